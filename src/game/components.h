@@ -1,0 +1,14 @@
+// Each folder of the game registers the component types it defines.
+#pragma once
+
+namespace karakuri {
+
+class ComponentRegistry;
+
+void register_title_components(ComponentRegistry& registry);      // title/
+void register_explore_components(ComponentRegistry& registry);    // explore/ (MoveManager)
+void register_inventory_components(ComponentRegistry& registry);  // inventory/
+void register_puzzle_components(ComponentRegistry& registry);     // puzzles/
+void register_ad_components(ComponentRegistry& registry);         // ads/
+
+}  // namespace karakuri

@@ -1,0 +1,167 @@
+// Components and controllers.
+//
+// A component declares two tables in its constructor:
+//  - fields: name -> member, filled by the scene loader from the scene file
+//    (integers, floats, integer lists, object references, object lists,
+//    image lists, sounds, texts);
+//  - methods: name -> member function without arguments, either bindable
+//    (a button may call it) or private (only delayed calls reach it).
+//
+// A controller is a component that the frame loop starts at scene start and
+// ticks every frame. A fade is a component that starts the first time its
+// object is shown and ticks after the controllers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/scene_object.h"
+
+namespace karakuri {
+
+class Engine;
+
+enum class FieldKind { Int, Float, IntList, Object, ObjectList, Images, SoundClip, Text };
+
+struct Field {
+  std::string name;
+  FieldKind kind;
+  void* target;              // the member, of the type named by `kind`
+  std::size_t min_size = 0;  // lists: the fewest entries the code may index
+};
+
+enum class Access { Bindable, Private };
+
+struct Method {
+  std::string name;
+  std::function<void()> run;
+  Access access;
+};
+
+enum class Phase {
+  Controller,  // started at scene start, ticked with the controllers
+  Fade,        // started at first activation, ticked after the controllers
+};
+
+class Component {
+ public:
+  explicit Component(std::string type_name) : type_name_(std::move(type_name)) {}
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  const std::string& type_name() const { return type_name_; }
+  virtual Phase phase() const { return Phase::Controller; }
+
+  // Called once after the loader has filled the fields, before scene start.
+  virtual void awake() {}
+  // Scene start (controllers) or first activation (fades).
+  virtual void start() {}
+  // Frame tick.
+  virtual void update() {}
+  // For components on objects that outlive their scene: called after the
+  // next scene has started. References into the old scene are cleared by
+  // then, so this is the place to find objects again.
+  virtual void scene_changed() {}
+
+  SceneObject& object() const { return *object_; }
+  Engine& engine() const { return *engine_; }
+
+  const std::vector<Field>& fields() const { return fields_; }
+  const std::vector<Method>& methods() const { return methods_; }
+  const Field* field(std::string_view name) const;
+  const Method* method(std::string_view name) const;
+
+  // Schedules this component's own method `name` to run after `seconds`.
+  void invoke(std::string_view name, double seconds);
+
+  // Plays `sound` once on the audio player of this component's object;
+  // sounds overlap. Does nothing for "no sound".
+  void play(Sound sound);
+
+  // Frame time of the current frame, in seconds.
+  float frame_time() const;
+
+  // Looks a scene object up by name in the current scene.
+  SceneObject* find_object(std::string_view name) const;
+
+  // Set by the loader.
+  void attach(SceneObject* object, Engine* engine) {
+    object_ = object;
+    engine_ = engine;
+  }
+  bool started() const { return started_; }
+  void mark_started() { started_ = true; }
+
+ protected:
+  void declare(std::string name, std::int32_t& v) { add(std::move(name), FieldKind::Int, &v); }
+  void declare(std::string name, float& v) { add(std::move(name), FieldKind::Float, &v); }
+  void declare(std::string name, std::vector<std::int32_t>& v) { add(std::move(name), FieldKind::IntList, &v); }
+  void declare(std::string name, SceneObject*& v) { add(std::move(name), FieldKind::Object, &v); }
+  void declare(std::string name, std::vector<SceneObject*>& v, std::size_t min_size = 0) {
+    add(std::move(name), FieldKind::ObjectList, &v, min_size);
+  }
+  void declare(std::string name, ImageList& v, std::size_t min_size) {
+    add(std::move(name), FieldKind::Images, &v, min_size);
+  }
+  void declare(std::string name, Sound& v) { add(std::move(name), FieldKind::SoundClip, &v); }
+  void declare(std::string name, std::string& v) { add(std::move(name), FieldKind::Text, &v); }
+
+  template <class T>
+  void bindable(std::string name, void (T::*fn)()) {
+    methods_.push_back({std::move(name), [this, fn] { (static_cast<T*>(this)->*fn)(); }, Access::Bindable});
+  }
+  template <class T>
+  void private_step(std::string name, void (T::*fn)()) {
+    methods_.push_back({std::move(name), [this, fn] { (static_cast<T*>(this)->*fn)(); }, Access::Private});
+  }
+  // For table-driven handlers: one function serves many names.
+  void bindable(std::string name, std::function<void()> run) {
+    methods_.push_back({std::move(name), std::move(run), Access::Bindable});
+  }
+  void private_step(std::string name, std::function<void()> run) {
+    methods_.push_back({std::move(name), std::move(run), Access::Private});
+  }
+
+ private:
+  void add(std::string name, FieldKind kind, void* target, std::size_t min_size = 0) {
+    fields_.push_back({std::move(name), kind, target, min_size});
+  }
+
+  std::string type_name_;
+  SceneObject* object_ = nullptr;
+  Engine* engine_ = nullptr;
+  std::vector<Field> fields_;
+  std::vector<Method> methods_;
+  bool started_ = false;
+};
+
+// Looks up the component of type T on a scene object, or nullptr.
+template <class T>
+T* controller_of(const SceneObject* object) {
+  return object ? object->component<T>() : nullptr;
+}
+
+// Creates components by type name for the scene loader.
+class ComponentRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Component>()>;
+  static ComponentRegistry& instance();
+  void add(std::string type_name, Factory factory);
+  std::unique_ptr<Component> create(std::string_view type_name) const;
+  bool has(std::string_view type_name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::vector<std::pair<std::string, Factory>> factories_;
+};
+
+// Registers every component of the game (defined in the game library).
+void register_game_components(ComponentRegistry& registry);
+
+}  // namespace karakuri

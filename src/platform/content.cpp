@@ -1,0 +1,89 @@
+#include "platform/content.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace karakuri {
+
+Content::Content(std::string dir) : dir_(std::move(dir)) {
+  std::string path = dir_ + "/settings.json";
+  std::ifstream in(path);
+  if (!in) return;
+  try {
+    nlohmann::json doc = nlohmann::json::parse(in);
+    if (!doc.is_object()) {
+      settings_error_ = path + ": expected an object of settings";
+      return;
+    }
+    for (auto& [key, value] : doc.items()) {
+      if (!value.is_string()) {
+        settings_error_ = path + ": setting '" + key + "' must be a text";
+        continue;
+      }
+      settings_[key] = value.get<std::string>();
+    }
+  } catch (const nlohmann::json::exception& e) {
+    settings_error_ = path + ": " + e.what();
+  }
+}
+
+std::string Content::scene_path(std::string_view scene) const { return dir_ + "/scenes/" + std::string(scene) + ".json"; }
+std::string Content::picture_source(std::string_view p) const { return dir_ + "/pictures/" + std::string(p) + ".svg"; }
+std::string Content::sound_source(std::string_view s) const { return dir_ + "/sounds/" + std::string(s) + ".sound"; }
+
+namespace {
+// Asset names are plain names or sub/folder paths, never ways out of the
+// content folder.
+bool safe_asset_name(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos) return false;
+  return name.find('\\') == std::string_view::npos;
+}
+}  // namespace
+
+bool Content::has_picture(std::string_view picture) const {
+  if (!safe_asset_name(picture)) return false;
+  if (permissive_) return true;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(picture_source(picture), ec);
+}
+
+bool Content::has_sound(std::string_view sound) const {
+  if (!safe_asset_name(sound)) return false;
+  if (permissive_) return true;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(sound_source(sound), ec);
+}
+
+std::optional<std::pair<float, float>> Content::picture_size(std::string_view picture) const {
+  if (!safe_asset_name(picture)) return std::nullopt;
+  std::ifstream in(picture_source(picture));
+  if (!in) return std::nullopt;
+  // The root element comes first; 4 KiB is plenty to reach it.
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t svg = head.find("<svg");
+  if (svg == std::string::npos) return std::nullopt;
+  std::string tag = head.substr(svg, head.find('>', svg) - svg);
+  static const std::regex width(R"re(\swidth="([0-9.]+)")re"), height(R"re(\sheight="([0-9.]+)")re");
+  std::smatch w, h;
+  if (!std::regex_search(tag, w, width) || !std::regex_search(tag, h, height)) return std::nullopt;
+  return std::make_pair(std::stof(w[1]), std::stof(h[1]));
+}
+
+std::optional<std::string> Content::setting(std::string_view key) const {
+  auto it = settings_.find(key);
+  if (it == settings_.end()) return std::nullopt;
+  return it->second;
+}
+
+#ifndef KARAKURI_CONTENT_DIR
+#define KARAKURI_CONTENT_DIR "content"
+#endif
+std::string default_content_dir() { return KARAKURI_CONTENT_DIR; }
+
+}  // namespace karakuri

@@ -1,0 +1,282 @@
+#include "platform/engine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+#include "platform/scene_loader.h"
+
+namespace karakuri {
+
+namespace {
+// Due times are sums of frame times; allow for rounding in the last digits.
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+Engine::Engine(Content content, Services services)
+    : content_(std::move(content)), services_(services), root_(std::make_unique<SceneObject>("")) {}
+
+Engine::~Engine() {
+  calls_.clear();
+  root_.reset();
+}
+
+// ---- Scenes ----
+
+std::vector<std::unique_ptr<SceneObject>> Engine::take_survivors() {
+  std::vector<std::unique_ptr<SceneObject>> keep;
+  std::vector<SceneObject*> marked;
+  for (auto& child : root_->children())
+    if (child->keep_alive()) marked.push_back(child.get());
+  for (SceneObject* o : marked) keep.push_back(root_->remove_child(o));
+  return keep;
+}
+
+bool Engine::load_scene(std::string_view name, std::string* error) {
+  std::string path = content_.scene_path(name);
+  auto report = [&](const std::string& message) {
+    last_error_ = message;
+    std::cerr << "karakuri: " << message << "\n";
+    if (error) *error = message;
+    return false;
+  };
+  std::ifstream in(path);
+  if (!in) return report(path + ": no such scene file");
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::exception& e) {
+    return report(path + ": not valid JSON: " + e.what());
+  }
+  SceneLoader loader(*this, path);
+  if (!loader.parse(doc)) return report(loader.error());
+  auto survivors = take_survivors();
+  std::vector<SceneObject*> survivor_objects;
+  for (auto& s : survivors) survivor_objects.push_back(s.get());
+  loader.merge(survivors);
+  if (!loader.resolve()) {
+    // Give the survivors back to the scene that is staying.
+    for (SceneObject* s : survivor_objects) {
+      auto back = loader.root().remove_child(s);
+      if (back) root_->add_child(std::move(back));
+    }
+    return report(loader.error());
+  }
+  std::unique_ptr<SceneObject> root = loader.take_root();
+  std::vector<Component*> created = loader.created();
+  // Survivors may hold references into the scene that just went away.
+  auto survives = [&](SceneObject* ref) {
+    for (SceneObject* p = ref; p; p = p->parent())
+      if (std::find(survivor_objects.begin(), survivor_objects.end(), p) != survivor_objects.end()) return true;
+    return false;
+  };
+  for (SceneObject* s : survivor_objects)
+    for_each_object(*s, [&](SceneObject& o) {
+      for (auto& c : o.components())
+        for (const Field& f : c->fields()) {
+          if (f.kind == FieldKind::Object) {
+            auto& ref = *static_cast<SceneObject**>(f.target);
+            if (ref && !survives(ref)) ref = nullptr;
+          }
+          if (f.kind == FieldKind::ObjectList)
+            for (auto& ref : *static_cast<std::vector<SceneObject*>*>(f.target))
+              if (ref && !survives(ref)) ref = nullptr;
+        }
+    });
+  // Drop the old scene: its pending calls, its objects and its controllers.
+  calls_.clear();
+  root_ = std::move(root);
+  scene_name_ = std::string(name);
+  last_error_.clear();
+  for (Component* c : created) c->awake();
+  for (Component* c : created)
+    if (c->phase() == Phase::Controller && !c->started()) {
+      c->mark_started();
+      c->start();
+    }
+  for (SceneObject* s : survivor_objects)
+    for_each_object(*s, [](SceneObject& o) {
+      for (auto& c : o.components()) c->scene_changed();
+    });
+  update_music();
+  return true;
+}
+
+void Engine::request_scene(std::string name) { requested_scene_ = std::move(name); }
+
+void Engine::set_scene(std::string name, std::unique_ptr<SceneObject> root) {
+  calls_.clear();
+  root_ = std::move(root);
+  scene_name_ = std::move(name);
+  std::string error;
+  if (!resolve_bindings(*root_, scene_name_, error)) std::cerr << "karakuri: " << error << "\n";
+  std::vector<Component*> all;
+  for_each_object(*root_, [&](SceneObject& o) {
+    for (auto& c : o.components()) {
+      c->attach(&o, this);
+      all.push_back(c.get());
+    }
+  });
+  for (Component* c : all) c->awake();
+  for (Component* c : all)
+    if (c->phase() == Phase::Controller && !c->started()) {
+      c->mark_started();
+      c->start();
+    }
+  update_music();
+}
+
+SceneObject* Engine::find(std::string_view name) const {
+  if (name.find('/') != std::string_view::npos) return root_->find_path(name);
+  for (auto& child : root_->children())
+    if (SceneObject* found = child->find(name)) return found;
+  return nullptr;
+}
+
+// ---- Time ----
+
+void Engine::frame() {
+  ++frame_index_;
+  now_ += frame_time_;
+  in_frame_ = true;
+  std::vector<QueuedTap> taps;
+  taps.swap(queued_taps_);
+  for (const QueuedTap& t : taps) tap(t.x, t.y);
+  run_due_calls();
+  tick_components(Phase::Controller);
+  tick_components(Phase::Fade);
+  store().commit();
+  update_music();
+  in_frame_ = false;
+  if (requested_scene_) {
+    std::string name = std::move(*requested_scene_);
+    requested_scene_.reset();
+    load_scene(name);
+  }
+}
+
+void Engine::run_frames(int count) {
+  for (int i = 0; i < count; ++i) frame();
+}
+
+void Engine::run_for(double seconds) {
+  run_frames(static_cast<int>(std::llround(seconds / frame_time_)));
+}
+
+void Engine::tick_components(Phase phase) {
+  std::vector<Component*> due;
+  for_each_object(*root_, [&](SceneObject& o) {
+    for (auto& c : o.components())
+      if (c->phase() == phase) due.push_back(c.get());
+  });
+  for (Component* c : due) {
+    if (!c->object().active_in_hierarchy()) continue;
+    if (!c->started()) {
+      c->mark_started();
+      c->start();
+    }
+    c->update();
+  }
+}
+
+void Engine::update_music() {
+  Sound loop = nullptr;
+  for_each_object(*root_, [&](SceneObject& o) {
+    if (!loop && o.music() && o.active_in_hierarchy()) loop = o.music();
+  });
+  if (loop != music_) {
+    music_ = loop;
+    audio().set_music(loop);
+  }
+}
+
+// ---- Delayed calls ----
+
+void Engine::schedule(Component& component, std::string_view method, double seconds) {
+  calls_.push_back({now_ + seconds, next_sequence_++, scheduling_frame(), &component, std::string(method)});
+}
+
+void Engine::run_due_calls() {
+  for (;;) {
+    auto best = calls_.end();
+    for (auto it = calls_.begin(); it != calls_.end(); ++it) {
+      if (it->frame >= frame_index_ || it->due > now_ + kTimeEpsilon) continue;
+      if (best == calls_.end() || it->due < best->due - kTimeEpsilon ||
+          (std::abs(it->due - best->due) <= kTimeEpsilon && it->sequence < best->sequence))
+        best = it;
+    }
+    if (best == calls_.end()) return;
+    PendingCall call = std::move(*best);
+    calls_.erase(best);
+    const Method* m = call.component->method(call.method);
+    if (!m) {
+      std::cerr << "karakuri: delayed call '" << call.method << "' of '" << call.component->type_name()
+                << "' names no method\n";
+      continue;
+    }
+    auto run = m->run;  // the call may load nothing, but keep a copy anyway
+    run();
+  }
+}
+
+// ---- Input ----
+
+namespace {
+SceneObject* hit(SceneObject& o, float x, float y, const std::optional<Rect>& clip) {
+  if (!o.active()) return nullptr;
+  std::optional<Rect> rect = o.world_rect();
+  std::optional<Rect> child_clip = clip;
+  if (o.masks_children()) {
+    Rect own = rect.value_or(Rect{0, 0, 0, 0});
+    child_clip = clip ? clip->intersect(own) : own;
+  }
+  const auto& children = o.children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (SceneObject* found = hit(**it, x, y, child_clip)) return found;
+  if (o.takes_touch() && rect && rect->contains(x, y) && (!clip || clip->contains(x, y))) return &o;
+  return nullptr;
+}
+}  // namespace
+
+SceneObject* Engine::hit_test(float x, float y) const {
+  if (std::abs(x) > kCanvasWidth / 2 || std::abs(y) > kCanvasHeight / 2) return nullptr;
+  return hit(*root_, x, y, std::nullopt);
+}
+
+SceneObject* Engine::tap(float x, float y) {
+  SceneObject* target = hit_test(x, y);
+  if (target && target->button() && !target->button()->ignore_touch) press(*target);
+  return target;
+}
+
+void Engine::press(SceneObject& object) {
+  if (!object.button()) return;
+  // Copy: a handler must not be able to change the list while it runs.
+  std::vector<Binding> bindings = object.button()->bindings;
+  for (const Binding& b : bindings) {
+    if (!b.component) continue;
+    if (const Method* m = b.component->method(b.method)) {
+      auto run = m->run;
+      run();
+    }
+  }
+}
+
+void Engine::play(const SceneObject& player, Sound sound) {
+  if (!sound) return;
+  if (record_sounds_) {
+    // Name the sound by the field of the player's controller that holds it.
+    std::string label = sound->name;
+    for (auto& c : player.components())
+      for (const Field& f : c->fields())
+        if (f.kind == FieldKind::SoundClip && *static_cast<Sound*>(f.target) == sound && label == sound->name)
+          label = f.name;
+    sound_log_.push_back({player.name(), &player, sound, now_, label});
+  }
+  audio().play(player, sound, now_);
+}
+
+}  // namespace karakuri

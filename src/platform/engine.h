@@ -1,0 +1,147 @@
+// The engine: one scene at a time, the frame loop, delayed calls, taps and
+// hit testing, and the services the controllers use.
+//
+// Frame order (the one place it is written down):
+//   1. time advances by the frame time;
+//   2. input: queued taps go to the topmost object that takes touches, and
+//      a button calls its bound handlers in order;
+//   3. delayed calls that are due run, earliest first, ties in the order
+//      they were scheduled; a call never runs in the frame that scheduled it;
+//   4. every active controller's frame tick, in scene (draw) order;
+//   5. fade components of shown objects (started on first activation);
+//   6. the store commits this frame's changes; the music follows the scene;
+//   7. a requested scene change takes effect.
+// Rendering, where there is any, happens after the frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/component.h"
+#include "platform/content.h"
+#include "platform/scene_object.h"
+#include "platform/services.h"
+#include "platform/store.h"
+
+namespace karakuri {
+
+struct Services {
+  Store* store;
+  AudioOut* audio;
+  WebLinks* links;
+  AdService* ads;
+};
+
+class Engine {
+ public:
+  static constexpr float kCanvasWidth = 720;
+  static constexpr float kCanvasHeight = 1280;
+
+  Engine(Content content, Services services);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // ---- Scenes ----
+  // Loads content/scenes/NAME.json now and starts it. On failure the current
+  // scene stays and `error` names the file, the object and the field.
+  bool load_scene(std::string_view name, std::string* error = nullptr);
+  // Asks for a scene change at the end of the current frame.
+  void request_scene(std::string name);
+  // Replaces the scene by a tree built in code (test fixtures); the tree's
+  // components must be attached already. Runs awake and scene start.
+  void set_scene(std::string name, std::unique_ptr<SceneObject> root);
+  const std::string& scene_name() const { return scene_name_; }
+  SceneObject& root() { return *root_; }
+  // An object of the current scene by name, or by a '/'-separated path.
+  SceneObject* find(std::string_view name_or_path) const;
+  // The message of the last failed scene load (also printed to stderr).
+  const std::string& last_error() const { return last_error_; }
+
+  // ---- Time ----
+  void frame();
+  void run_frames(int count);
+  // Runs whole frames until `seconds` have passed (rounded to frames).
+  void run_for(double seconds);
+  double now() const { return now_; }
+  float frame_time() const { return frame_time_; }
+  void set_frame_time(float seconds) { frame_time_ = seconds; }
+  std::int64_t frame_index() const { return frame_index_; }
+
+  // ---- Delayed calls ----
+  void schedule(Component& component, std::string_view method, double seconds);
+  std::size_t pending_calls() const { return calls_.size(); }
+
+  // ---- Input ----
+  // The topmost object at a canvas point that takes touches, or nullptr.
+  SceneObject* hit_test(float x, float y) const;
+  // Delivers a tap now (as the input phase of the next frame would) and
+  // returns the object that took it, or nullptr.
+  SceneObject* tap(float x, float y);
+  // Queues a tap for the input phase of the next frame.
+  void queue_tap(float x, float y) { queued_taps_.push_back({x, y}); }
+  // Calls the handlers bound to `object`'s button in order.
+  void press(SceneObject& object);
+
+  // ---- Services ----
+  Store& store() { return *services_.store; }
+  AudioOut& audio() { return *services_.audio; }
+  WebLinks& links() { return *services_.links; }
+  AdService& ads() { return *services_.ads; }
+  Content& content() { return content_; }
+  PictureRegistry& pictures() { return pictures_; }
+  SoundRegistry& sounds() { return sounds_; }
+  void play(const SceneObject& player, Sound sound);
+  void set_store(Store& store) { services_.store = &store; }
+  // Every sound played since the last clear, when recording is on (the
+  // script runner and tests use it; the game leaves it off).
+  void record_sounds(bool on) { record_sounds_ = on; }
+  const std::vector<PlayedSound>& sound_log() const { return sound_log_; }
+  void clear_sound_log() { sound_log_.clear(); }
+
+ private:
+  struct PendingCall {
+    double due;
+    std::uint64_t sequence;
+    std::int64_t frame;  // the frame it was scheduled in
+    Component* component;
+    std::string method;
+  };
+  struct QueuedTap {
+    float x, y;
+  };
+
+  void install(std::string name, std::unique_ptr<SceneObject> root, std::vector<std::unique_ptr<SceneObject>> keep);
+  std::vector<std::unique_ptr<SceneObject>> take_survivors();
+  void run_due_calls();
+  void tick_components(Phase phase);
+  void update_music();
+  std::int64_t scheduling_frame() const { return in_frame_ ? frame_index_ : frame_index_ + 1; }
+
+  Content content_;
+  Services services_;
+  PictureRegistry pictures_;
+  SoundRegistry sounds_;
+  std::unique_ptr<SceneObject> root_;
+  std::string scene_name_;
+  std::string last_error_;
+  std::optional<std::string> requested_scene_;
+  std::vector<PendingCall> calls_;
+  std::vector<QueuedTap> queued_taps_;
+  std::uint64_t next_sequence_ = 0;
+  double now_ = 0;
+  float frame_time_ = 1.0f / 60.0f;
+  std::int64_t frame_index_ = 0;
+  bool in_frame_ = false;
+  Sound music_ = nullptr;
+  bool record_sounds_ = false;
+  std::vector<PlayedSound> sound_log_;
+};
+
+}  // namespace karakuri

@@ -1,0 +1,64 @@
+// Builds a scene tree from its JSON file and checks every reference in it.
+//
+// A scene file is {"objects": [OBJECT, ...]}; an OBJECT has a "name" and may
+// have "active", "position" [x, y] or [x, y, z], "size" [w, h], "picture",
+// "color" [r, g, b, a], "mask", "text" {"string", "size", "color"},
+// "button" [ "Object.Method", ... ] (or {"handlers": [...]}),
+// "ignore_touch", "blocks_touch", "audio", "music", "keep_alive",
+// "components" [{"type": NAME, "fields": {...}}] and "children" [...].
+//
+// Any fault is an error that names the file, the object and the field.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene_object.h"
+
+namespace karakuri {
+
+class Engine;
+class Component;
+
+class SceneLoader {
+ public:
+  SceneLoader(Engine& engine, std::string label);
+  ~SceneLoader();
+
+  // Builds the objects and creates their components.
+  bool parse(const nlohmann::json& doc);
+  // Objects that survive from the previous scene join the new one. A new
+  // top-level object with the same name as a survivor is dropped, so a
+  // holder that outlives its scene is reused instead of piling up.
+  void merge(std::vector<std::unique_ptr<SceneObject>>& survivors);
+  // Fills the component fields and binds the buttons.
+  bool resolve();
+
+  std::unique_ptr<SceneObject> take_root() { return std::move(root_); }
+  SceneObject& root() { return *root_; }
+  const std::vector<Component*>& created() const { return created_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct PendingFields;
+  bool parse_object(const nlohmann::json& j, SceneObject& parent);
+  bool fill(PendingFields& pending);
+  bool fail(const SceneObject* object, const std::string& field, const std::string& what);
+
+  Engine& engine_;
+  std::string label_;
+  std::unique_ptr<SceneObject> root_;
+  std::vector<Component*> created_;
+  std::vector<PendingFields> pending_;
+  std::string error_;
+};
+
+// Binds every button of `root` whose bindings are not resolved yet: the
+// target object by name or path, the method among its components'
+// bindable methods. Used by the loader and by scenes built in code.
+bool resolve_bindings(SceneObject& root, const std::string& label, std::string& error);
+
+}  // namespace karakuri

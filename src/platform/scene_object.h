@@ -1,0 +1,181 @@
+// The scene tree: named objects with a local position, an optional picture,
+// size, clip mask and text, children in draw order, and components.
+//
+// Coordinates are canvas units (720 x 1280 portrait), origin at the centre of
+// the screen, y pointing up. A local position is relative to the parent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+
+namespace karakuri {
+
+class Component;
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+  bool operator==(const Vec3&) const = default;
+};
+
+struct Size {
+  float width = 0, height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// Alpha is stored as given (a fade may drive it below 0 or above 1); the
+// renderer clamps it to 0..1 when drawing.
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  bool operator==(const Color&) const = default;
+};
+
+struct Rect {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  bool contains(float x, float y) const { return x >= left && x <= right && y >= bottom && y <= top; }
+  Rect intersect(const Rect& o) const;
+  bool empty() const { return right <= left || top <= bottom; }
+};
+
+struct TextStyle {
+  std::string string;
+  float font_size = 32;
+  Color color{0, 0, 0, 1};
+  bool operator==(const TextStyle&) const = default;
+};
+
+// One handler bound to a button: the controller object by name and the
+// method by name, resolved by the scene loader.
+struct Binding {
+  std::string target;  // scene object name (or path) that carries the component
+  std::string method;
+  Component* component = nullptr;  // resolved at load
+};
+
+struct Button {
+  std::vector<Binding> bindings;  // called in this order on a tap
+  bool ignore_touch = false;      // IgnoreTouch: never hit, taps pass through
+};
+
+class SceneObject {
+ public:
+  explicit SceneObject(std::string name = {});
+  ~SceneObject();
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // Active flag of this object alone, and whether it and all its parents are
+  // active (a hidden parent hides its children).
+  bool active() const { return active_; }
+  bool active_in_hierarchy() const;
+  void set_active(bool active);
+  void show() { set_active(true); }
+  void hide() { set_active(false); }
+
+  const Vec3& position() const { return position_; }
+  void set_position(Vec3 position);
+  void set_position(float x, float y, float z) { set_position(Vec3{x, y, z}); }
+  Vec3 world_position() const;
+
+  Picture picture() const { return picture_; }
+  void set_picture(Picture picture);
+  // True when the object shows entry `index` of `list` (false past the end).
+  bool shows(const ImageList& list, std::size_t index) const { return same_picture(picture_, list.at(index)); }
+
+  const Color& color() const { return color_; }
+  void set_color(Color color);
+
+  // Size used for drawing and hit testing: the explicit size, else the
+  // picture's natural size, else nothing.
+  std::optional<Size> size() const;
+  void set_size(std::optional<Size> size);
+
+  // The object's rectangle in canvas coordinates, if it has a size.
+  std::optional<Rect> world_rect() const;
+
+  bool masks_children() const { return mask_; }
+  void set_mask(bool mask);
+
+  const std::optional<TextStyle>& text() const { return text_; }
+  void set_text(std::optional<TextStyle> text);
+
+  bool keep_alive() const { return keep_alive_; }
+  void set_keep_alive(bool keep) { keep_alive_ = keep; }
+
+  // Touch handling: a button takes taps (unless it ignores touch); a blocker
+  // (a wall or a shield) absorbs them without doing anything.
+  std::optional<Button>& button() { return button_; }
+  const std::optional<Button>& button() const { return button_; }
+  bool blocks_touch() const { return blocks_touch_; }
+  void set_blocks_touch(bool blocks) { blocks_touch_ = blocks; }
+  bool takes_touch() const;
+
+  // An audio player plays one-shot sounds; it belongs to the object.
+  bool has_audio_player() const { return has_audio_; }
+  void set_audio_player(bool has) { has_audio_ = has; }
+  // A music object plays its loop while active in the hierarchy.
+  Sound music() const { return music_; }
+  void set_music(Sound music) { music_ = music; }
+
+  // Tree.
+  SceneObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+  SceneObject& add_child(std::unique_ptr<SceneObject> child);
+  std::unique_ptr<SceneObject> remove_child(SceneObject* child);
+  // Depth-first search of the descendants (and this object) by name.
+  SceneObject* find(std::string_view name);
+  // Path of names separated by '/', each step found among the descendants
+  // of the previous one ("Menu/Close").
+  SceneObject* find_path(std::string_view path);
+  std::string path() const;  // names from the root's child down, '/'-joined
+
+  // Components, in the order they were added.
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  Component& add_component(std::unique_ptr<Component> component);
+  template <class T>
+  T* component() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+
+  // Every change that can alter what is drawn bumps this counter, so a
+  // renderer can skip frames in which nothing visible changed.
+  static std::uint64_t visual_revision() { return revision_; }
+  static void mark_visual_change() { ++revision_; }
+
+ private:
+  std::string name_;
+  bool active_ = true;
+  Vec3 position_;
+  Picture picture_ = nullptr;
+  Color color_;
+  std::optional<Size> size_;
+  bool mask_ = false;
+  std::optional<TextStyle> text_;
+  bool keep_alive_ = false;
+  std::optional<Button> button_;
+  bool blocks_touch_ = false;
+  bool has_audio_ = false;
+  Sound music_ = nullptr;
+  SceneObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  static inline std::uint64_t revision_ = 0;
+};
+
+// Walks `root` and its descendants in draw order (parent before children).
+template <class F>
+void for_each_object(SceneObject& root, F&& f) {
+  f(root);
+  for (auto& child : root.children()) for_each_object(*child, f);
+}
+
+}  // namespace karakuri

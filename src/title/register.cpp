@@ -1,0 +1,8 @@
+#include "game/components.h"
+#include "platform/component.h"
+
+namespace karakuri {
+
+void register_title_components(ComponentRegistry& registry) { (void)registry; }
+
+}  // namespace karakuri

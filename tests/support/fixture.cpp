@@ -1,0 +1,111 @@
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/component.h"
+
+namespace karakuri::testing {
+
+namespace {
+Content permissive_content() {
+  Content c{std::string(KARAKURI_CONTENT_DIR)};
+  c.set_permissive(true);
+  return c;
+}
+}  // namespace
+
+Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads}) {
+  register_components_once();
+  engine.record_sounds(true);
+}
+
+Harness::Harness(const std::string& content_dir) : engine(Content(content_dir), {&store, &audio, &links, &ads}) {
+  register_components_once();
+  engine.record_sounds(true);
+}
+
+SceneObject& Harness::add_object(const std::string& name, SceneObject* parent) {
+  return (parent ? *parent : *root_).add_child(std::make_unique<SceneObject>(name));
+}
+
+Component& Harness::add(const std::string& type, const std::string& object_name) {
+  auto component = ComponentRegistry::instance().create(type);
+  if (!component) {
+    ADD_FAILURE() << "no component type '" << type << "'";
+    std::abort();
+  }
+  SceneObject& holder = add_object(object_name.empty() ? type : object_name);
+  holder.set_audio_player(true);
+  component->attach(&holder, &engine);
+  for (const Field& f : component->fields()) {
+    std::string base = type + "." + f.name;
+    switch (f.kind) {
+      case FieldKind::Object: {
+        SceneObject& placeholder = add_object(f.name, &holder);
+        placeholder.set_size(Size{10, 10});
+        *static_cast<SceneObject**>(f.target) = &placeholder;
+        break;
+      }
+      case FieldKind::ObjectList: {
+        auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+        list.clear();
+        for (std::size_t i = 0; i < f.min_size; ++i) {
+          SceneObject& placeholder = add_object(f.name + "_" + std::to_string(i), &holder);
+          placeholder.set_size(Size{10, 10});
+          list.push_back(&placeholder);
+        }
+        break;
+      }
+      case FieldKind::Images: {
+        std::vector<Picture> pictures;
+        for (std::size_t i = 0; i < f.min_size; ++i)
+          pictures.push_back(engine.pictures().intern(base + "[" + std::to_string(i) + "]"));
+        *static_cast<ImageList*>(f.target) = ImageList(std::move(pictures));
+        break;
+      }
+      case FieldKind::SoundClip:
+        *static_cast<Sound*>(f.target) = engine.sounds().intern(base);
+        break;
+      default:
+        break;
+    }
+  }
+  return holder.add_component(std::move(component));
+}
+
+void Harness::start(const std::string& scene_name) {
+  started_ = true;
+  engine.set_scene(scene_name, std::move(root_));
+}
+
+SceneObject& Harness::object(const std::string& name_or_path) {
+  SceneObject* o = started_ ? engine.find(name_or_path)
+                            : (name_or_path.find('/') != std::string::npos ? root_->find_path(name_or_path)
+                                                                           : root_->find(name_or_path));
+  if (!o) {
+    ADD_FAILURE() << "no object '" << name_or_path << "'";
+    std::abort();
+  }
+  return *o;
+}
+
+void Harness::press(const std::string& object_name, const std::string& method) {
+  SceneObject& o = object(object_name);
+  for (auto& c : o.components())
+    if (const Method* m = c->method(method)) {
+      EXPECT_EQ(m->access, Access::Bindable) << method << " is not a handler";
+      auto run = m->run;
+      run();
+      return;
+    }
+  ADD_FAILURE() << "'" << object_name << "' has no method '" << method << "'";
+}
+
+std::vector<std::string> Harness::sounds() {
+  std::vector<std::string> out;
+  for (auto& p : engine.sound_log()) out.push_back(p.label);
+  engine.clear_sound_log();
+  return out;
+}
+
+}  // namespace karakuri::testing
