@@ -98,7 +98,9 @@ class Component {
   bool started() const { return started_; }
   void mark_started() { started_ = true; }
 
- protected:
+ public:
+  // The tables are filled in the constructor of a component; they are public
+  // so that a controller spread over several folders can add its own rows.
   void declare(std::string name, std::int32_t& v) { add(std::move(name), FieldKind::Int, &v); }
   void declare(std::string name, float& v) { add(std::move(name), FieldKind::Float, &v); }
   void declare(std::string name, std::vector<std::int32_t>& v) { add(std::move(name), FieldKind::IntList, &v); }
