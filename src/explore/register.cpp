@@ -1,8 +1,13 @@
+#include <memory>
+
+#include "explore/move_manager.h"
 #include "game/components.h"
 #include "platform/component.h"
 
 namespace karakuri {
 
-void register_explore_components(ComponentRegistry& registry) { (void)registry; }
+void register_explore_components(ComponentRegistry& registry) {
+  registry.add("MoveManager", [] { return std::make_unique<MoveManager>(); });
+}
 
 }  // namespace karakuri

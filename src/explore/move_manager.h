@@ -1,0 +1,168 @@
+// MoveManager: the exploration controller of the game scene.
+//
+// It owns the current view (`wallNo`), the saved progress flags of the world
+// (the lock flags t1open .. t25open, kakure_In, last_In), the no-back flags
+// and the references to the stage and the screen furniture of exploration.
+//
+// Its member functions live in two folders: explore/ (state, frame tick, view
+// catalogue, turning and the back map, spots, wipes, door walk) and
+// progress/ (locks, menu, walkthrough, book, ending). Every field is public:
+// the other controllers and progress/ read and write them directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/assets.h"
+#include "platform/component.h"
+#include "platform/scene_object.h"
+#include "platform/store.h"
+
+namespace karakuri {
+
+class MoveManager : public Component {
+ public:
+  MoveManager();
+
+  // ---- Fields, in declaration order (the scene data fills the references) ----
+  SceneObject* Huta_Go = nullptr;
+  SceneObject* Menu_Go = nullptr;
+  SceneObject* KouryakuCheck_Go = nullptr;
+  SceneObject* Kouryaku_Go = nullptr;
+  SceneObject* BGMON_Go = nullptr;
+  SceneObject* BGMOFF_Go = nullptr;
+  SceneObject* KouryakuPageButton1_Go = nullptr;
+  SceneObject* KouryakuPageButton2_Go = nullptr;
+  SceneObject* T4OPEN = nullptr;
+  SceneObject* T4OPEN2 = nullptr;
+  ImageList Kouryaku_Sp{40};  // walkthrough pages; entry 23 is the last page
+  std::int32_t BGMOFF_In = 0;
+  std::int32_t Kouryaku_In = 0;
+  std::int32_t KouryakuPage_In = 0;
+  std::int32_t t1open = 0;
+  std::int32_t t2open = 0;
+  std::int32_t t3open = 0;
+  std::int32_t t4open = 0;
+  std::int32_t t5open = 0;
+  std::int32_t t6open = 0;
+  std::int32_t t7open = 0;
+  std::int32_t t8open = 0;
+  std::int32_t t9open = 0;
+  std::int32_t t10open = 0;
+  std::int32_t t11open = 0;
+  std::int32_t t12open = 0;
+  std::int32_t t13open = 0;
+  std::int32_t t14open = 0;
+  std::int32_t t15open = 0;
+  std::int32_t t16open = 0;
+  std::int32_t t17open = 0;
+  std::int32_t t18open = 0;
+  std::int32_t t19open = 0;
+  std::int32_t t20open = 0;
+  std::int32_t t21open = 0;
+  std::int32_t t22open = 0;
+  std::int32_t t23open = 0;
+  std::int32_t t24open = 0;
+  std::int32_t t25open = 0;
+  std::int32_t kakure_In = 0;
+  std::int32_t last_In = 0;
+  std::int32_t BGM_In = 0;
+  std::int32_t NoBack_In = 0;
+  std::int32_t NoBack2_In = 0;
+  std::int32_t Back2_In = 0;
+  // The controller's own audio player: the object it sits on, taken at scene
+  // start (sounds are played through play(), which uses it). Not scene data.
+  SceneObject* audioSource = nullptr;
+  std::int32_t door = 0;
+  std::string wallNo;  // the current view name
+  SceneObject* move = nullptr;  // the stage
+  SceneObject* LeftRightBack = nullptr;
+  SceneObject* conect = nullptr;
+  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
+  SceneObject* conect3 = nullptr;  // "ButtonPassManager", found at scene start
+  SceneObject* Clear_fadeout = nullptr;
+  SceneObject* Clear_fadein = nullptr;
+  SceneObject* Title_Clear = nullptr;
+  SceneObject* OPENURL_Gamen = nullptr;
+  SceneObject* Congratulation = nullptr;
+  SceneObject* BGM = nullptr;
+  SceneObject* BGM2 = nullptr;
+  SceneObject* DoorMove_Go = nullptr;
+  SceneObject* No_Back = nullptr;
+  SceneObject* Fade_Go = nullptr;
+  SceneObject* Fade2_Go = nullptr;
+  SceneObject* Book1_Go = nullptr;
+  SceneObject* PMove_Go = nullptr;
+  SceneObject* Last_Go = nullptr;
+  ImageList DoorMove_Sp{6};
+  ImageList Fade_Sp{14};
+  ImageList Fade2_Sp{14};
+  ImageList Book1_Sp{10};
+  Sound unlock = nullptr;
+  Sound open = nullptr;
+  Sound get = nullptr;
+  Sound push1 = nullptr;
+  Sound push2 = nullptr;
+  Sound lastunlock = nullptr;
+  Sound tetugousi_Oto = nullptr;
+  Sound clearsong = nullptr;
+  Sound book_Oto = nullptr;
+  Sound Gi_Oto = nullptr;
+  Sound Kusa_Oto = nullptr;
+  Sound Kan_Oto = nullptr;
+  Sound Kami_Oto = nullptr;
+  Sound Husuma_Oto = nullptr;
+  Sound Ki_Oto = nullptr;
+
+  // ---- Scene start and frame tick ----
+  void start() override;
+  void update() override;
+
+  // ---- Handlers ----
+  // Progress reset and the unused second back button.
+  void All();
+  void AAABack2();
+
+  // Places the stage for the current view; also the delayed call "Display".
+  void Display();
+
+  // Turning and stepping back.
+  void PushButtonRight();
+  void PushButtonLeft();
+  void PushButtonBack();
+
+  // Wipes and the door walk.
+  void AAAFADE_0();   // room-change wipe (swaps the view half-way)
+  void AAAFADE2_0();  // plain wipe
+  void AButton_Move();
+
+  // Spots that are not plain zooms (the zoom family is a table in spots.cpp).
+  void AIropass();
+  void AAUzumakipass();
+  void APanel();
+  void AAMannaka_modori();
+  void AAALastopne();
+  void APanelHuta_1();
+  void APanelHuta_2();
+  void AAAKakeziku2();
+  void AAATest();
+
+  // The saved fields, in store-key order.
+  static constexpr std::size_t kSavedCount = 27;
+
+ private:
+  // Step `step` (1..26) of a wipe; `swap` is the room-change wipe.
+  void fade_step(bool swap, int step);
+  // Step `step` (1..5) of the door walk.
+  void move_step(int step);
+  void MANNAKA_MODORU();
+  void LASTOPEN_1();
+  void LASTOPEN_2();
+
+  void add_explore_methods();
+
+  std::array<Store::Slot, kSavedCount> slots_{};
+};
+
+}  // namespace karakuri
