@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <set>
 
@@ -16,6 +17,7 @@ using nlohmann::json;
 struct SceneLoader::PendingFields {
   Component* component;
   json fields;
+  std::string file;  // the file (or scene part) that gave the fields
 };
 
 SceneLoader::SceneLoader(Engine& engine, std::string label)
@@ -81,6 +83,7 @@ bool SceneLoader::parse(const json& doc) {
 }
 
 bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
+  if (j.is_object() && j.size() == 1 && j.contains("include")) return parse_include(j["include"], parent);
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
     return fail(&parent, "children", "every object needs a \"name\" text");
   auto owned = std::make_unique<SceneObject>(j["name"].get<std::string>());
@@ -180,7 +183,7 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
         created_.push_back(&added);
         json fields = c.contains("fields") ? c["fields"] : json::object();
         if (!fields.is_object()) return fail(&o, key, "the fields of '" + type + "' must be an object");
-        pending_.push_back({&added, std::move(fields)});
+        pending_.push_back({&added, std::move(fields), label_});
       }
     } else if (key == "children") {
       if (!value.is_array()) return fail(&o, key, "expected a list of objects");
@@ -189,6 +192,36 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
     }
   }
   return true;
+}
+
+bool SceneLoader::parse_include(const json& name, SceneObject& parent) {
+  std::string file = name.is_string() ? name.get<std::string>() : "";
+  if (file.empty() || file.front() == '/' || file.find("..") != std::string::npos)
+    return fail(&parent, "include", "expected the name of a scene part under scenes/, not " + name.dump());
+  if (include_depth_ >= 8) return fail(&parent, "include", "parts include each other too deeply");
+  std::string path = engine_.content().scene_path(file);
+  std::ifstream in(path);
+  if (!in) return fail(&parent, "include", "no scene part " + path);
+  json doc;
+  try {
+    doc = json::parse(in);
+  } catch (const json::exception& e) {
+    error_ = path + ": not valid JSON: " + e.what();
+    return false;
+  }
+  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+    error_ = path + ": a scene part is an object with an \"objects\" array";
+    return false;
+  }
+  std::string outer = label_;
+  label_ = path;
+  ++include_depth_;
+  bool ok = true;
+  for (const json& j : doc["objects"])
+    if (!(ok = parse_object(j, parent))) break;
+  --include_depth_;
+  if (ok) label_ = outer;
+  return ok;
 }
 
 void SceneLoader::merge(std::vector<std::unique_ptr<SceneObject>>& survivors) {
@@ -316,8 +349,12 @@ bool SceneLoader::fill(PendingFields& p) {
 }
 
 bool SceneLoader::resolve() {
-  for (auto& p : pending_)
+  std::string outer = label_;
+  for (auto& p : pending_) {
+    label_ = p.file;
     if (!fill(p)) return false;
+  }
+  label_ = outer;
   return resolve_bindings(*root_, label_, error_);
 }
 

@@ -7,6 +7,10 @@
 // "ignore_touch", "blocks_touch", "audio", "music", "keep_alive",
 // "components" [{"type": NAME, "fields": {...}}] and "children" [...].
 //
+// In any list of objects, an entry {"include": "game/world"} stands for the
+// objects of the scene part scenes/game/world.json ({"objects": [...]}), so a
+// large scene can be kept in several files.
+//
 // Any fault is an error that names the file, the object and the field.
 #pragma once
 
@@ -45,6 +49,7 @@ class SceneLoader {
  private:
   struct PendingFields;
   bool parse_object(const nlohmann::json& j, SceneObject& parent);
+  bool parse_include(const nlohmann::json& name, SceneObject& parent);
   bool fill(PendingFields& pending);
   bool fail(const SceneObject* object, const std::string& field, const std::string& what);
 
@@ -54,6 +59,7 @@ class SceneLoader {
   std::vector<Component*> created_;
   std::vector<PendingFields> pending_;
   std::string error_;
+  int include_depth_ = 0;
 };
 
 // Binds every button of `root` whose bindings are not resolved yet: the
