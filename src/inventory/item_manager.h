@@ -1,0 +1,288 @@
+// ItemManager: the inventory controller of the game scene.
+//
+// It owns the thirty item states, the world flags that record where items
+// have been used, the selected slot of the item bar, the three coin spots,
+// the six-place placing board, and the references to the item bar, the
+// pick-up spots and the close-up panel. Every field is public: the other
+// controllers read them directly through the scene object "ItemManager".
+//
+// Slot k (1..10) of the bar holds item k, then k+10, then k+20; it shows the
+// highest of the three that is held.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/component.h"
+#include "platform/scene_object.h"
+#include "platform/store.h"
+
+namespace karakuri {
+
+class MoveManager;
+
+class ItemManager : public Component {
+ public:
+  ItemManager();
+
+  // ---- Fields, in declaration order (the scene data fills the references) ----
+  std::vector<std::int32_t> Coin_In = std::vector<std::int32_t>(3, 0);  // coin spots: 0 empty, 1..3 (not saved)
+  std::vector<SceneObject*> Coin_Go;                                    // 3 coin spot objects
+  ImageList Coin_Sp1;                                                   // pictures of coin spot 1 by content 0..3
+  ImageList Coin_Sp2;
+  ImageList Coin_Sp3;
+  std::vector<std::int32_t> Set_In = std::vector<std::int32_t>(6, 0);  // placing board: 0 empty, 1..3 (not saved)
+  std::vector<SceneObject*> Set_Go;                                    // 6 pieces of the placing board
+  std::vector<SceneObject*> Utiwa_Go;                                  // 2 steps of the fan sequence
+  SceneObject* Nezi_Go = nullptr;
+  SceneObject* NeziHiki_Go = nullptr;
+  SceneObject* Nezi2_Go = nullptr;
+  SceneObject* Nezi2Hiki_Go = nullptr;
+  SceneObject* Rakugaki_Go = nullptr;
+  SceneObject* Totte_Go = nullptr;
+  SceneObject* TotteHiki_Go = nullptr;
+  SceneObject* Totte2_Go = nullptr;
+  SceneObject* Totte2Hiki_Go = nullptr;
+  SceneObject* Wine_Go = nullptr;
+  SceneObject* WineHiki_Go = nullptr;
+  SceneObject* Penti_Go = nullptr;
+  SceneObject* PentiHiki_Go = nullptr;
+  SceneObject* Fire_Go = nullptr;
+  SceneObject* FireHiki_Go = nullptr;
+  SceneObject* Fire2_Go = nullptr;
+  SceneObject* Fire2Hiki_Go = nullptr;
+  SceneObject* Yogore_Go = nullptr;
+  SceneObject* YogoreHiki_Go = nullptr;
+  SceneObject* Tama_Go = nullptr;
+  SceneObject* TamaHiki_Go = nullptr;
+  SceneObject* TamaHiki_Go2 = nullptr;
+  SceneObject* Tama2_Go = nullptr;
+  SceneObject* Tama2Hiki_Go = nullptr;
+  SceneObject* Tama3_Go = nullptr;
+  SceneObject* Tama3Hiki_Go = nullptr;
+  SceneObject* Tama3Hiki_Go2 = nullptr;
+  SceneObject* Tama4_Go = nullptr;
+  SceneObject* Tama4Hiki_Go = nullptr;
+  SceneObject* Tama5_Go = nullptr;
+  SceneObject* Tama5Hiki_Go = nullptr;
+  SceneObject* Tama6_Go = nullptr;
+  SceneObject* Tama6Hiki_Go = nullptr;
+  SceneObject* Tama7_Go = nullptr;
+  SceneObject* Tama7Hiki_Go = nullptr;
+  SceneObject* Tama8_Go = nullptr;
+  SceneObject* Tama8Hiki_Go = nullptr;
+  SceneObject* Tama9_Go = nullptr;
+  SceneObject* Tama9Hiki_Go = nullptr;
+  SceneObject* Tama10_Go = nullptr;
+  SceneObject* Tama10Hiki_Go = nullptr;
+  std::vector<SceneObject*> Panel1_Go;      // 3
+  std::vector<SceneObject*> Panel1Hiki_Go;  // 3
+  std::vector<SceneObject*> Panel2_Go;      // 3
+  std::vector<SceneObject*> Panel2Hiki_Go;  // 3
+  std::vector<SceneObject*> Panel3_Go;      // 3
+  std::vector<SceneObject*> Panel3Hiki_Go;  // 2
+  SceneObject* Kami1_Go = nullptr;          // not used by the code
+  SceneObject* Kami2_Go = nullptr;          // not used by the code
+  // Item states: 0 not found, 1 held; saved.
+  std::int32_t haveItem1 = 0;
+  std::int32_t haveItem2 = 0;
+  std::int32_t haveItem3 = 0;
+  std::int32_t haveItem4 = 0;
+  std::int32_t haveItem5 = 0;
+  std::int32_t haveItem6 = 0;
+  std::int32_t haveItem7 = 0;
+  std::int32_t haveItem8 = 0;
+  std::int32_t haveItem9 = 0;
+  std::int32_t haveItem10 = 0;
+  std::int32_t haveItem11 = 0;
+  std::int32_t haveItem12 = 0;
+  std::int32_t haveItem13 = 0;
+  std::int32_t haveItem14 = 0;
+  std::int32_t haveItem15 = 0;
+  std::int32_t haveItem16 = 0;
+  std::int32_t haveItem17 = 0;
+  std::int32_t haveItem18 = 0;
+  std::int32_t haveItem19 = 0;
+  std::int32_t haveItem20 = 0;
+  std::int32_t haveItem21 = 0;
+  std::int32_t haveItem22 = 0;
+  std::int32_t haveItem23 = 0;
+  std::int32_t haveItem24 = 0;
+  std::int32_t haveItem25 = 0;
+  std::int32_t haveItem26 = 0;
+  std::int32_t haveItem27 = 0;
+  std::int32_t haveItem28 = 0;
+  std::int32_t haveItem29 = 0;
+  std::int32_t haveItem30 = 0;
+  // World flags, 0 or 1; saved.
+  std::int32_t tanaopen_In = 0;
+  std::int32_t tanaopen2_In = 0;
+  std::int32_t key_In = 0;
+  std::int32_t key2_In = 0;
+  std::int32_t candle_In = 0;
+  std::int32_t fire_In = 0;
+  std::int32_t fire2_In = 0;
+  std::int32_t water_In = 0;
+  std::int32_t water2_In = 0;
+  std::int32_t yogore_In = 0;
+  std::int32_t totte_In = 0;
+  std::int32_t totte2_In = 0;
+  std::int32_t tama_In = 0;
+  std::int32_t tama2_In = 0;
+  std::int32_t tama3_In = 0;
+  std::int32_t tama4_In = 0;
+  std::int32_t tama5_In = 0;
+  std::int32_t tama6_In = 0;
+  std::int32_t tama7_In = 0;
+  std::int32_t tama8_In = 0;
+  std::int32_t tama9_In = 0;
+  std::int32_t tama10_In = 0;
+  std::vector<std::int32_t> Panel1_In = std::vector<std::int32_t>(3, 0);
+  std::vector<std::int32_t> Panel2_In = std::vector<std::int32_t>(3, 0);
+  std::vector<std::int32_t> Panel3_In = std::vector<std::int32_t>(2, 0);  // two places only
+  std::int32_t rakugaki_In = 0;
+  std::int32_t nezi_In = 0;
+  std::int32_t nezi2_In = 0;
+  std::int32_t wine_In = 0;
+  std::int32_t penti_In = 0;
+  std::int32_t kami_In = 0;
+  // Close-up lock: while not 0 the close-up panel cannot be closed. A scene
+  // setting; no operation changes it; not saved.
+  std::int32_t NoBack_In = 0;
+  // The selected slot: 0 none, else 1..10; not saved.
+  std::int32_t item_Flame_Set = 0;
+  // Pick-up spots of items 1..30 in the views.
+  SceneObject* Item1_Ari = nullptr;
+  SceneObject* Item2_Ari = nullptr;
+  SceneObject* Item3_Ari = nullptr;
+  SceneObject* Item4_Ari = nullptr;
+  SceneObject* Item5_Ari = nullptr;
+  SceneObject* Item6_Ari = nullptr;
+  SceneObject* Item7_Ari = nullptr;
+  SceneObject* Item8_Ari = nullptr;
+  SceneObject* Item9_Ari = nullptr;
+  SceneObject* Item10_Ari = nullptr;
+  SceneObject* Item11_Ari = nullptr;
+  SceneObject* Item12_Ari = nullptr;
+  SceneObject* Item13_Ari = nullptr;
+  SceneObject* Item14_Ari = nullptr;
+  SceneObject* Item15_Ari = nullptr;
+  SceneObject* Item16_Ari = nullptr;
+  SceneObject* Item17_Ari = nullptr;
+  SceneObject* Item18_Ari = nullptr;
+  SceneObject* Item19_Ari = nullptr;
+  SceneObject* Item20_Ari = nullptr;
+  SceneObject* Item21_Ari = nullptr;
+  SceneObject* Item22_Ari = nullptr;
+  SceneObject* Item23_Ari = nullptr;
+  SceneObject* Item24_Ari = nullptr;
+  SceneObject* Item25_Ari = nullptr;
+  SceneObject* Item26_Ari = nullptr;
+  SceneObject* Item27_Ari = nullptr;
+  SceneObject* Item28_Ari = nullptr;
+  SceneObject* Item29_Ari = nullptr;
+  SceneObject* Item30_Ari = nullptr;
+  // Slots 1..10 of the item bar.
+  SceneObject* Item1_Icon = nullptr;
+  SceneObject* Item2_Icon = nullptr;
+  SceneObject* Item3_Icon = nullptr;
+  SceneObject* Item4_Icon = nullptr;
+  SceneObject* Item5_Icon = nullptr;
+  SceneObject* Item6_Icon = nullptr;
+  SceneObject* Item7_Icon = nullptr;
+  SceneObject* Item8_Icon = nullptr;
+  SceneObject* Item9_Icon = nullptr;
+  SceneObject* Item10_Icon = nullptr;
+  std::vector<SceneObject*> Item_Kesi;  // used-up marks, entry k-1 over slot k
+  SceneObject* Item_Flame = nullptr;     // the selection frame
+  SceneObject* Item_Panel = nullptr;     // the close-up panel
+  SceneObject* About_Item = nullptr;     // the picture in the close-up panel
+  SceneObject* About_Item_Modori = nullptr;  // the close-up's return button
+  SceneObject* conect = nullptr;   // "MoveManager", found at scene start
+  SceneObject* conect2 = nullptr;  // "ButtonPassManager", found at scene start
+  SceneObject* conect3 = nullptr;  // not used by the code
+  // Pictures of slots 1..10: entry 0 empty, 1..3 the slot's three tiers.
+  ImageList item1;
+  ImageList item2;
+  ImageList item3;
+  ImageList item4;
+  ImageList item5;
+  ImageList item6;
+  ImageList item7;
+  ImageList item8;
+  ImageList item9;
+  ImageList item10;
+  Sound ItemGet = nullptr;
+  Sound unlock = nullptr;
+  Sound open = nullptr;  // not played by the code
+  Sound push1 = nullptr;
+  Sound push2 = nullptr;  // not played by the code
+  Sound fire_Oto = nullptr;
+  Sound water_Oto = nullptr;
+  Sound tuti_Oto = nullptr;
+  Sound Enpitu_Oto = nullptr;
+  Sound yogore_Oto = nullptr;
+  Sound wine_Oto = nullptr;
+  Sound Kami_Oto = nullptr;
+  Sound Ki_Oto = nullptr;
+  ImageList about_Item;  // close-ups: entry N for item N, entry 39 item 17 turned
+
+  // ---- Scene start and frame tick ----
+  void awake() override;
+  void start() override;
+  void update() override;
+
+  // ---- Handlers ----
+  // Resets the 66 saved values to 0.
+  void All();
+
+  // Item bar. The handlers Push_Item1Get .. Push_Item30Get and
+  // PushItem1sentaku .. PushItem10sentaku are method-table entries over these.
+  void pick_up(int item);     // item 1..30
+  void select_slot(int slot); // slot 1..10
+  void Flame_Display();
+
+  // Close-up.
+  void Push_About_Item();
+  void Push_About_Item_Change();
+  void Push_About_Item_End();
+
+  // Item uses. AKagi_ari, APaku_ari, AhHurin_ari, ATanzaku_ari, AHimo_ari,
+  // APanel_ari, APanel2_ari and APanel3_ari are method-table entries over
+  // use_item(); Push_Coin_1..3 over Coin_Change(); ASet_1..6 over SET().
+  void use_item(const char* handler);
+  void AUtiwa_ari();
+
+  // The state of item n (1..30) and related per-number references.
+  std::int32_t& have(int item);
+  SceneObject* slot_icon(int slot) const;
+  const ImageList& slot_pictures(int slot) const;
+  SceneObject* pick_up_spot(int item) const;
+
+  // The saved values in store-key order.
+  static constexpr std::size_t kSavedCount = 66;
+
+ private:
+  void UTIWA_1();
+  void UTIWA_2();
+  void Coin_Change(int coinNo);
+  void SET(int setNo);
+
+  void draw_marks();
+  void draw_slot_pictures();
+  void draw_pick_up_spots();
+  void draw_world_flags();
+  void save();
+  void draw_board();
+  void draw_coins();
+  void open_close_up();
+
+  MoveManager* move_manager() const;
+  std::int32_t* saved_value(std::size_t index);
+
+  SceneObject* audioSource = nullptr;  // the controller's own audio player, taken at scene start
+  std::vector<Store::Slot> slots_;
+};
+
+}  // namespace karakuri
