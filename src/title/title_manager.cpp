@@ -1,0 +1,102 @@
+#include "title/title_manager.h"
+
+#include "platform/engine.h"
+
+namespace karakuri {
+
+namespace {
+constexpr const char *kDateKey = "KEY_DATE2";
+constexpr double kCoverSeconds = 2.5;
+constexpr double kHandOverSeconds = 5.0;
+} // namespace
+
+bool is_safe_link(const std::string &url) {
+  return url.rfind("https://", 0) == 0 && url.size() > 8;
+}
+
+TitleManager::TitleManager() : Component("TitleManager") {
+  declare("Date2", Date2);
+  declare("Fadewall", Fadewall);
+  declare("NewGameCheck", NewGameCheck);
+  declare("Fadeinwall", Fadeinwall);
+  declare("GAME", GAME);
+  declare("push2", push2);
+  declare("song1", song1);
+  declare("privacy_url", privacy_url);
+
+  bindable("PushNewGame", &TitleManager::PushNewGame);
+  bindable("NewGameCheck_Yes", &TitleManager::NewGameCheck_Yes);
+  bindable("NewGameCheck_No", &TitleManager::NewGameCheck_No);
+  bindable("PushLoadGame", &TitleManager::PushLoadGame);
+  bindable("AAPush_Puraibasi", &TitleManager::AAPush_Puraibasi);
+  bindable("Song1", &TitleManager::Song1);
+  private_step("FadeinDelete", &TitleManager::FadeinDelete);
+  private_step("GAMESCENE", &TitleManager::GAMESCENE);
+}
+
+void TitleManager::start() {
+  if (engine().store().get(kDateKey, 0) == 1)
+    Date2 = 1;
+  audioSource = &object();
+  invoke("FadeinDelete", kCoverSeconds);
+}
+
+void TitleManager::begin_game() {
+  play(GAME);
+  invoke("GAMESCENE", kHandOverSeconds);
+  if (Fadewall)
+    Fadewall->show();
+}
+
+void TitleManager::start_new_game() {
+  engine().store().delete_all();
+  begin_game();
+  Date2 = 1;
+  engine().store().set(kDateKey, 1);
+}
+
+void TitleManager::PushNewGame() {
+  if (Date2 != 0) {
+    if (NewGameCheck)
+      NewGameCheck->show();
+    play(push2);
+    return;
+  }
+  start_new_game();
+}
+
+void TitleManager::NewGameCheck_Yes() {
+  start_new_game();
+  if (NewGameCheck)
+    NewGameCheck->hide();
+}
+
+void TitleManager::NewGameCheck_No() {
+  if (NewGameCheck)
+    NewGameCheck->hide();
+  play(push2);
+}
+
+void TitleManager::PushLoadGame() {
+  if (Date2 != 1)
+    return;
+  begin_game();
+  if (NewGameCheck)
+    NewGameCheck->hide();
+}
+
+void TitleManager::AAPush_Puraibasi() {
+  if (is_safe_link(privacy_url))
+    engine().links().open(privacy_url);
+}
+
+void TitleManager::Song1() { play(song1); }
+
+void TitleManager::FadeinDelete() {
+  if (Fadeinwall)
+    Fadeinwall->hide();
+}
+
+void TitleManager::GAMESCENE() { engine().request_scene("GameScene"); }
+
+} // namespace karakuri

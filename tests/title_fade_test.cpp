@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+#include "title/fade.h"
+
+namespace karakuri {
+namespace {
+
+struct FadeCase {
+  const char *type;
+  float fadetime;
+  double after;
+  float alpha;
+};
+
+class FadeTest : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(FadeTest, AlphaFollowsTheTimeShownWithoutClamping) {
+  const FadeCase &c = GetParam();
+  testing::Harness h;
+  auto &fade = h.add_as<Fade>(c.type, "Wall");
+  fade.fadetime = c.fadetime;
+  h.object("Wall").set_color({0.2f, 0.4f, 0.6f, 1});
+  h.start();
+  h.run_for(c.after);
+  Color color = h.object("Wall").color();
+  EXPECT_NEAR(color.a, c.alpha, 1e-3);
+  EXPECT_EQ(color.r, 0.2f);
+  EXPECT_EQ(color.g, 0.4f);
+  EXPECT_EQ(color.b, 0.6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, FadeTest,
+                         ::testing::Values(FadeCase{"fadein", 2, 1, 0.5f},
+                                           FadeCase{"fadein", 2, 2, 0},
+                                           FadeCase{"fadein", 2, 3, -0.5f},
+                                           FadeCase{"fadeout", 4, 1, 0.25f},
+                                           FadeCase{"fadeout", 4, 6, 1.5f}));
+
+TEST(Fade, StartsWhenFirstShownAndPausesWhileHidden) {
+  testing::Harness h;
+  auto &fade = h.add_as<Fade>("fadein", "Wall");
+  fade.fadetime = 2;
+  SceneObject &wall = h.object("Wall");
+  wall.hide();
+  h.start();
+  h.run_for(3);
+  EXPECT_EQ(wall.color().a, 1); // not started while hidden
+
+  wall.show();
+  h.frames(1);
+  EXPECT_NEAR(wall.color().a, (2 - 1 / 60.0) / 2,
+              1e-4); // the first frame already counts
+  h.run_for(1 - 1 / 60.0);
+  EXPECT_NEAR(wall.color().a, 0.5, 1e-3);
+
+  wall.hide();
+  h.run_for(5);
+  EXPECT_NEAR(wall.color().a, 0.5, 1e-3);
+  wall.show();
+  h.run_for(0.5);
+  EXPECT_NEAR(wall.color().a, 0.25, 1e-3); // continues, does not restart
+}
+
+} // namespace
+} // namespace karakuri
