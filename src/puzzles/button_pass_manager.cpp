@@ -1,0 +1,525 @@
+#include "puzzles/button_pass_manager.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "explore/move_manager.h"
+#include "inventory/item_manager.h"
+
+namespace karakuri {
+
+namespace {
+
+using Objects = std::vector<SceneObject*> ButtonPassManager::*;
+using Object = SceneObject* ButtonPassManager::*;
+using Images = ImageList ButtonPassManager::*;
+using Ints = std::vector<std::int32_t> ButtonPassManager::*;
+using SoundField = Sound ButtonPassManager::*;
+
+// Lock flags of MoveManager by lock number (t1open is lock 1).
+constexpr std::array<std::int32_t MoveManager::*, 26> kLockFlags = {
+    nullptr,
+    &MoveManager::t1open,  &MoveManager::t2open,  &MoveManager::t3open,  &MoveManager::t4open,
+    &MoveManager::t5open,  &MoveManager::t6open,  &MoveManager::t7open,  &MoveManager::t8open,
+    &MoveManager::t9open,  &MoveManager::t10open, &MoveManager::t11open, &MoveManager::t12open,
+    &MoveManager::t13open, &MoveManager::t14open, &MoveManager::t15open, &MoveManager::t16open,
+    &MoveManager::t17open, &MoveManager::t18open, &MoveManager::t19open, &MoveManager::t20open,
+    &MoveManager::t21open, &MoveManager::t22open, &MoveManager::t23open, &MoveManager::t24open,
+    &MoveManager::t25open,
+};
+
+// A transition row: the next signal for the values 0..6 before the press,
+// and in the last cell for every other value (negative ones included).
+using Steps = std::array<std::int32_t, 8>;
+
+std::int32_t next_signal(const Steps& row, std::int32_t before) {
+  return before >= 0 && before <= 6 ? row[static_cast<std::size_t>(before)] : row[7];
+}
+
+// ---- Candles ----
+
+constexpr int kAnySignal = -1;  // a row that fits whatever the signal is
+constexpr int kMiss = -1;       // effect: schedule the miss, signal unchanged
+
+struct CandleRow {
+  std::array<std::int32_t, 6> lit;  // Candle_In of candles 1..6
+  std::int32_t before;              // signal before, or kAnySignal
+  std::int32_t after;               // new signal, or kMiss
+};
+
+// Top to bottom, the first row that fits decides; any other pattern does nothing.
+constexpr CandleRow kCandleRows[] = {
+    {{1, 0, 0, 0, 0, 0}, kAnySignal, 1}, {{1, 1, 0, 0, 0, 0}, 1, 2}, {{1, 1, 1, 0, 0, 0}, 2, 3},
+    {{1, 1, 1, 1, 0, 0}, 3, 4},          {{1, 1, 1, 1, 1, 0}, 4, 5}, {{1, 1, 1, 1, 1, 1}, 5, 6},
+    {{1, 1, 1, 1, 1, 1}, kAnySignal, kMiss},
+};
+
+constexpr double kCandleMissDelay = 0.38;
+
+// ---- Symbol dials ----
+
+struct DialSet {
+  const char* handler_prefix;  // handler of dial d is prefix + (d + 1)
+  int dials;
+  int faces;  // faces 0 .. faces-1 make the cycle
+  int lock;
+  std::array<int, 4> target;  // target face of dial 0, 1, 2, 3
+  SoundField sound;
+  Objects dial;
+  Images face;
+};
+
+const DialSet kDialSets[] = {
+    {"APush_Change1_", 4, 4, 14, {3, 0, 2, 1}, &ButtonPassManager::push1, &ButtonPassManager::Change1_Go,
+     &ButtonPassManager::Change1_Sp},
+    {"APush_Change2_", 3, 7, 16, {4, 2, 1, 0}, &ButtonPassManager::push1, &ButtonPassManager::Change2_Go,
+     &ButtonPassManager::Change2_Sp},
+    {"Push_Change3_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2, &ButtonPassManager::Change3_Go,
+     &ButtonPassManager::Change3_Sp},
+    {"Push_Change4_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2, &ButtonPassManager::Change4_Go,
+     &ButtonPassManager::Change4_Sp},
+    {"Push_Change5_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2, &ButtonPassManager::Change5_Go,
+     &ButtonPassManager::Change5_Sp},
+};
+
+// ---- Lamp panels (all share lock 1, the sound push2 and one target) ----
+
+struct LampPanel {
+  const char* handler_prefix;  // handler of lamp i is prefix + (i + 1)
+  Ints state;
+  Objects light;
+};
+
+const LampPanel kLampPanels[] = {
+    {"Push_Tentou1_", &ButtonPassManager::Tentou1_In, &ButtonPassManager::Tentou1_Go},
+    {"Push_Tentou2_", &ButtonPassManager::Tentou2_In, &ButtonPassManager::Tentou2_Go},
+    {"Push_Tentou3_", &ButtonPassManager::Tentou3_In, &ButtonPassManager::Tentou3_Go},
+    {"Push_Tentou4_", &ButtonPassManager::Tentou4_In, &ButtonPassManager::Tentou4_Go},
+};
+constexpr int kLamps = 6;
+constexpr int kLampLock = 1;
+constexpr std::array<std::int32_t, kLamps> kLampTarget = {0, 1, 1, 1, 1, 1};
+
+// ---- Step sequences ----
+
+struct StepSequence {
+  const char* handler_prefix;  // handler of button b (from 1) is prefix + b
+  const char* reset;           // delayed call that hides the highlights
+  int buttons;
+  int lock;
+  SoundField sound;
+  Objects highlight;
+  std::array<Steps, 4> next;  // one transition row per button
+};
+
+const StepSequence kStepSequences[] = {
+    {"APush_Tika1_",
+     "TIKA1_MODORU",
+     3,
+     1,
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Tika1_Go,
+     {{{1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 3, 0, 5, 0, 0, 0}, {0, 2, 0, 4, 0, 0, 0, 0}}}},
+    {"APush_Tika2_",
+     "TIKA2_MODORU",
+     2,
+     4,
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Tika2_Go,
+     {{{1, 1, 3, 1, 1, 1, 1, 1}, {0, 2, 0, 4, 5, 0, 0, 0}}}},
+    {"APush_Tika3_",
+     "TIKA3_MODORU",
+     2,
+     8,
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Tika3_Go,
+     {{{1, 1, 1, 4, 5, 1, 1, 1}, {0, 2, 3, 0, 0, 0, 0, 0}}}},
+    {"APush_Tika4_",
+     "TIKA4_MODORU",
+     3,
+     10,
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Tika4_Go,
+     {{{1, 1, 1, 1, 1, 6, 1, 1}, {0, 2, 3, 0, 5, 0, 0, 0}, {0, 0, 0, 4, 0, 0, 0, 0}}}},
+    {"APush_Tika5_",
+     "TIKA5_MODORU",
+     2,
+     13,
+     &ButtonPassManager::hurin_Oto,
+     &ButtonPassManager::Tika5_Go,
+     {{{1, 1, 3, 4, 5, 1, 1, 1}, {0, 2, 0, 0, 0, 6, 0, 0}}}},
+    {"APush_Tika6_",
+     "TIKA6_MODORU",
+     4,
+     15,
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Tika6_Go,
+     {{{1, 1, 3, 1, 1, 1, 1, 1}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 5, 0, 0, 0}, {0, 0, 0, 4, 0, 0, 0, 0}}}},
+};
+
+constexpr double kHighlightTime = 0.2;
+
+// ---- Selector boards ----
+
+struct SelectorBoard {
+  const char* handler_prefix;  // handler of position p (from 1) is prefix + p
+  const char* check;           // name of the board test as a private step
+  const char* reset;           // reset handler, or nullptr
+  int positions;
+  int faces;  // faces 0 .. faces-1 of each position's own list make the cycle
+  int lock;
+  std::array<int, 4> target;
+  SoundField sound;
+  Objects position;
+  std::array<Images, 4> face;  // the own list of each position
+};
+
+const SelectorBoard kSelectorBoards[] = {
+    {"APush_Iroiro1_",
+     "Iroiro1_CHECK",
+     nullptr,
+     4,
+     3,
+     2,
+     {2, 1, 1, 2},
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Iroiro1_Go,
+     {&ButtonPassManager::Iroiro1_1_Sp, &ButtonPassManager::Iroiro1_2_Sp, &ButtonPassManager::Iroiro1_3_Sp,
+      &ButtonPassManager::Iroiro1_4_Sp}},
+    {"APush_Iroiro2_",
+     "Iroiro2_CHECK",
+     nullptr,
+     3,
+     5,
+     5,
+     {0, 3, 1, 0},
+     &ButtonPassManager::push1,
+     &ButtonPassManager::Iroiro2_Go,
+     {&ButtonPassManager::Iroiro2_1_Sp, &ButtonPassManager::Iroiro2_2_Sp, &ButtonPassManager::Iroiro2_3_Sp, nullptr}},
+    {"APush_Iroiro3_",
+     "Iroiro3_CHECK",
+     "AIroiro_Miss",
+     4,
+     4,
+     11,
+     {3, 1, 2, 0},
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Iroiro3_Go,
+     {&ButtonPassManager::Iroiro3_1_Sp, &ButtonPassManager::Iroiro3_2_Sp, &ButtonPassManager::Iroiro3_3_Sp,
+      &ButtonPassManager::Iroiro3_4_Sp}},
+    {"APush_Iroiro4_",
+     "Iroiro4_CHECK",
+     "Iroiro4_Miss",
+     3,
+     4,
+     12,
+     {0, 3, 2, 0},
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Iroiro4_Go,
+     {&ButtonPassManager::Iroiro4_1_Sp, &ButtonPassManager::Iroiro4_2_Sp, &ButtonPassManager::Iroiro4_3_Sp, nullptr}},
+};
+
+// ---- Code panels (no lock: they keep working after their lock opened) ----
+
+struct CodePanel {
+  std::array<const char*, 4> handlers;  // buttons 1..4
+  const char* reset;                    // delayed call that shows the idle face again
+  SoundField sound;
+  Object picture;
+  Images face;  // face 0 idle, face k button k pressed
+  std::array<Steps, 4> next;
+};
+
+const CodePanel kCodePanels[] = {
+    {{"Button1_1", "ButtonPass1_2", "ButtonPass1_3", "ButtonPass1_4"},
+     "Button1_MODORU",
+     &ButtonPassManager::push1,
+     &ButtonPassManager::Button1_Go,
+     &ButtonPassManager::Button1_Sp,
+     {{{0, 0, 0, 4, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 6, 0, 0}, {0, 0, 3, 0, 5, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}}}},
+    {{"AButtonPass2_1", "AButtonPass2_2", "AButtonPass2_3", "AButtonPass2_4"},
+     "Button2_MODORU",
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Button2_Go,
+     &ButtonPassManager::Button2_Sp,
+     {{{1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 4, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 0, 0, 0}}}},
+    {{"AButtonPass3_1", "AButtonPass3_2", "AButtonPass3_3", "AButtonPass3_4"},
+     "ButtonPass3_MODORU",
+     &ButtonPassManager::ki_Oto,
+     &ButtonPassManager::Button3_Go,
+     &ButtonPassManager::Button3_Sp,
+     {{{1, 1, 1, 1, 1, 1, 1, 1}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 4, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 0, 0, 0}}}},
+};
+
+constexpr double kPressedTime = 0.2;
+
+// ---- Shared helpers ----
+
+// Object lists that the scene data left out hold no objects; those entries
+// are skipped rather than touched.
+SceneObject* entry(const std::vector<SceneObject*>& list, int i) {
+  return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void set_shown(SceneObject* o, bool shown) {
+  if (o) o->set_active(shown);
+}
+
+bool shows(const SceneObject* o, const ImageList& list, int face) {
+  return o && face >= 0 && o->shows(list, static_cast<std::size_t>(face));
+}
+
+// Turns `o` to the next face of the cycle made by faces 0 .. faces-1 of
+// `list`: faces are tested from 0 upwards and the first match decides; after
+// the last face comes face 0. A picture outside the cycle stays as it is.
+void turn(SceneObject* o, const ImageList& list, int faces) {
+  for (int j = 0; j < faces; ++j)
+    if (shows(o, list, j)) {
+      o->set_picture(list.at(static_cast<std::size_t>((j + 1) % faces)));
+      return;
+    }
+}
+
+}  // namespace
+
+ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
+  declare("buttonNo", buttonNo);
+  declare("Tentou1_In", Tentou1_In);
+  declare("Tentou2_In", Tentou2_In);
+  declare("Tentou3_In", Tentou3_In);
+  declare("Tentou4_In", Tentou4_In);
+  declare("conect", conect);
+  declare("conect2", conect2);
+  declare("Candle_Go", Candle_Go, 6);
+  declare("Candle_In", Candle_In);
+  declare("Button1_Go", Button1_Go);
+  declare("Button2_Go", Button2_Go);
+  declare("Button3_Go", Button3_Go);
+  declare("Change1_Go", Change1_Go, 4);
+  declare("Change2_Go", Change2_Go, 3);
+  declare("Change3_Go", Change3_Go, 4);
+  declare("Change4_Go", Change4_Go, 4);
+  declare("Change5_Go", Change5_Go, 4);
+  declare("Iroiro1_Go", Iroiro1_Go, 4);
+  declare("Iroiro2_Go", Iroiro2_Go, 3);
+  declare("Iroiro3_Go", Iroiro3_Go, 4);
+  declare("Iroiro4_Go", Iroiro4_Go, 3);
+  declare("Tentou1_Go", Tentou1_Go, 6);
+  declare("Tentou2_Go", Tentou2_Go, 6);
+  declare("Tentou3_Go", Tentou3_Go, 6);
+  declare("Tentou4_Go", Tentou4_Go, 6);
+  declare("Tika1_Go", Tika1_Go, 3);
+  declare("Tika2_Go", Tika2_Go, 2);
+  declare("Tika3_Go", Tika3_Go, 2);
+  declare("Tika4_Go", Tika4_Go, 3);
+  declare("Tika5_Go", Tika5_Go, 2);
+  declare("Tika6_Go", Tika6_Go, 4);
+  declare("Button1_Sp", Button1_Sp, 5);
+  declare("Button2_Sp", Button2_Sp, 5);
+  declare("Button3_Sp", Button3_Sp, 5);
+  declare("Change1_Sp", Change1_Sp, 4);
+  declare("Change2_Sp", Change2_Sp, 7);
+  declare("Change3_Sp", Change3_Sp, 6);
+  declare("Change4_Sp", Change4_Sp, 6);
+  declare("Change5_Sp", Change5_Sp, 6);
+  declare("Iroiro1_1_Sp", Iroiro1_1_Sp, 3);
+  declare("Iroiro1_2_Sp", Iroiro1_2_Sp, 3);
+  declare("Iroiro1_3_Sp", Iroiro1_3_Sp, 3);
+  declare("Iroiro1_4_Sp", Iroiro1_4_Sp, 3);
+  declare("Iroiro2_1_Sp", Iroiro2_1_Sp, 5);
+  declare("Iroiro2_2_Sp", Iroiro2_2_Sp, 5);
+  declare("Iroiro2_3_Sp", Iroiro2_3_Sp, 5);
+  declare("Iroiro3_1_Sp", Iroiro3_1_Sp, 4);
+  declare("Iroiro3_2_Sp", Iroiro3_2_Sp, 4);
+  declare("Iroiro3_3_Sp", Iroiro3_3_Sp, 4);
+  declare("Iroiro3_4_Sp", Iroiro3_4_Sp, 4);
+  declare("Iroiro4_1_Sp", Iroiro4_1_Sp, 4);
+  declare("Iroiro4_2_Sp", Iroiro4_2_Sp, 4);
+  declare("Iroiro4_3_Sp", Iroiro4_3_Sp, 4);
+  declare("push1", push1);
+  declare("push2", push2);
+  declare("ki_Oto", ki_Oto);
+  declare("hurin_Oto", hurin_Oto);
+  declare("fire", fire);
+
+  for (int c = 0; c < 6; ++c) bindable("Push_Candle_" + std::to_string(c + 1), [this, c] { Candle_Change(c); });
+  bindable("Candle_Miss", &ButtonPassManager::Candle_Miss);
+
+  for (int s = 0; s < static_cast<int>(std::size(kDialSets)); ++s)
+    for (int d = 0; d < kDialSets[s].dials; ++d)
+      bindable(kDialSets[s].handler_prefix + std::to_string(d + 1), [this, s, d] { Change_Change(s, d); });
+
+  for (int p = 0; p < static_cast<int>(std::size(kLampPanels)); ++p)
+    for (int i = 0; i < kLamps; ++i)
+      bindable(kLampPanels[p].handler_prefix + std::to_string(i + 1), [this, p, i] { Tentou_Change(p, i); });
+
+  for (int q = 0; q < static_cast<int>(std::size(kStepSequences)); ++q) {
+    for (int b = 0; b < kStepSequences[q].buttons; ++b)
+      bindable(kStepSequences[q].handler_prefix + std::to_string(b + 1), [this, q, b] { Tika_Push(q, b); });
+    private_step(kStepSequences[q].reset, [this, q] { TIKA_MODORU(q); });
+  }
+
+  for (int r = 0; r < static_cast<int>(std::size(kSelectorBoards)); ++r) {
+    const SelectorBoard& board = kSelectorBoards[r];
+    for (int p = 0; p < board.positions; ++p)
+      bindable(board.handler_prefix + std::to_string(p + 1), [this, r, p] { Iroiro_Push(r, p); });
+    private_step(board.check, [this, r] { Iroiro_CHECK(r); });
+    if (board.reset) bindable(board.reset, [this, r] { Iroiro_Reset(r); });
+  }
+
+  for (int n = 0; n < static_cast<int>(std::size(kCodePanels)); ++n) {
+    for (int k = 0; k < 4; ++k) bindable(kCodePanels[n].handlers[k], [this, n, k] { Button_Push(n, k); });
+    private_step(kCodePanels[n].reset, [this, n] { Button_MODORU(n); });
+  }
+}
+
+void ButtonPassManager::awake() {
+  // The integer lists are this controller's own state and are indexed up to
+  // entry 5; a shorter list from the scene data gets unlit / off entries.
+  for (Ints list : {&ButtonPassManager::Candle_In, &ButtonPassManager::Tentou1_In, &ButtonPassManager::Tentou2_In,
+                    &ButtonPassManager::Tentou3_In, &ButtonPassManager::Tentou4_In})
+    if ((this->*list).size() < 6) (this->*list).resize(6, 0);
+}
+
+void ButtonPassManager::start() {
+  audioSource = &object();
+  conect = find_object("MoveManager");
+  conect2 = find_object("ItemManager");
+}
+
+bool ButtonPassManager::locked(int lock) const {
+  const MoveManager* move = controller_of<MoveManager>(conect);
+  if (!move || lock <= 0 || lock >= static_cast<int>(kLockFlags.size())) return false;
+  return move->*kLockFlags[static_cast<std::size_t>(lock)] != 0;
+}
+
+std::int32_t ButtonPassManager::selected_slot() const {
+  const ItemManager* items = controller_of<ItemManager>(conect2);
+  return items ? items->item_Flame_Set : 0;
+}
+
+// ---- Candles ----
+
+void ButtonPassManager::Candle_Change(int candleNo) {
+  if (locked(1) || selected_slot() != 0) return;
+  auto i = static_cast<std::size_t>(candleNo);
+  if (Candle_In[i] == 0) {
+    set_shown(entry(Candle_Go, candleNo), true);
+    Candle_In[i] = 1;
+    play(fire);
+  }
+  for (const CandleRow& row : kCandleRows) {
+    bool fits = row.before == kAnySignal || row.before == buttonNo;
+    for (std::size_t c = 0; c < 6 && fits; ++c) fits = Candle_In[c] == row.lit[c];
+    if (!fits) continue;
+    if (row.after == kMiss)
+      invoke("Candle_Miss", kCandleMissDelay);
+    else
+      buttonNo = row.after;
+    return;
+  }
+}
+
+void ButtonPassManager::Candle_Miss() {
+  for (std::size_t c = 0; c < 6; ++c) Candle_In[c] = 0;
+  buttonNo = 0;
+  for (int c = 0; c < 6; ++c) set_shown(entry(Candle_Go, c), false);
+}
+
+// ---- Symbol dials ----
+
+void ButtonPassManager::Change_Change(int set, int dial) {
+  const DialSet& s = kDialSets[set];
+  if (locked(s.lock)) return;
+  const auto& dials = this->*s.dial;
+  const ImageList& faces = this->*s.face;
+  turn(entry(dials, dial), faces, s.faces);
+  bool solved = true;
+  for (int d = 0; d < s.dials && solved; ++d) solved = shows(entry(dials, d), faces, s.target[d]);
+  if (solved) buttonNo = 1;
+  play(this->*s.sound);
+}
+
+// ---- Lamp panels ----
+
+void ButtonPassManager::Tentou_Change(int panel, int lamp) {
+  if (locked(kLampLock)) return;
+  const LampPanel& p = kLampPanels[panel];
+  auto& state = this->*p.state;
+  auto i = static_cast<std::size_t>(lamp);
+  bool on = state[i] == 0;
+  set_shown(entry(this->*p.light, lamp), on);
+  state[i] = on ? 1 : 0;
+  bool solved = true;
+  for (std::size_t l = 0; l < kLamps && solved; ++l) solved = state[l] == kLampTarget[l];
+  if (solved) buttonNo = 1;
+  play(push2);
+}
+
+// ---- Step sequences ----
+
+void ButtonPassManager::Tika_Push(int sequence, int button) {
+  Tika_Change(sequence, button);
+  // The signal moves on every press, also while the lock keeps the highlight dark.
+  buttonNo = next_signal(kStepSequences[sequence].next[static_cast<std::size_t>(button)], buttonNo);
+}
+
+void ButtonPassManager::Tika_Change(int sequence, int button) {
+  const StepSequence& q = kStepSequences[sequence];
+  if (locked(q.lock)) return;
+  set_shown(entry(this->*q.highlight, button), true);
+  invoke(q.reset, kHighlightTime);
+  play(this->*q.sound);
+}
+
+void ButtonPassManager::TIKA_MODORU(int sequence) {
+  // Every highlight of the sequence goes out, not only the one pressed.
+  const StepSequence& q = kStepSequences[sequence];
+  for (int b = 0; b < q.buttons; ++b) set_shown(entry(this->*q.highlight, b), false);
+}
+
+// ---- Selector boards ----
+
+void ButtonPassManager::Iroiro_Push(int board, int position) {
+  const SelectorBoard& r = kSelectorBoards[board];
+  if (locked(r.lock)) return;
+  turn(entry(this->*r.position, position), this->*r.face[static_cast<std::size_t>(position)], r.faces);
+  Iroiro_CHECK(board);
+  play(this->*r.sound);
+}
+
+void ButtonPassManager::Iroiro_CHECK(int board) {
+  const SelectorBoard& r = kSelectorBoards[board];
+  for (int p = 0; p < r.positions; ++p)
+    if (!shows(entry(this->*r.position, p), this->*r.face[static_cast<std::size_t>(p)], r.target[p])) return;
+  buttonNo = 1;
+}
+
+void ButtonPassManager::Iroiro_Reset(int board) {
+  // No lock gate: the reset works on a solved board as well.
+  const SelectorBoard& r = kSelectorBoards[board];
+  for (int p = 0; p < r.positions; ++p)
+    if (SceneObject* o = entry(this->*r.position, p)) o->set_picture((this->*r.face[static_cast<std::size_t>(p)]).at(0));
+}
+
+// ---- Code panels ----
+
+void ButtonPassManager::Button_Push(int panel, int button) {
+  const CodePanel& n = kCodePanels[panel];
+  SceneObject* picture = this->*n.picture;
+  const ImageList& faces = this->*n.face;
+  // A pressed face still showing means the last press is less than 0.2 s old.
+  if (!shows(picture, faces, 0)) return;
+  picture->set_picture(faces.at(static_cast<std::size_t>(button + 1)));
+  play(this->*n.sound);
+  invoke(n.reset, kPressedTime);
+  buttonNo = next_signal(n.next[static_cast<std::size_t>(button)], buttonNo);
+}
+
+void ButtonPassManager::Button_MODORU(int panel) {
+  const CodePanel& n = kCodePanels[panel];
+  if (SceneObject* picture = this->*n.picture) picture->set_picture((this->*n.face).at(0));
+}
+
+}  // namespace karakuri
