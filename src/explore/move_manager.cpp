@@ -186,6 +186,9 @@ void MoveManager::add_explore_methods() {
   bindable("All", &MoveManager::All);
   bindable("AAABack2", &MoveManager::AAABack2);
   private_step("Display", &MoveManager::Display);
+  add_navigation_methods();
+  add_wipe_methods();
+  add_spot_methods();
 }
 
 }  // namespace karakuri

@@ -156,11 +156,18 @@ class MoveManager : public Component {
   void fade_step(bool swap, int step);
   // Step `step` (1..5) of the door walk.
   void move_step(int step);
+  // Zoom spot `index` of the spot table.
+  void zoom(std::size_t index);
+  // A passage into a room: the wipe when it is open, else the closed view.
+  void enter_room(bool passage_open, const char* closed_view);
   void MANNAKA_MODORU();
   void LASTOPEN_1();
   void LASTOPEN_2();
 
   void add_explore_methods();
+  void add_navigation_methods();
+  void add_wipe_methods();
+  void add_spot_methods();
 
   std::array<Store::Slot, kSavedCount> slots_{};
 };

@@ -1,0 +1,91 @@
+// The room-change wipe, the plain wipe and the door walk: chains of delayed
+// calls, each step showing one picture and scheduling the next.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "explore/move_manager.h"
+
+namespace karakuri {
+
+namespace {
+
+constexpr int kLastFadeStep = 26;
+constexpr int kMidFadeStep = 13;
+constexpr double kFadeInterval = 0.02;
+constexpr int kLastMoveStep = 5;
+
+// Half-way through a room-change wipe the view crosses to its partner.
+struct Swap {
+  std::string_view from, to;
+};
+constexpr std::array<Swap, 8> kMidpointSwaps{{
+    {"HIDARI", "HIDARIHEYA"},
+    {"HIDARIHEYA", "HIDARI"},
+    {"MIGIHEYA", "MIGI"},
+    {"MIGI", "MIGIHEYA"},
+    {"MANNAKA", "NIWA"},
+    {"NIWA", "MANNAKA"},
+    {"SASA", "LAST"},
+    {"KAKEZIKUPASS", "HOSI"},
+}};
+
+std::string fade_step_name(bool swap, int step) { return (swap ? "FADE_" : "FADE2_") + std::to_string(step); }
+
+}  // namespace
+
+void MoveManager::AAAFADE_0() {
+  NoBack2_In = 1;
+  fade_step(true, 0);
+}
+
+void MoveManager::AAAFADE2_0() {
+  NoBack2_In = 1;
+  fade_step(false, 0);
+}
+
+// Pictures run 0, 1, .. 13 and back down to 0; a second wipe started during
+// one simply runs its own chain on the same layer.
+void MoveManager::fade_step(bool swap, int step) {
+  SceneObject* layer = swap ? Fade_Go : Fade2_Go;
+  const ImageList& frames = swap ? Fade_Sp : Fade2_Sp;
+  int entry = step <= kMidFadeStep ? step : kLastFadeStep - step;
+  if (layer) layer->set_picture(frames.at(static_cast<std::size_t>(entry)));
+  if (step < kLastFadeStep) invoke(fade_step_name(swap, step + 1), kFadeInterval);
+  if (step == kMidFadeStep) {
+    if (swap)
+      for (const Swap& s : kMidpointSwaps)
+        if (wallNo == s.from) {
+          wallNo = s.to;
+          break;
+        }
+    Display();
+  }
+  if (step == kLastFadeStep) NoBack2_In = 0;
+}
+
+void MoveManager::AButton_Move() {
+  play(open);
+  invoke("MOVE_1", 0.18);
+}
+
+void MoveManager::move_step(int step) {
+  if (step == 1) Display();
+  if (DoorMove_Go) DoorMove_Go->set_picture(DoorMove_Sp.at(static_cast<std::size_t>(step)));
+  if (step < kLastMoveStep) invoke("MOVE_" + std::to_string(step + 1), 0.2);
+  if (step == 1) play(Gi_Oto);
+}
+
+void MoveManager::add_wipe_methods() {
+  bindable("AAAFADE_0", &MoveManager::AAAFADE_0);
+  bindable("AAAFADE2_0", &MoveManager::AAAFADE2_0);
+  for (int step = 1; step <= kLastFadeStep; ++step) {
+    private_step(fade_step_name(true, step), [this, step] { fade_step(true, step); });
+    private_step(fade_step_name(false, step), [this, step] { fade_step(false, step); });
+  }
+  bindable("AButton_Move", &MoveManager::AButton_Move);
+  for (int step = 1; step <= kLastMoveStep; ++step)
+    private_step("MOVE_" + std::to_string(step), [this, step] { move_step(step); });
+}
+
+}  // namespace karakuri
