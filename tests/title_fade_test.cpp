@@ -31,10 +31,8 @@ TEST_P(FadeTest, AlphaFollowsTheTimeShownWithoutClamping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, FadeTest,
-                         ::testing::Values(FadeCase{"fadein", 2, 1, 0.5f},
-                                           FadeCase{"fadein", 2, 2, 0},
-                                           FadeCase{"fadein", 2, 3, -0.5f},
-                                           FadeCase{"fadeout", 4, 1, 0.25f},
+                         ::testing::Values(FadeCase{"fadein", 2, 1, 0.5f}, FadeCase{"fadein", 2, 2, 0},
+                                           FadeCase{"fadein", 2, 3, -0.5f}, FadeCase{"fadeout", 4, 1, 0.25f},
                                            FadeCase{"fadeout", 4, 6, 1.5f}));
 
 TEST(Fade, StartsWhenFirstShownAndPausesWhileHidden) {
@@ -45,12 +43,12 @@ TEST(Fade, StartsWhenFirstShownAndPausesWhileHidden) {
   wall.hide();
   h.start();
   h.run_for(3);
-  EXPECT_EQ(wall.color().a, 1); // not started while hidden
+  EXPECT_EQ(wall.color().a, 1);  // not started while hidden
 
   wall.show();
   h.frames(1);
   EXPECT_NEAR(wall.color().a, (2 - 1 / 60.0) / 2,
-              1e-4); // the first frame already counts
+              1e-4);  // the first frame already counts
   h.run_for(1 - 1 / 60.0);
   EXPECT_NEAR(wall.color().a, 0.5, 1e-3);
 
@@ -59,8 +57,8 @@ TEST(Fade, StartsWhenFirstShownAndPausesWhileHidden) {
   EXPECT_NEAR(wall.color().a, 0.5, 1e-3);
   wall.show();
   h.run_for(0.5);
-  EXPECT_NEAR(wall.color().a, 0.25, 1e-3); // continues, does not restart
+  EXPECT_NEAR(wall.color().a, 0.25, 1e-3);  // continues, does not restart
 }
 
-} // namespace
-} // namespace karakuri
+}  // namespace
+}  // namespace karakuri

@@ -1,10 +1,11 @@
+#include "title/title_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "support/fixture.h"
-#include "title/title_manager.h"
 
 namespace karakuri {
 namespace {
@@ -16,17 +17,15 @@ using Strings = std::vector<std::string>;
 std::string game_scene_content() {
   auto dir = std::filesystem::temp_directory_path() / "karakuri_title_test";
   std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes" / "GameScene.json")
-      << R"({"objects": [{"name": "Marker"}]})";
+  std::ofstream(dir / "scenes" / "GameScene.json") << R"({"objects": [{"name": "Marker"}]})";
   return dir.string();
 }
 
 class TitleTest : public ::testing::Test {
-protected:
+ protected:
   // `saved` is the stored "KEY_DATE2", or nothing for a fresh install.
   void start(std::optional<int> saved) {
-    if (saved)
-      h.store.set("KEY_DATE2", *saved);
+    if (saved) h.store.set("KEY_DATE2", *saved);
     h.store.set("KEY_T1OPEN", 1);
     h.store.set("KEY_HAVEITEM3", 1);
     h.start("TitleScene");
@@ -40,14 +39,12 @@ protected:
 };
 
 TEST_F(TitleTest, WithoutSavedGameNewGameStartsAtOnceAndContinueIsSilent) {
-  for (std::optional<int> saved :
-       {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{2}}) {
+  for (std::optional<int> saved : {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{2}}) {
     testing::Harness fresh{game_scene_content()};
     auto &title = fresh.add_as<TitleManager>("TitleManager");
     fresh.object("Fadewall").hide();
     fresh.object("NewGameCheck").hide();
-    if (saved)
-      fresh.store.set("KEY_DATE2", *saved);
+    if (saved) fresh.store.set("KEY_DATE2", *saved);
     fresh.start("TitleScene");
     EXPECT_EQ(title.Date2, 0);
 
@@ -130,9 +127,7 @@ TEST_F(TitleTest, SongAndPrivacyLink) {
   press("Song1");
   EXPECT_EQ(h.sounds(), Strings{"song1"});
 
-  for (const char *url :
-       {"", "http://example.com/privacy", "javascript:alert(1)",
-        "file:///etc/passwd", "https://"})
+  for (const char *url : {"", "http://example.com/privacy", "javascript:alert(1)", "file:///etc/passwd", "https://"})
     t.privacy_url = url, press("AAPush_Puraibasi");
   EXPECT_EQ(h.links.opened, Strings{});
   t.privacy_url = "https://example.com/privacy";
@@ -140,5 +135,5 @@ TEST_F(TitleTest, SongAndPrivacyLink) {
   EXPECT_EQ(h.links.opened, Strings{"https://example.com/privacy"});
 }
 
-} // namespace
-} // namespace karakuri
+}  // namespace
+}  // namespace karakuri

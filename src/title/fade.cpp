@@ -2,8 +2,7 @@
 
 namespace karakuri {
 
-Fade::Fade(const char *type_name, bool rising)
-    : Component(type_name), rising_(rising) {
+Fade::Fade(const char *type_name, bool rising) : Component(type_name), rising_(rising) {
   declare("fadetime", fadetime);
 }
 
@@ -19,4 +18,4 @@ void Fade::update() {
   image_->set_color(c);
 }
 
-} // namespace karakuri
+}  // namespace karakuri

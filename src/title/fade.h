@@ -13,7 +13,7 @@
 namespace karakuri {
 
 class Fade : public Component {
-public:
+ public:
   // `rising` is true for fadeout (alpha goes up), false for fadein.
   Fade(const char *type_name, bool rising);
 
@@ -21,12 +21,12 @@ public:
   void start() override;
   void update() override;
 
-  float fadetime = 1; // length of the fade in seconds; must be above 0
-  float time = 0;     // the fade clock
+  float fadetime = 1;  // length of the fade in seconds; must be above 0
+  float time = 0;      // the fade clock
 
-private:
+ private:
   bool rising_;
   SceneObject *image_ = nullptr;
 };
 
-} // namespace karakuri
+}  // namespace karakuri

@@ -8,11 +8,9 @@ namespace {
 constexpr const char *kDateKey = "KEY_DATE2";
 constexpr double kCoverSeconds = 2.5;
 constexpr double kHandOverSeconds = 5.0;
-} // namespace
+}  // namespace
 
-bool is_safe_link(const std::string &url) {
-  return url.rfind("https://", 0) == 0 && url.size() > 8;
-}
+bool is_safe_link(const std::string &url) { return url.rfind("https://", 0) == 0 && url.size() > 8; }
 
 TitleManager::TitleManager() : Component("TitleManager") {
   declare("Date2", Date2);
@@ -35,8 +33,7 @@ TitleManager::TitleManager() : Component("TitleManager") {
 }
 
 void TitleManager::start() {
-  if (engine().store().get(kDateKey, 0) == 1)
-    Date2 = 1;
+  if (engine().store().get(kDateKey, 0) == 1) Date2 = 1;
   audioSource = &object();
   invoke("FadeinDelete", kCoverSeconds);
 }
@@ -44,8 +41,7 @@ void TitleManager::start() {
 void TitleManager::begin_game() {
   play(GAME);
   invoke("GAMESCENE", kHandOverSeconds);
-  if (Fadewall)
-    Fadewall->show();
+  if (Fadewall) Fadewall->show();
 }
 
 void TitleManager::start_new_game() {
@@ -57,8 +53,7 @@ void TitleManager::start_new_game() {
 
 void TitleManager::PushNewGame() {
   if (Date2 != 0) {
-    if (NewGameCheck)
-      NewGameCheck->show();
+    if (NewGameCheck) NewGameCheck->show();
     play(push2);
     return;
   }
@@ -67,36 +62,30 @@ void TitleManager::PushNewGame() {
 
 void TitleManager::NewGameCheck_Yes() {
   start_new_game();
-  if (NewGameCheck)
-    NewGameCheck->hide();
+  if (NewGameCheck) NewGameCheck->hide();
 }
 
 void TitleManager::NewGameCheck_No() {
-  if (NewGameCheck)
-    NewGameCheck->hide();
+  if (NewGameCheck) NewGameCheck->hide();
   play(push2);
 }
 
 void TitleManager::PushLoadGame() {
-  if (Date2 != 1)
-    return;
+  if (Date2 != 1) return;
   begin_game();
-  if (NewGameCheck)
-    NewGameCheck->hide();
+  if (NewGameCheck) NewGameCheck->hide();
 }
 
 void TitleManager::AAPush_Puraibasi() {
-  if (is_safe_link(privacy_url))
-    engine().links().open(privacy_url);
+  if (is_safe_link(privacy_url)) engine().links().open(privacy_url);
 }
 
 void TitleManager::Song1() { play(song1); }
 
 void TitleManager::FadeinDelete() {
-  if (Fadeinwall)
-    Fadeinwall->hide();
+  if (Fadeinwall) Fadeinwall->hide();
 }
 
 void TitleManager::GAMESCENE() { engine().request_scene("GameScene"); }
 
-} // namespace karakuri
+}  // namespace karakuri

@@ -16,16 +16,14 @@
 namespace karakuri {
 
 class TitleManager : public Component {
-public:
+ public:
   TitleManager();
 
   // 1 while a saved game exists; read by the full-screen advert holder.
   std::int32_t Date2 = 0;
-  SceneObject *Fadewall =
-      nullptr; // shown once a game starts, until the scene changes
-  SceneObject *NewGameCheck =
-      nullptr; // "overwrite the saved game?" with yes and no
-  SceneObject *Fadeinwall = nullptr; // covers the title for the first 2.5 s
+  SceneObject *Fadewall = nullptr;      // shown once a game starts, until the scene changes
+  SceneObject *NewGameCheck = nullptr;  // "overwrite the saved game?" with yes and no
+  SceneObject *Fadeinwall = nullptr;    // covers the title for the first 2.5 s
   Sound GAME = nullptr;
   Sound push2 = nullptr;
   Sound song1 = nullptr;
@@ -43,7 +41,7 @@ public:
   void AAPush_Puraibasi();
   void Song1();
 
-private:
+ private:
   void FadeinDelete();
   void GAMESCENE();
   // Wipes the store, starts the hand-over and marks a saved game.
@@ -55,4 +53,4 @@ private:
 // True for a link the game may hand to the system browser: https only.
 bool is_safe_link(const std::string &url);
 
-} // namespace karakuri
+}  // namespace karakuri
