@@ -1,0 +1,236 @@
+// The engine through the headless back end: delayed calls, taps and hit
+// testing, scene changes, and the loader's checks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/fixture.h"
+#include "support/probe.h"
+
+namespace karakuri::testing {
+namespace {
+
+const std::string kEngineContent = std::string(KARAKURI_TEST_DIR) + "/engine_content";
+
+class EngineScene : public ::testing::Test {
+ protected:
+  EngineScene() : h(kEngineContent) { register_probe(); }
+  void SetUp() override { ASSERT_TRUE(h.engine.load_scene("Main")) << h.engine.last_error(); }
+  Probe& probe() { return *h.object("Controller").component<Probe>(); }
+  SceneObject* tap_centre(const std::string& name) {
+    Vec3 p = h.object(name).world_position();
+    return h.engine.tap(p.x, p.y);
+  }
+  Harness h;
+};
+
+// ---- Delayed calls ----
+
+TEST_F(EngineScene, DelayedCallsRunInDueOrderWithTiesInSchedulingOrder) {
+  Probe& p = probe();
+  p.bindable("Mark3", [&] { p.log.push_back(3); });
+  p.private_step("Mark4", [&] { p.log.push_back(4); });
+  p.invoke("Mark4", 0.5);  // due last
+  p.invoke("Mark3", 0.1);
+  p.invoke("Secret", 0.1);  // same due time as Mark3, scheduled after it
+  h.run_for(1);
+  EXPECT_EQ(p.log, (std::vector<std::int32_t>{3, 99, 4}));
+}
+
+TEST_F(EngineScene, ADelayedCallNeverRunsInTheFrameThatScheduledItNorEarly) {
+  Probe& p = probe();
+  p.invoke("Secret", 0);
+  EXPECT_TRUE(p.log.empty());
+  h.frames(1);
+  EXPECT_EQ(p.log.size(), 1u);  // scheduled outside a frame: the next frame runs it
+  // A zero-delay call scheduled by a delayed call waits for the next frame.
+  p.private_step("Again", [&] {
+    p.log.push_back(static_cast<std::int32_t>(h.engine.frame_index()));
+    if (p.log.size() < 4) p.invoke("Again", 0);
+  });
+  p.log.clear();
+  p.invoke("Again", 0);
+  h.frames(5);
+  ASSERT_EQ(p.log.size(), 4u);
+  for (std::size_t i = 1; i < p.log.size(); ++i) EXPECT_EQ(p.log[i], p.log[i - 1] + 1);
+  // Not before it is due: 1 s at 60 frames a second is due at frame 60.
+  p.log.clear();
+  p.invoke("Secret", 1.0);
+  h.frames(59);
+  EXPECT_TRUE(p.log.empty());
+  h.frames(1);
+  EXPECT_EQ(p.log, std::vector<std::int32_t>{99});
+}
+
+TEST_F(EngineScene, AChainOfShortStepsAdvancesEverySecondFrame) {
+  tap_centre("Chainer");
+  h.frames(20);
+  Probe& p = probe();
+  ASSERT_EQ(p.log.size(), 5u);
+  for (std::size_t i = 1; i < p.log.size(); ++i) EXPECT_EQ(p.log[i] - p.log[i - 1], 2);
+}
+
+TEST_F(EngineScene, TwoPendingCallsOfOneMethodBothRun) {
+  Probe& p = probe();
+  p.invoke("Secret", 0.2);
+  p.invoke("Secret", 0.2);
+  h.run_for(0.5);
+  EXPECT_EQ(p.log, (std::vector<std::int32_t>{99, 99}));
+}
+
+TEST_F(EngineScene, PendingCallsDieWithTheirScene) {
+  probe().invoke("Secret", 0.5);
+  tap_centre("Door");
+  h.frames(1);  // the scene changes at the end of this frame
+  ASSERT_EQ(h.engine.scene_name(), "Next");
+  EXPECT_EQ(h.engine.pending_calls(), 0u);
+  h.run_for(1);
+  EXPECT_TRUE(probe().log.empty());  // the new scene's probe heard nothing
+}
+
+// ---- Taps ----
+
+TEST_F(EngineScene, AButtonCallsItsHandlersInOrder) {
+  EXPECT_EQ(tap_centre("Twice"), &h.object("Twice"));
+  EXPECT_EQ(probe().log, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(EngineScene, AShieldTakesTheTapAndTheButtonBeneathHearsNothing) {
+  EXPECT_EQ(tap_centre("Shielded"), &h.object("Shield"));
+  EXPECT_TRUE(h.sounds().empty());
+}
+
+TEST_F(EngineScene, ATapPassesThroughIgnoreTouchToTheButtonBeneath) {
+  EXPECT_EQ(tap_centre("Under"), &h.object("Under"));
+  EXPECT_EQ(h.sounds(), std::vector<std::string>{"beep"});
+}
+
+TEST_F(EngineScene, AMaskedChildIsHittableOnlyInsideTheMask) {
+  // "Outside" spans x 100..200 and the window x -100..100.
+  EXPECT_EQ(h.engine.hit_test(150, -200), nullptr);
+  EXPECT_EQ(h.engine.hit_test(95, -200), &h.object("Outside"));
+  EXPECT_EQ(tap_centre("Inside"), &h.object("Inside"));
+}
+
+TEST_F(EngineScene, HiddenParentsHideTheirChildrenFromTaps) {
+  h.object("Window").hide();
+  EXPECT_EQ(h.engine.hit_test(0, -200), nullptr);
+  EXPECT_FALSE(h.object("Inside").active_in_hierarchy());
+  EXPECT_TRUE(h.object("Inside").active());
+}
+
+TEST_F(EngineScene, KeptObjectsSurviveASceneChangeAndTheRestGoes) {
+  SceneObject* lantern = &h.object("Lantern");
+  tap_centre("Door");
+  h.frames(1);
+  ASSERT_EQ(h.engine.scene_name(), "Next");
+  EXPECT_EQ(h.engine.find("Lantern"), lantern);
+  EXPECT_EQ(h.engine.find("Twice"), nullptr);
+  EXPECT_NE(h.engine.find("Back"), nullptr);
+}
+
+TEST_F(EngineScene, FieldsAreFilledFromTheSceneAndSettings) {
+  Probe& p = probe();
+  EXPECT_EQ(p.rate, 0.5f);
+  EXPECT_EQ(p.other, &h.object("Hidden"));
+  EXPECT_EQ(p.label, "https://example.org/hello");
+  EXPECT_EQ(p.pics.size(), 2u);
+  EXPECT_TRUE(same_picture(p.pics.at(0), h.object("Twice").picture()));
+  EXPECT_EQ(p.pics.at(2), nullptr);  // past the end: no picture, never equal
+  EXPECT_FALSE(h.object("Twice").shows(p.pics, 2));
+}
+
+// ---- Loader errors: each names the file, the object and the field ----
+
+struct LoaderCase {
+  const char* what;
+  const char* scene;       // the objects of a scene file
+  const char* message;     // part of the error
+};
+
+class LoaderErrors : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(LoaderErrors, AreReportedWithFileObjectAndField) {
+  register_probe();
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("karakuri-loader-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  fs::copy(kEngineContent + "/pictures", dir / "pictures", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(kEngineContent + "/sounds", dir / "sounds", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "scenes" / "Bad.json") << GetParam().scene;
+  Harness h(dir.string());
+  std::string error;
+  EXPECT_FALSE(h.engine.load_scene("Bad", &error));
+  EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LoaderErrors,
+    ::testing::Values(
+        LoaderCase{"unknown field", R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"cuont": 1}}]}]})",
+                   "object 'C', field 'cuont': 'Probe' has no field"},
+        LoaderCase{"unknown handler",
+                   R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}, {"name": "B", "button": ["C.Frist"]}]})",
+                   "object 'B', field 'button': 'C' has no handler named 'Frist'"},
+        LoaderCase{"private binding",
+                   R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}, {"name": "B", "button": ["C.Step"]}]})",
+                   "'Step' of 'Probe' is a private step"},
+        LoaderCase{"missing reference",
+                   R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"other": "Nowhere"}}]}]})",
+                   "field 'other': no object named 'Nowhere'"},
+        LoaderCase{"short image list",
+                   R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"pics": ["red"]}}]}]})",
+                   "field 'pics': image list has 1 entries; at least 2"},
+        LoaderCase{"missing picture", R"({"objects": [{"name": "P", "picture": "purple"}]})",
+                   "object 'P', field 'picture': no picture 'purple'"},
+        LoaderCase{"missing sound",
+                   R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"beep": "boop"}}]}]})",
+                   "field 'beep': no sound \"boop\""},
+        LoaderCase{"unknown component", R"({"objects": [{"name": "C", "components": [{"type": "Nobody"}]}]})",
+                   "no component type 'Nobody'"},
+        LoaderCase{"unknown property", R"({"objects": [{"name": "C", "positon": [0, 0]}]})",
+                   "object 'C', field 'positon': unknown property"},
+        LoaderCase{"missing setting",
+                   R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"label": {"setting": "nope"}}}]}]})",
+                   "no setting 'nope'"},
+        LoaderCase{"broken JSON", R"({"objects": [)", "not valid JSON"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (c == ' ') c = '_';
+      return name;
+    });
+
+TEST_F(EngineScene, AFailedLoadKeepsTheCurrentScene) {
+  std::string error;
+  EXPECT_FALSE(h.engine.load_scene("Missing", &error));
+  EXPECT_EQ(h.engine.scene_name(), "Main");
+  EXPECT_NE(h.engine.find("Lantern"), nullptr);  // the survivor went back
+  EXPECT_NE(error.find("Missing.json"), std::string::npos);
+}
+
+// ---- The script runner ----
+
+TEST_F(EngineScene, AFailingExpectExitsOneAndNamesItsLine) {
+  std::istringstream script("press Controller.First\nexpect Controller.log[0] 1\nexpect Controller.count 7\nprint scene\n");
+  std::ostringstream out, err;
+  ScriptRunner runner(h.engine, out, err);
+  EXPECT_EQ(runner.run(script, "t.sim"), ScriptRunner::ExpectFailed);
+  EXPECT_NE(err.str().find("t.sim:3:"), std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "");  // stopped before the print
+}
+
+TEST_F(EngineScene, ClickFailsWhenSomethingElseTakesTheTap) {
+  std::istringstream script("click Shielded\n");
+  std::ostringstream out, err;
+  ScriptRunner runner(h.engine, out, err);
+  EXPECT_EQ(runner.run(script, "t.sim"), ScriptRunner::ExpectFailed);
+  EXPECT_NE(err.str().find("reaches 'Shield'"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace karakuri::testing
