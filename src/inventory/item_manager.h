@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/assets.h"
@@ -21,6 +22,11 @@
 namespace karakuri {
 
 class MoveManager;
+
+namespace inventory {
+// Shows or hides `object`; a reference the scene left empty is skipped.
+void show_if(SceneObject* object, bool shown);
+}  // namespace inventory
 
 class ItemManager : public Component {
  public:
@@ -251,11 +257,12 @@ class ItemManager : public Component {
   // Item uses. AKagi_ari, APaku_ari, AhHurin_ari, ATanzaku_ari, AHimo_ari,
   // APanel_ari, APanel2_ari and APanel3_ari are method-table entries over
   // use_item(); Push_Coin_1..3 over Coin_Change(); ASet_1..6 over SET().
-  void use_item(const char* handler);
+  void use_item(std::string_view handler);
   void AUtiwa_ari();
 
   // The state of item n (1..30) and related per-number references.
   std::int32_t& have(int item);
+  std::int32_t have(int item) const;
   SceneObject* slot_icon(int slot) const;
   const ImageList& slot_pictures(int slot) const;
   SceneObject* pick_up_spot(int item) const;
@@ -278,6 +285,7 @@ class ItemManager : public Component {
   void draw_coins();
   void open_close_up();
 
+  void add_use_methods();
   MoveManager* move_manager() const;
   std::int32_t* saved_value(std::size_t index);
 
