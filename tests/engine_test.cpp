@@ -148,6 +148,7 @@ struct LoaderCase {
   const char* what;
   const char* scene;       // the objects of a scene file
   const char* message;     // part of the error
+  friend void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class LoaderErrors : public ::testing::TestWithParam<LoaderCase> {};

@@ -11,13 +11,6 @@
 
 namespace karakuri {
 
-void register_components_once() {
-  static bool done = false;
-  if (done) return;
-  register_game_components(ComponentRegistry::instance());
-  done = true;
-}
-
 std::string format_number(float value) {
   if (value == 0) value = 0;  // no "-0"
   char buffer[64];
@@ -75,7 +68,6 @@ std::size_t expression_words(const std::vector<std::string>& w, std::size_t at) 
 }  // namespace
 
 ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out, std::ostream& err) : engine_(engine), out_(out), err_(err) {
-  register_components_once();
   engine_.record_sounds(true);
 }
 

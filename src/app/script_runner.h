@@ -19,12 +19,10 @@
 #include <memory>
 #include <string>
 
+#include "game/components.h"
 #include "platform/engine.h"
 
 namespace karakuri {
-
-// Registers the game's components once; safe to call again.
-void register_components_once();
 
 class ScriptRunner {
  public:

@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+#ifndef KARAKURI_SIM_WITHOUT_GAME
+  karakuri::register_components_once();
+#endif
   karakuri::MemoryStore store;
   karakuri::RecordingAudio audio;
   karakuri::RecordingLinks links;

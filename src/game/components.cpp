@@ -13,4 +13,11 @@ void register_game_components(ComponentRegistry& registry) {
   register_ad_components(registry);
 }
 
+void register_components_once() {
+  static bool done = false;
+  if (done) return;
+  register_game_components(ComponentRegistry::instance());
+  done = true;
+}
+
 }  // namespace karakuri

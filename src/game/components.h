@@ -5,6 +5,10 @@ namespace karakuri {
 
 class ComponentRegistry;
 
+// Registers every game component with the global registry, once; safe to
+// call again.
+void register_components_once();
+
 void register_title_components(ComponentRegistry& registry);      // title/
 void register_explore_components(ComponentRegistry& registry);    // explore/ (MoveManager)
 void register_inventory_components(ComponentRegistry& registry);  // inventory/

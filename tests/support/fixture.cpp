@@ -14,6 +14,11 @@ Content permissive_content() {
 }
 }  // namespace
 
+// The engine's own tests link no game: they register their own components.
+#ifdef KARAKURI_TEST_WITHOUT_GAME
+static void register_components_once() {}
+#endif
+
 Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads}) {
   register_components_once();
   engine.record_sounds(true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/engine.h"
 
 namespace karakuri::testing {
 
