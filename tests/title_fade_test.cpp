@@ -7,7 +7,7 @@ namespace karakuri {
 namespace {
 
 struct FadeCase {
-  const char *type;
+  const char* type;
   float fadetime;
   double after;
   float alpha;
@@ -16,9 +16,9 @@ struct FadeCase {
 class FadeTest : public ::testing::TestWithParam<FadeCase> {};
 
 TEST_P(FadeTest, AlphaFollowsTheTimeShownWithoutClamping) {
-  const FadeCase &c = GetParam();
+  const FadeCase& c = GetParam();
   testing::Harness h;
-  auto &fade = h.add_as<Fade>(c.type, "Wall");
+  auto& fade = h.add_as<Fade>(c.type, "Wall");
   fade.fadetime = c.fadetime;
   h.object("Wall").set_color({0.2f, 0.4f, 0.6f, 1});
   h.start();
@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(Times, FadeTest,
 
 TEST(Fade, StartsWhenFirstShownAndPausesWhileHidden) {
   testing::Harness h;
-  auto &fade = h.add_as<Fade>("fadein", "Wall");
+  auto& fade = h.add_as<Fade>("fadein", "Wall");
   fade.fadetime = 2;
-  SceneObject &wall = h.object("Wall");
+  SceneObject& wall = h.object("Wall");
   wall.hide();
   h.start();
   h.run_for(3);

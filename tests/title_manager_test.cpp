@@ -31,17 +31,17 @@ class TitleTest : public ::testing::Test {
     h.start("TitleScene");
     h.sounds();
   }
-  void press(const std::string &method) { h.press("TitleManager", method); }
-  bool shown(const std::string &name) { return h.object(name).active(); }
+  void press(const std::string& method) { h.press("TitleManager", method); }
+  bool shown(const std::string& name) { return h.object(name).active(); }
 
   testing::Harness h{game_scene_content()};
-  TitleManager &t = h.add_as<TitleManager>("TitleManager");
+  TitleManager& t = h.add_as<TitleManager>("TitleManager");
 };
 
 TEST_F(TitleTest, WithoutSavedGameNewGameStartsAtOnceAndContinueIsSilent) {
   for (std::optional<int> saved : {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{2}}) {
     testing::Harness fresh{game_scene_content()};
-    auto &title = fresh.add_as<TitleManager>("TitleManager");
+    auto& title = fresh.add_as<TitleManager>("TitleManager");
     fresh.object("Fadewall").hide();
     fresh.object("NewGameCheck").hide();
     if (saved) fresh.store.set("KEY_DATE2", *saved);
@@ -127,7 +127,7 @@ TEST_F(TitleTest, SongAndPrivacyLink) {
   press("Song1");
   EXPECT_EQ(h.sounds(), Strings{"song1"});
 
-  for (const char *url : {"", "http://example.com/privacy", "javascript:alert(1)", "file:///etc/passwd", "https://"})
+  for (const char* url : {"", "http://example.com/privacy", "javascript:alert(1)", "file:///etc/passwd", "https://"})
     t.privacy_url = url, press("AAPush_Puraibasi");
   EXPECT_EQ(h.links.opened, Strings{});
   t.privacy_url = "https://example.com/privacy";

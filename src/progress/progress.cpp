@@ -1,7 +1,250 @@
 #include "progress/progress.h"
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "explore/move_manager.h"
+#include "inventory/item_manager.h"
+#include "platform/engine.h"
+#include "puzzles/button_pass_manager.h"
+#include "title/links.h"
+
 namespace karakuri {
 
-void add_progress_methods(MoveManager& manager) { (void)manager; }
+namespace {
+
+using Flag = std::int32_t MoveManager::*;
+using ItemFlag = std::int32_t ItemManager::*;
+
+constexpr double kStageDelay = 0.18;      // an opened lock's view follows this long after the tap
+constexpr double kRevealDelay = 2;        // lock 4: wipe start to the reveal
+constexpr double kWalkthroughWait = 2.5;  // "look" to the walkthrough opening
+constexpr double kClearTitleDelay = 4.5;  // ending: door tap to the game-clear title
+constexpr double kEndingStepDelay = 4;    // ending: between its later screens
+constexpr std::int32_t kLastPage = 23;    // walkthrough pages run 0..23
+constexpr std::int32_t kBookPages = 10;   // book pages run 0..9
+constexpr std::int32_t kDoorSlot = 8;     // the slot of items 8, 18 and 28
+
+// One lock: the solved signal it expects, what else must hold, the flag it
+// sets, the view it opens onto and its sound.
+struct Lock {
+  std::int32_t signal;  // ignored when `coins` is set
+  bool coins;           // lock 7: the coin spots and the ball instead of the signal
+  Flag needs_open;      // another lock (or the hidden scroll) that must be open first
+  ItemFlag needs_item;  // an item that must be held
+  Flag flag;
+  const char* view;  // nullptr: lock 4 reveals two objects behind a wipe instead
+  Sound MoveManager::*sound;
+};
+
+constexpr std::array<Lock, 16> kLocks{{
+    {5, false, nullptr, nullptr, &MoveManager::t1open, "HIDARI", &MoveManager::unlock},
+    {1, false, nullptr, nullptr, &MoveManager::t2open, "NANAMEPASSOPEN", &MoveManager::unlock},
+    {6, false, nullptr, nullptr, &MoveManager::t3open, "SAIKOROPASSOPEN", &MoveManager::unlock},
+    {5, false, nullptr, nullptr, &MoveManager::t4open, nullptr, &MoveManager::unlock},
+    {1, false, &MoveManager::t4open, nullptr, &MoveManager::t5open, "HOSIPASSOPEN", &MoveManager::unlock},
+    {4, false, &MoveManager::t5open, nullptr, &MoveManager::t6open, "KUSIPASSOPEN", &MoveManager::unlock},
+    {0, true, nullptr, nullptr, &MoveManager::t7open, "KIMONOPASSOPEN", &MoveManager::unlock},
+    {5, false, nullptr, nullptr, &MoveManager::t8open, "MIGI", &MoveManager::unlock},
+    {4, false, nullptr, nullptr, &MoveManager::t9open, "YUNOMIPASSOPEN", &MoveManager::Husuma_Oto},
+    {6, false, nullptr, nullptr, &MoveManager::t10open, "KENPASSOPEN", &MoveManager::unlock},
+    {1, false, nullptr, &ItemManager::haveItem9, &MoveManager::t11open, "UTIWAPASSOPEN", &MoveManager::unlock},
+    {1, false, nullptr, nullptr, &MoveManager::t12open, "MIGIDENKIPASSOPEN", &MoveManager::unlock},
+    {6, false, &MoveManager::kakure_In, nullptr, &MoveManager::t13open, "HURINHAKO", &MoveManager::unlock},
+    {1, false, nullptr, nullptr, &MoveManager::t14open, "TOUROUPASSOPEN", &MoveManager::unlock},
+    {5, false, nullptr, nullptr, &MoveManager::t15open, "ISIDATAMIPASSOPEN", &MoveManager::unlock},
+    {1, false, &MoveManager::t14open, nullptr, &MoveManager::t16open, "HIRAGANAPASSOPEN", &MoveManager::unlock},
+}};
+
+// The string settings of this part of the controller. They live in the
+// method table's closures, so they last exactly as long as the controller.
+struct ProgressSettings {
+  std::string store_page_url;  // the game's page in the app store
+};
+
+ItemManager* items(const MoveManager& m) { return controller_of<ItemManager>(m.conect2); }
+ButtonPassManager* puzzles(const MoveManager& m) { return controller_of<ButtonPassManager>(m.conect3); }
+
+void show(SceneObject* object) {
+  if (object) object->show();
+}
+void hide(SceneObject* object) {
+  if (object) object->hide();
+}
+
+// Lock 7 opens when the coin spots 1, 2, 3 hold the coins 3, 2, 1 and the
+// ball has been placed.
+bool coins_in_place(const ItemManager* inventory) {
+  if (!inventory || inventory->Coin_In.size() < 3) return false;
+  const auto& coin = inventory->Coin_In;
+  return coin[0] == 3 && coin[1] == 2 && coin[2] == 1 && inventory->tama_In == 1;
+}
+
+void open_lock(MoveManager& m, const Lock& lock) {
+  ButtonPassManager* board = puzzles(m);
+  ItemManager* inventory = items(m);
+  if (m.*lock.flag != 0) return;
+  if (lock.coins) {
+    if (!coins_in_place(inventory)) return;
+  } else if (!board || board->buttonNo != lock.signal) {
+    return;
+  }
+  if (lock.needs_open && m.*lock.needs_open != 1) return;
+  if (lock.needs_item && (!inventory || inventory->*lock.needs_item != 1)) return;
+
+  if (lock.view) {
+    m.wallNo = lock.view;
+    m.invoke("Display", kStageDelay);
+  } else {
+    m.invoke("T4OPEN_1", kStageDelay);
+  }
+  m.play(m.*lock.sound);
+  m.*lock.flag = 1;
+  if (board) board->buttonNo = 0;
+  if (!lock.view) m.NoBack_In = 1;
+}
+
+void add_lock_methods(MoveManager& m) {
+  for (std::size_t i = 0; i < kLocks.size(); ++i)
+    m.bindable("AButton_Pass_Open" + std::to_string(i + 1), [&m, i] { open_lock(m, kLocks[i]); });
+  m.private_step("T4OPEN_1", [&m] {
+    m.AAAFADE_0();
+    m.invoke("T4OPEN_2", kRevealDelay);
+  });
+  m.private_step("T4OPEN_2", [&m] {
+    m.NoBack_In = 0;
+    show(m.T4OPEN);
+    show(m.T4OPEN2);
+  });
+}
+
+void add_menu_methods(MoveManager& m) {
+  m.bindable("AAAAMenu_open", [&m] {
+    show(m.Menu_Go);
+    m.play(m.Kan_Oto);
+  });
+  m.bindable("AAAAMenu_close", [&m] {
+    hide(m.Menu_Go);
+    m.play(m.Kan_Oto);
+  });
+  m.bindable("AAAABGM_ONOFF", [&m] {
+    bool was_off = m.BGMOFF_In != 0;
+    m.BGMOFF_In = was_off ? 0 : 1;
+    if (m.BGMON_Go) m.BGMON_Go->set_active(was_off);
+    if (m.BGMOFF_Go) m.BGMOFF_Go->set_active(!was_off);
+  });
+}
+
+void open_walkthrough(MoveManager& m) {
+  show(m.Kouryaku_Go);
+  m.play(m.Kami_Oto);
+}
+
+// Turns the walkthrough by `step` pages. The page buttons are hidden on the
+// first and last page, but two taps within one frame both arrive before the
+// frame tick hides a button, so the page is kept within 0..23 here as well.
+void turn_walkthrough(MoveManager& m, std::int32_t step) {
+  std::int32_t page = m.KouryakuPage_In + step;
+  if (page < 0 || page > kLastPage) return;
+  m.KouryakuPage_In = page;
+  if (m.Kouryaku_Go) m.Kouryaku_Go->set_picture(m.Kouryaku_Sp.at(static_cast<std::size_t>(page)));
+  m.play(m.Kami_Oto);
+}
+
+void add_walkthrough_methods(MoveManager& m) {
+  m.bindable("AAAAKouryaku_Check", [&m] {
+    if (m.Kouryaku_In == 1)
+      open_walkthrough(m);
+    else
+      show(m.KouryakuCheck_Go);
+    m.play(m.Kami_Oto);
+  });
+  m.bindable("AAAAKouryaku_Miru", [&m] {
+    m.NoBack_In = 1;
+    m.invoke("KOURYAKU", kWalkthroughWait);
+  });
+  m.private_step("KOURYAKU", [&m] {
+    m.NoBack_In = 0;
+    m.Kouryaku_In = 1;
+    open_walkthrough(m);
+    hide(m.KouryakuCheck_Go);
+  });
+  m.bindable("AAAAKouryaku_Minai", [&m] {
+    hide(m.KouryakuCheck_Go);
+    m.play(m.Kami_Oto);
+  });
+  m.bindable("AAAAKouryaku_Open", [&m] { open_walkthrough(m); });
+  m.bindable("AAAAKouryaku_Close", [&m] {
+    hide(m.Kouryaku_Go);
+    m.play(m.Kami_Oto);
+  });
+  m.bindable("AAAAKouryakuPage1", [&m] { turn_walkthrough(m, -1); });
+  m.bindable("AAAAKouryakuPage2", [&m] { turn_walkthrough(m, +1); });
+}
+
+// The book keeps no page number: the page is whichever entry is shown. A
+// picture that is none of the pages is left alone.
+void turn_book(MoveManager& m, std::int32_t step) {
+  if (m.Book1_Go)
+    for (std::int32_t page = 0; page < kBookPages; ++page)
+      if (m.Book1_Go->shows(m.Book1_Sp, static_cast<std::size_t>(page))) {
+        std::int32_t next = (page + step + kBookPages) % kBookPages;
+        m.Book1_Go->set_picture(m.Book1_Sp.at(static_cast<std::size_t>(next)));
+        break;
+      }
+  m.play(m.book_Oto);
+}
+
+void add_book_methods(MoveManager& m) {
+  m.bindable("AAPush_Book1_1", [&m] { turn_book(m, +1); });
+  m.bindable("AAPush_Book1_2", [&m] { turn_book(m, -1); });
+}
+
+// The last door opens with item 18 held and selected.
+bool holds_door_item(const MoveManager& m) {
+  const ItemManager* inventory = items(m);
+  return inventory && inventory->haveItem18 == 1 && inventory->item_Flame_Set == kDoorSlot;
+}
+
+void add_ending_methods(MoveManager& m) {
+  m.bindable("AApushButton_Door", [&m] {
+    if (m.door == 0 && holds_door_item(m)) {
+      m.door = 1;
+      m.play(m.lastunlock);
+    } else if (m.door == 1) {
+      show(m.Clear_fadeout);
+      m.invoke("CLEAR_Display", kClearTitleDelay);
+    }
+  });
+  m.private_step("CLEAR_Display", [&m] {
+    if (m.Title_Clear) m.Title_Clear->set_position(500, 0, 0);
+    show(m.Clear_fadein);
+    m.invoke("congratulation", kEndingStepDelay);
+  });
+  m.private_step("congratulation", [&m] {
+    show(m.Congratulation);
+    m.invoke("OPENURL", kEndingStepDelay);
+  });
+  m.private_step("OPENURL", [&m] { show(m.OPENURL_Gamen); });
+  m.bindable("AAPush_Another", [&m] { m.engine().request_scene("TitleScene"); });
+
+  auto settings = std::make_shared<ProgressSettings>();
+  m.declare("store_page_url", settings->store_page_url);
+  m.bindable("AAPush_Review", [&m, settings] {
+    if (is_safe_link(settings->store_page_url)) m.engine().links().open(settings->store_page_url);
+  });
+}
+
+}  // namespace
+
+void add_progress_methods(MoveManager& manager) {
+  add_lock_methods(manager);
+  add_menu_methods(manager);
+  add_walkthrough_methods(manager);
+  add_book_methods(manager);
+  add_ending_methods(manager);
+}
 
 }  // namespace karakuri

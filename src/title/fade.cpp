@@ -2,7 +2,7 @@
 
 namespace karakuri {
 
-Fade::Fade(const char *type_name, bool rising) : Component(type_name), rising_(rising) {
+Fade::Fade(const char* type_name, bool rising) : Component(type_name), rising_(rising) {
   declare("fadetime", fadetime);
 }
 

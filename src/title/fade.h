@@ -15,7 +15,7 @@ namespace karakuri {
 class Fade : public Component {
  public:
   // `rising` is true for fadeout (alpha goes up), false for fadein.
-  Fade(const char *type_name, bool rising);
+  Fade(const char* type_name, bool rising);
 
   Phase phase() const override { return Phase::Fade; }
   void start() override;
@@ -26,7 +26,7 @@ class Fade : public Component {
 
  private:
   bool rising_;
-  SceneObject *image_ = nullptr;
+  SceneObject* image_ = nullptr;
 };
 
 }  // namespace karakuri

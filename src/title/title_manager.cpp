@@ -1,16 +1,15 @@
 #include "title/title_manager.h"
 
 #include "platform/engine.h"
+#include "title/links.h"
 
 namespace karakuri {
 
 namespace {
-constexpr const char *kDateKey = "KEY_DATE2";
+constexpr const char* kDateKey = "KEY_DATE2";
 constexpr double kCoverSeconds = 2.5;
 constexpr double kHandOverSeconds = 5.0;
 }  // namespace
-
-bool is_safe_link(const std::string &url) { return url.rfind("https://", 0) == 0 && url.size() > 8; }
 
 TitleManager::TitleManager() : Component("TitleManager") {
   declare("Date2", Date2);

@@ -21,16 +21,16 @@ class TitleManager : public Component {
 
   // 1 while a saved game exists; read by the full-screen advert holder.
   std::int32_t Date2 = 0;
-  SceneObject *Fadewall = nullptr;      // shown once a game starts, until the scene changes
-  SceneObject *NewGameCheck = nullptr;  // "overwrite the saved game?" with yes and no
-  SceneObject *Fadeinwall = nullptr;    // covers the title for the first 2.5 s
+  SceneObject* Fadewall = nullptr;      // shown once a game starts, until the scene changes
+  SceneObject* NewGameCheck = nullptr;  // "overwrite the saved game?" with yes and no
+  SceneObject* Fadeinwall = nullptr;    // covers the title for the first 2.5 s
   Sound GAME = nullptr;
   Sound push2 = nullptr;
   Sound song1 = nullptr;
   // The privacy page; only an https link is ever opened.
   std::string privacy_url;
   // The controller's own audio player: the object it sits on.
-  SceneObject *audioSource = nullptr;
+  SceneObject* audioSource = nullptr;
 
   void start() override;
 
@@ -49,8 +49,5 @@ class TitleManager : public Component {
   // The hand-over shared by a new game and a continue.
   void begin_game();
 };
-
-// True for a link the game may hand to the system browser: https only.
-bool is_safe_link(const std::string &url);
 
 }  // namespace karakuri
