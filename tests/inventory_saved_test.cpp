@@ -1,0 +1,229 @@
+// Saved items and world flags: restore at scene start, the per-frame save,
+// the world-flag display and the reset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "explore/move_manager.h"
+#include "inventory/item_manager.h"
+#include "support/fixture.h"
+
+namespace karakuri {
+namespace {
+
+struct Scene {
+  testing::Harness h;
+  ItemManager& im = h.add_as<ItemManager>("ItemManager");
+  MoveManager& mm = h.add_as<MoveManager>("MoveManager");
+};
+
+using Value = std::function<std::int32_t&(ItemManager&)>;
+struct Saved {
+  std::string key;
+  Value value;
+};
+
+// The 66 saved keys in the order they are written, with their fields.
+std::vector<Saved> saved_keys() {
+  std::vector<Saved> keys;
+  for (int n = 1; n <= 30; ++n)
+    keys.push_back({"KEY_HAVEITEM" + std::to_string(n), [n](ItemManager& im) -> std::int32_t& { return im.have(n); }});
+#define FLAG(key, field) keys.push_back({key, [](ItemManager& im) -> std::int32_t& { return im.field; }})
+  FLAG("KEY_TANAOPEN", tanaopen_In);
+  FLAG("KEY_TANAOPEN2", tanaopen2_In);
+  FLAG("KEY_KEY", key_In);
+  FLAG("KEY_KEY2", key2_In);
+  FLAG("KEY_FIRE", fire_In);
+  FLAG("KEY_FIRE2", fire2_In);
+  FLAG("KEY_WATER", water_In);
+  FLAG("KEY_WATER2", water2_In);
+  FLAG("KEY_YOGORE", yogore_In);
+  FLAG("KEY_TOTTE", totte_In);
+  FLAG("KEY_TOTTE2", totte2_In);
+  FLAG("KEY_CANDLE", candle_In);
+  FLAG("KEY_TAMA", tama_In);
+  FLAG("KEY_TAMA2", tama2_In);
+  FLAG("KEY_TAMA3", tama3_In);
+  FLAG("KEY_TAMA4", tama4_In);
+  FLAG("KEY_TAMA5", tama5_In);
+  FLAG("KEY_TAMA6", tama6_In);
+  FLAG("KEY_TAMA7", tama7_In);
+  FLAG("KEY_TAMA8", tama8_In);
+  FLAG("KEY_TAMA9", tama9_In);
+  FLAG("KEY_TAMA10", tama10_In);
+  FLAG("KEY_PANEL1A", Panel1_In[0]);
+  FLAG("KEY_PANEL1B", Panel1_In[1]);
+  FLAG("KEY_PANEL1C", Panel1_In[2]);
+  FLAG("KEY_PANEL2A", Panel2_In[0]);
+  FLAG("KEY_PANEL2B", Panel2_In[1]);
+  FLAG("KEY_PANEL2C", Panel2_In[2]);
+  FLAG("KEY_PANEL3A", Panel3_In[0]);
+  FLAG("KEY_PANEL3B", Panel3_In[1]);
+  FLAG("KEY_RAKUGAKI", rakugaki_In);
+  FLAG("KEY_NEZI", nezi_In);
+  FLAG("KEY_NEZI2", nezi2_In);
+  FLAG("KEY_WINE", wine_In);
+  FLAG("KEY_PENTI", penti_In);
+  FLAG("KEY_KAMI", kami_In);
+#undef FLAG
+  return keys;
+}
+
+std::int32_t sum_of_saved(ItemManager& im) {
+  std::int32_t sum = 0;
+  for (auto& s : saved_keys()) sum += s.value(im);
+  return sum;
+}
+
+TEST(InventorySaved, EachKeyRestoresItsOwnFieldAndOnlyAStoredOne) {
+  for (auto& saved : saved_keys()) {
+    SCOPED_TRACE(saved.key);
+    Scene one;
+    one.h.store.set(saved.key, 1);
+    one.h.start();
+    EXPECT_EQ(saved.value(one.im), 1);
+    EXPECT_EQ(sum_of_saved(one.im), 1);
+
+    Scene two;
+    two.h.store.set(saved.key, 2);
+    two.h.start();
+    EXPECT_EQ(sum_of_saved(two.im), 0);
+    two.h.frames(1);
+    EXPECT_EQ(two.h.store.get(saved.key, -1), 0) << "a value other than 1 is overwritten with 0";
+  }
+}
+
+TEST(InventorySaved, EmptyStoreGivesAllKeysZeroAfterOneFrameAndHidesWorldObjects) {
+  Scene s;
+  s.h.start();
+  s.h.frames(1);
+  for (auto& saved : saved_keys()) EXPECT_EQ(s.h.store.get(saved.key, -1), 0) << saved.key;
+  for (auto* o : {s.im.Rakugaki_Go, s.im.Tama_Go, s.im.Tama10Hiki_Go, s.im.Nezi2Hiki_Go, s.im.Panel3_Go[2]})
+    EXPECT_FALSE(o->active()) << o->name();
+}
+
+TEST(InventorySaved, EveryFrameWritesTheFieldsCurrentValues) {
+  Scene s;
+  s.h.start();
+  auto keys = saved_keys();
+  for (std::size_t i = 0; i < keys.size(); i += 2) keys[i].value(s.im) = 1;
+  s.h.frames(1);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(s.h.store.get(keys[i].key, -1), i % 2 == 0 ? 1 : 0) << keys[i].key;
+  // Also unchanged values are written again: a key changed behind the
+  // controller's back is put right at the next frame.
+  s.h.store.set("KEY_HAVEITEM2", 7);
+  s.h.frames(1);
+  EXPECT_EQ(s.h.store.get("KEY_HAVEITEM2", -1), 0);
+}
+
+TEST(InventorySaved, FanEndStateIsShownAgainAtSceneStart) {
+  Scene s;
+  s.h.store.set("KEY_HAVEITEM17", 1);
+  s.im.Utiwa_Go[0]->hide();
+  s.im.Utiwa_Go[1]->hide();
+  s.h.start();
+  EXPECT_TRUE(s.im.Utiwa_Go[1]->active());
+  EXPECT_FALSE(s.im.Utiwa_Go[0]->active());
+}
+
+TEST(InventorySaved, WorldFlagDisplay) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::function<std::vector<SceneObject*>(ItemManager&)> shown;
+  };
+  const std::vector<Case> cases = {
+      {"tama", {"KEY_TAMA"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Tama_Go, im.TamaHiki_Go, im.TamaHiki_Go2};
+       }},
+      {"tama3", {"KEY_TAMA3"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Tama3_Go, im.Tama3Hiki_Go, im.Tama3Hiki_Go2};
+       }},
+      {"tama7", {"KEY_TAMA7"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Tama7_Go, im.Tama7Hiki_Go};
+       }},
+      {"panel 1 both", {"KEY_PANEL1A", "KEY_PANEL1B"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Panel1_Go[0], im.Panel1_Go[1], im.Panel1_Go[2],
+                 im.Panel1Hiki_Go[0], im.Panel1Hiki_Go[1], im.Panel1Hiki_Go[2]};
+       }},
+      {"panel 1 first only", {"KEY_PANEL1A"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Panel1_Go[0], im.Panel1Hiki_Go[0]};
+       }},
+      {"panel 1 third entry shows nothing", {"KEY_PANEL1C"}, [](ItemManager&) { return std::vector<SceneObject*>{}; }},
+      {"panel 2 third", {"KEY_PANEL2C"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Panel2_Go[2], im.Panel2Hiki_Go[2]};
+       }},
+      {"panel 3 both", {"KEY_PANEL3A", "KEY_PANEL3B"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Panel3_Go[0], im.Panel3_Go[1], im.Panel3_Go[2], im.Panel3Hiki_Go[0], im.Panel3Hiki_Go[1]};
+       }},
+      {"nezi2", {"KEY_NEZI2"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Nezi2_Go, im.Nezi2Hiki_Go};
+       }},
+      {"fire", {"KEY_FIRE"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Fire_Go, im.FireHiki_Go};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    for (auto& key : c.keys) s.h.store.set(key, 1);
+    s.h.start();
+    s.h.frames(1);
+    std::vector<SceneObject*> expected = c.shown(s.im);
+    std::vector<SceneObject*> world = {s.im.Rakugaki_Go, s.im.Totte_Go, s.im.Totte2Hiki_Go, s.im.Wine_Go,
+                                       s.im.PentiHiki_Go, s.im.Fire_Go, s.im.FireHiki_Go, s.im.Fire2_Go,
+                                       s.im.YogoreHiki_Go, s.im.Tama_Go, s.im.TamaHiki_Go, s.im.TamaHiki_Go2,
+                                       s.im.Tama2_Go, s.im.Tama3_Go, s.im.Tama3Hiki_Go, s.im.Tama3Hiki_Go2,
+                                       s.im.Tama7_Go, s.im.Tama7Hiki_Go, s.im.Nezi_Go, s.im.Nezi2_Go,
+                                       s.im.Nezi2Hiki_Go};
+    for (auto* list : {&s.im.Panel1_Go, &s.im.Panel1Hiki_Go, &s.im.Panel2_Go, &s.im.Panel2Hiki_Go, &s.im.Panel3_Go,
+                       &s.im.Panel3Hiki_Go})
+      world.insert(world.end(), list->begin(), list->end());
+    for (SceneObject* o : world) {
+      bool want = std::find(expected.begin(), expected.end(), o) != expected.end();
+      EXPECT_EQ(o->active(), want) << o->name();
+    }
+  }
+}
+
+TEST(InventorySaved, AllClearsTheSavedValuesOnlyAndTheNextFrameRedraws) {
+  Scene s;
+  for (auto& saved : saved_keys()) s.h.store.set(saved.key, 1);
+  s.h.start();
+  s.h.frames(1);
+  s.h.press("ItemManager", "PushItem4sentaku");
+  ASSERT_EQ(s.im.item_Flame_Set, 4);
+  s.im.Coin_In[1] = 2;
+  s.im.Set_In[3] = 1;
+
+  s.h.press("ItemManager", "All");
+  EXPECT_EQ(sum_of_saved(s.im), 0);
+  EXPECT_EQ(s.h.store.get("KEY_HAVEITEM4", -1), 1) << "the store follows at the next frame";
+  EXPECT_FALSE(s.im.Item4_Ari->active()) << "the screen follows at the next frame";
+  EXPECT_EQ(s.im.item_Flame_Set, 4);
+  EXPECT_EQ(s.im.Coin_In, (std::vector<std::int32_t>{0, 2, 0}));
+  EXPECT_EQ(s.im.Set_In[3], 1);
+
+  s.h.frames(1);
+  for (auto& saved : saved_keys()) EXPECT_EQ(s.h.store.get(saved.key, -1), 0) << saved.key;
+  for (int k = 1; k <= 10; ++k) EXPECT_TRUE(s.im.slot_icon(k)->shows(s.im.slot_pictures(k), 0)) << "slot " << k;
+  for (int n = 1; n <= 30; ++n) EXPECT_TRUE(s.im.pick_up_spot(n)->active()) << "item " << n;
+  EXPECT_FALSE(s.im.Tama_Go->active());
+  EXPECT_EQ(s.im.item_Flame_Set, 4);
+}
+
+TEST(InventorySaved, CoinsStartEmptyAfterARestartWithLockSevenOpen) {
+  Scene s;
+  s.h.store.set("KEY_T7OPEN", 1);
+  s.h.start();
+  EXPECT_EQ(s.im.Coin_In, (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(s.im.Set_In, std::vector<std::int32_t>(6, 0));
+  EXPECT_EQ(s.im.item_Flame_Set, 0);
+}
+
+}  // namespace
+}  // namespace karakuri
