@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "explore/move_manager.h"
+#include "inventory/item_manager.h"
+#include "puzzles/button_pass_manager.h"
+#include "support/fixture.h"
+
+namespace karakuri {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mm.Kouryaku_Go->set_picture(mm.Kouryaku_Sp.at(0));
+    mm.Book1_Go->set_picture(mm.Book1_Sp.at(0));
+    for (SceneObject* o : {mm.Menu_Go, mm.KouryakuCheck_Go, mm.Kouryaku_Go, mm.BGMOFF_Go}) o->hide();
+    h.start();
+    h.sounds();
+  }
+  void press(const std::string& method) { h.press("MoveManager", method); }
+  int book_page() { return mm.Book1_Sp.index_of(mm.Book1_Go->picture()); }
+
+  testing::Harness h;
+  MoveManager& mm = h.add_as<MoveManager>("MoveManager");
+  ItemManager& im = h.add_as<ItemManager>("ItemManager");
+  ButtonPassManager& bp = h.add_as<ButtonPassManager>("ButtonPassManager");
+};
+
+TEST_F(MenuTest, MenuOpensAndClosesWithItsSound) {
+  press("AAAAMenu_open");
+  EXPECT_TRUE(mm.Menu_Go->active());
+  press("AAAAMenu_close");
+  EXPECT_FALSE(mm.Menu_Go->active());
+  EXPECT_EQ(h.sounds(), Strings({"Kan_Oto", "Kan_Oto"}));
+}
+
+TEST_F(MenuTest, MusicSwitchTurnsTheMusicOffAndOnAgain) {
+  press("AAAABGM_ONOFF");
+  EXPECT_EQ(mm.BGMOFF_In, 1);
+  EXPECT_FALSE(mm.BGMON_Go->active());
+  EXPECT_TRUE(mm.BGMOFF_Go->active());
+  h.frames(1);
+  EXPECT_FALSE(mm.BGM->active());
+
+  press("AAAABGM_ONOFF");
+  EXPECT_EQ(mm.BGMOFF_In, 0);
+  EXPECT_TRUE(mm.BGMON_Go->active());
+  EXPECT_FALSE(mm.BGMOFF_Go->active());
+  h.frames(1);
+  EXPECT_TRUE(mm.BGM->active());
+  EXPECT_EQ(h.sounds(), Strings{});
+}
+
+TEST_F(MenuTest, WalkthroughAsksUntilConfirmedThenOpensAfterTheWait) {
+  press("AAAAKouryaku_Check");
+  EXPECT_TRUE(mm.KouryakuCheck_Go->active());
+  EXPECT_FALSE(mm.Kouryaku_Go->active());
+  EXPECT_EQ(h.sounds(), Strings{"Kami_Oto"});
+
+  press("AAAAKouryaku_Minai");
+  EXPECT_FALSE(mm.KouryakuCheck_Go->active());
+  EXPECT_EQ(mm.Kouryaku_In, 0);
+  EXPECT_EQ(h.sounds(), Strings{"Kami_Oto"});
+  press("AAAAKouryaku_Check");
+  EXPECT_TRUE(mm.KouryakuCheck_Go->active());
+  h.sounds();
+
+  press("AAAAKouryaku_Miru");
+  EXPECT_EQ(mm.NoBack_In, 1);
+  EXPECT_EQ(h.sounds(), Strings{});
+  h.run_for(2.45);
+  EXPECT_TRUE(mm.No_Back->active());
+  EXPECT_TRUE(mm.KouryakuCheck_Go->active());
+  EXPECT_FALSE(mm.Kouryaku_Go->active());
+  h.run_for(0.05);
+  EXPECT_EQ(mm.NoBack_In, 0);
+  EXPECT_EQ(mm.Kouryaku_In, 1);
+  EXPECT_TRUE(mm.Kouryaku_Go->active());
+  EXPECT_FALSE(mm.KouryakuCheck_Go->active());
+  EXPECT_EQ(h.sounds(), Strings{"Kami_Oto"});
+
+  press("AAAAKouryaku_Close");
+  EXPECT_FALSE(mm.Kouryaku_Go->active());
+  EXPECT_EQ(h.sounds(), Strings{"Kami_Oto"});
+  press("AAAAKouryaku_Check");  // confirmed: opens at once, the sound twice
+  EXPECT_TRUE(mm.Kouryaku_Go->active());
+  EXPECT_FALSE(mm.KouryakuCheck_Go->active());
+  EXPECT_EQ(h.sounds(), Strings({"Kami_Oto", "Kami_Oto"}));
+}
+
+TEST_F(MenuTest, WalkthroughPagesStayWithinTheirTwentyFourPages) {
+  h.frames(1);
+  EXPECT_FALSE(mm.KouryakuPageButton1_Go->active());
+  EXPECT_TRUE(mm.KouryakuPageButton2_Go->active());
+
+  press("AAAAKouryakuPage1");  // a tap that slipped past the hidden button
+  EXPECT_EQ(mm.KouryakuPage_In, 0);
+  EXPECT_TRUE(mm.Kouryaku_Go->shows(mm.Kouryaku_Sp, 0));
+  EXPECT_EQ(h.sounds(), Strings{});
+
+  press("AAAAKouryakuPage2");
+  EXPECT_TRUE(mm.Kouryaku_Go->shows(mm.Kouryaku_Sp, 1));
+  EXPECT_EQ(h.sounds(), Strings{"Kami_Oto"});
+  h.frames(1);
+  EXPECT_TRUE(mm.KouryakuPageButton1_Go->active());
+  EXPECT_TRUE(mm.KouryakuPageButton2_Go->active());
+
+  for (int i = 0; i < 30; ++i) press("AAAAKouryakuPage2");  // all within one frame
+  EXPECT_EQ(mm.KouryakuPage_In, 23);
+  EXPECT_TRUE(mm.Kouryaku_Go->shows(mm.Kouryaku_Sp, 23));
+  EXPECT_EQ(h.sounds().size(), 22u);
+  h.frames(1);
+  EXPECT_TRUE(mm.KouryakuPageButton1_Go->active());
+  EXPECT_FALSE(mm.KouryakuPageButton2_Go->active());
+
+  press("AAAAKouryakuPage1");
+  EXPECT_EQ(mm.KouryakuPage_In, 22);
+  EXPECT_TRUE(mm.Kouryaku_Go->shows(mm.Kouryaku_Sp, 22));
+}
+
+TEST_F(MenuTest, BookWrapsBothWays) {
+  for (int page = 1; page <= 9; ++page) {
+    press("AAPush_Book1_1");
+    EXPECT_EQ(book_page(), page);
+  }
+  press("AAPush_Book1_1");
+  EXPECT_EQ(book_page(), 0);
+  press("AAPush_Book1_2");
+  EXPECT_EQ(book_page(), 9);
+  mm.Book1_Go->set_picture(mm.Book1_Sp.at(1));
+  press("AAPush_Book1_2");
+  EXPECT_EQ(book_page(), 0);
+  EXPECT_EQ(h.sounds(), Strings(12, "book_Oto"));
+}
+
+TEST_F(MenuTest, BookShowingNoPageIsLeftAloneButSounds) {
+  Picture other = h.engine.pictures().intern("not a page");
+  mm.Book1_Go->set_picture(other);
+  press("AAPush_Book1_1");
+  press("AAPush_Book1_2");
+  EXPECT_EQ(mm.Book1_Go->picture(), other);
+  EXPECT_EQ(h.sounds(), Strings(2, "book_Oto"));
+}
+
+}  // namespace
+}  // namespace karakuri
