@@ -1,0 +1,222 @@
+// Saved progress: restored once at scene start (only a stored 1 counts),
+// written every frame in key order; the frame tick's screen furniture; All.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "explore/move_manager.h"
+#include "inventory/item_manager.h"
+#include "puzzles/button_pass_manager.h"
+#include "support/fixture.h"
+
+namespace karakuri {
+namespace {
+
+struct Saved {
+  const char* key;
+  std::int32_t MoveManager::*field;
+};
+
+const Saved kSaved[] = {
+    {"KEY_T1OPEN", &MoveManager::t1open},   {"KEY_T2OPEN", &MoveManager::t2open},
+    {"KEY_T3OPEN", &MoveManager::t3open},   {"KEY_T4OPEN", &MoveManager::t4open},
+    {"KEY_T5OPEN", &MoveManager::t5open},   {"KEY_T6OPEN", &MoveManager::t6open},
+    {"KEY_T7OPEN", &MoveManager::t7open},   {"KEY_T8OPEN", &MoveManager::t8open},
+    {"KEY_T9OPEN", &MoveManager::t9open},   {"KEY_T10OPEN", &MoveManager::t10open},
+    {"KEY_T11OPEN", &MoveManager::t11open}, {"KEY_T12OPEN", &MoveManager::t12open},
+    {"KEY_T13OPEN", &MoveManager::t13open}, {"KEY_T14OPEN", &MoveManager::t14open},
+    {"KEY_T15OPEN", &MoveManager::t15open}, {"KEY_T16OPEN", &MoveManager::t16open},
+    {"KEY_T17OPEN", &MoveManager::t17open}, {"KEY_T18OPEN", &MoveManager::t18open},
+    {"KEY_T19OPEN", &MoveManager::t19open}, {"KEY_T20OPEN", &MoveManager::t20open},
+    {"KEY_T21OPEN", &MoveManager::t21open}, {"KEY_T22OPEN", &MoveManager::t22open},
+    {"KEY_T23OPEN", &MoveManager::t23open}, {"KEY_T24OPEN", &MoveManager::t24open},
+    {"KEY_T25OPEN", &MoveManager::t25open}, {"KEY_KAKURE", &MoveManager::kakure_In},
+    {"KEY_LAST", &MoveManager::last_In},
+};
+
+// A store that remembers the keys of every transaction, in write order.
+class RecordingStore final : public Store {
+ public:
+  std::vector<std::vector<std::string>> transactions;
+
+ protected:
+  void write(const std::vector<Change>& changes) override {
+    auto& keys = transactions.emplace_back();
+    for (const Change& c : changes) keys.push_back(c.key);
+  }
+  void clear() override {}
+};
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  testing::Harness h;
+  MoveManager& mm = h.add_as<MoveManager>("MoveManager");
+  ItemManager& im = h.add_as<ItemManager>("ItemManager");
+  ButtonPassManager& bp = h.add_as<ButtonPassManager>("ButtonPassManager");
+};
+
+TEST_F(ProgressTest, EmptyStoreStartsClosedOnTheFrontView) {
+  mm.T4OPEN->hide();
+  h.start();
+  for (const Saved& s : kSaved) EXPECT_EQ(mm.*s.field, 0) << s.key;
+  EXPECT_EQ(mm.wallNo, "SYOMEN");
+  EXPECT_FALSE(mm.T4OPEN->active());
+  h.frames(1);
+  for (const Saved& s : kSaved) {
+    EXPECT_TRUE(h.store.contains(s.key)) << s.key;
+    EXPECT_EQ(h.store.get(s.key, -1), 0) << s.key;
+  }
+  EXPECT_EQ(mm.conect2, &h.object("ItemManager"));
+  EXPECT_EQ(mm.conect3, &h.object("ButtonPassManager"));
+}
+
+TEST_F(ProgressTest, OnlyAStoredOneIsRestored) {
+  for (const Saved& s : kSaved) {
+    for (int stored : {1, 2, -1, 0}) {
+      SCOPED_TRACE(::testing::Message() << s.key << " = " << stored);
+      testing::Harness fresh;
+      auto& m = fresh.add_as<MoveManager>("MoveManager");
+      fresh.store.set(s.key, stored);
+      fresh.start();
+      EXPECT_EQ(m.*s.field, stored == 1 ? 1 : 0);
+      for (const Saved& other : kSaved) {
+        if (other.field != s.field) {
+          EXPECT_EQ(m.*other.field, 0) << other.key;
+        }
+      }
+      fresh.frames(1);
+      EXPECT_EQ(fresh.store.get(s.key, -1), stored == 1 ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(ProgressTest, RestoredLockFourShowsItsObjects) {
+  mm.T4OPEN->hide();
+  mm.T4OPEN2->hide();
+  h.store.set("KEY_T4OPEN", 1);
+  h.start();
+  EXPECT_EQ(mm.t4open, 1);
+  EXPECT_TRUE(mm.T4OPEN->active());
+  EXPECT_TRUE(mm.T4OPEN2->active());
+  EXPECT_EQ(mm.wallNo, "SYOMEN") << "the game always starts on the front view";
+}
+
+TEST_F(ProgressTest, RestoredLastGateShowsFromTheFirstFrame) {
+  h.store.set("KEY_LAST", 1);
+  mm.Last_Go->hide();
+  h.start();
+  h.frames(1);
+  EXPECT_TRUE(mm.Last_Go->active());
+}
+
+TEST_F(ProgressTest, EveryFrameWritesEveryKeyInOrder) {
+  RecordingStore store;
+  h.engine.set_store(store);
+  h.start();
+  std::vector<std::string> order;
+  for (const Saved& s : kSaved) order.push_back(s.key);
+  // Each frame's values differ from the last, so every key shows up in that
+  // frame's transaction, in the order it was written.
+  for (int value : {1, 0, 7}) {
+    for (const Saved& s : kSaved) mm.*s.field = value;
+    store.transactions.clear();
+    h.frames(1);
+    ASSERT_FALSE(store.transactions.empty());
+    std::vector<std::string> mine;
+    for (const std::string& key : store.transactions.front())
+      if (std::find(order.begin(), order.end(), key) != order.end()) mine.push_back(key);
+    EXPECT_EQ(mine, order) << "value " << value;
+    for (const Saved& s : kSaved) EXPECT_EQ(store.get(s.key, -1), value) << s.key;
+  }
+}
+
+TEST_F(ProgressTest, AllClearsTheSavedFieldsOnly) {
+  h.store.set("KEY_T4OPEN", 1);
+  h.store.set("KEY_LAST", 1);
+  h.start();
+  for (const Saved& s : kSaved) mm.*s.field = 1;
+  mm.NoBack_In = 1;
+  mm.door = 1;
+  mm.BGMOFF_In = 1;
+  mm.wallNo = "MIGI";
+  h.frames(1);
+  EXPECT_TRUE(mm.Last_Go->active());
+  h.press("MoveManager", "All");
+  for (const Saved& s : kSaved) EXPECT_EQ(mm.*s.field, 0) << s.key;
+  EXPECT_EQ(h.store.get("KEY_T4OPEN", 0), 1) << "the store follows at the next frame";
+  EXPECT_EQ(mm.NoBack_In, 1);
+  EXPECT_EQ(mm.door, 1);
+  EXPECT_EQ(mm.BGMOFF_In, 1);
+  EXPECT_EQ(mm.wallNo, "MIGI");
+  EXPECT_TRUE(mm.T4OPEN->active());
+  h.frames(1);
+  for (const Saved& s : kSaved) EXPECT_EQ(h.store.get(s.key, -1), 0) << s.key;
+  EXPECT_FALSE(mm.Last_Go->active());
+  EXPECT_TRUE(mm.T4OPEN->active());
+}
+
+TEST_F(ProgressTest, SecondBackButtonOnlyRaisesItsFlag) {
+  h.start();
+  h.press("MoveManager", "AAABack2");
+  EXPECT_EQ(mm.Back2_In, 1);
+  EXPECT_EQ(mm.wallNo, "SYOMEN");
+}
+
+TEST_F(ProgressTest, FrameTickPlacesAndShowsTheFurniture) {
+  h.start();
+  struct Case {
+    const char* view;
+    bool buttons_shown;
+    float buttons_x;
+  };
+  for (Case c : {Case{"SYOMEN", false, -500}, Case{"HIDARI", true, -500}, Case{"WALL_FRONT", true, 0},
+                 Case{"NWALL_LEFT", true, 0}, Case{"wall_front", true, -500}}) {
+    mm.wallNo = c.view;
+    mm.PMove_Go->set_position(0, 0, 0);
+    h.frames(1);
+    EXPECT_EQ(mm.LeftRightBack->active(), c.buttons_shown) << c.view;
+    EXPECT_EQ(mm.LeftRightBack->position(), (Vec3{c.buttons_x, -170, 0})) << c.view;
+    EXPECT_EQ(mm.PMove_Go->position(), (Vec3{2000, 312, 0}));
+  }
+
+  struct Music {
+    int off;
+    bool before, after;
+  };
+  for (Music m : {Music{1, true, false}, Music{0, false, true}, Music{2, true, true}, Music{2, false, false}}) {
+    mm.BGMOFF_In = m.off;
+    mm.BGM->set_active(m.before);
+    h.frames(1);
+    EXPECT_EQ(mm.BGM->active(), m.after) << "BGMOFF_In " << m.off;
+  }
+
+  struct Shield {
+    int first, second;
+    bool shown;
+  };
+  for (Shield c : {Shield{0, 0, false}, Shield{1, 0, true}, Shield{0, 1, true}, Shield{2, 0, false}}) {
+    mm.NoBack_In = c.first;
+    mm.NoBack2_In = c.second;
+    h.frames(1);
+    EXPECT_EQ(mm.No_Back->active(), c.shown) << c.first << " " << c.second;
+  }
+}
+
+TEST_F(ProgressTest, WalkthroughPageButtonsFollowThePageShown) {
+  h.start();
+  struct Case {
+    int page;
+    bool back_shown, forward_shown;
+  };
+  for (Case c : {Case{0, false, true}, Case{1, true, true}, Case{22, true, true}, Case{23, true, false}}) {
+    mm.Kouryaku_Go->set_picture(mm.Kouryaku_Sp.at(c.page));
+    h.frames(1);
+    EXPECT_EQ(mm.KouryakuPageButton1_Go->active(), c.back_shown) << c.page;
+    EXPECT_EQ(mm.KouryakuPageButton2_Go->active(), c.forward_shown) << c.page;
+  }
+}
+
+}  // namespace
+}  // namespace karakuri
