@@ -18,6 +18,7 @@ using Ints = std::vector<std::int32_t> ButtonPassManager::*;
 using SoundField = Sound ButtonPassManager::*;
 
 // Lock flags of MoveManager by lock number (t1open is lock 1).
+// clang-format off
 constexpr std::array<std::int32_t MoveManager::*, 26> kLockFlags = {
     nullptr,
     &MoveManager::t1open,  &MoveManager::t2open,  &MoveManager::t3open,  &MoveManager::t4open,
@@ -28,6 +29,7 @@ constexpr std::array<std::int32_t MoveManager::*, 26> kLockFlags = {
     &MoveManager::t21open, &MoveManager::t22open, &MoveManager::t23open, &MoveManager::t24open,
     &MoveManager::t25open,
 };
+// clang-format on
 
 // A transition row: the next signal for the values 0..6 before the press,
 // and in the last cell for every other value (negative ones included).
@@ -50,8 +52,12 @@ struct CandleRow {
 
 // Top to bottom, the first row that fits decides; any other pattern does nothing.
 constexpr CandleRow kCandleRows[] = {
-    {{1, 0, 0, 0, 0, 0}, kAnySignal, 1}, {{1, 1, 0, 0, 0, 0}, 1, 2}, {{1, 1, 1, 0, 0, 0}, 2, 3},
-    {{1, 1, 1, 1, 0, 0}, 3, 4},          {{1, 1, 1, 1, 1, 0}, 4, 5}, {{1, 1, 1, 1, 1, 1}, 5, 6},
+    {{1, 0, 0, 0, 0, 0}, kAnySignal, 1},
+    {{1, 1, 0, 0, 0, 0}, 1, 2},
+    {{1, 1, 1, 0, 0, 0}, 2, 3},
+    {{1, 1, 1, 1, 0, 0}, 3, 4},
+    {{1, 1, 1, 1, 1, 0}, 4, 5},
+    {{1, 1, 1, 1, 1, 1}, 5, 6},
     {{1, 1, 1, 1, 1, 1}, kAnySignal, kMiss},
 };
 
@@ -70,6 +76,7 @@ struct DialSet {
   Images face;
 };
 
+// clang-format off
 const DialSet kDialSets[] = {
     {"APush_Change1_", 4, 4, 14, {3, 0, 2, 1}, &ButtonPassManager::push1, &ButtonPassManager::Change1_Go,
      &ButtonPassManager::Change1_Sp},
@@ -82,6 +89,7 @@ const DialSet kDialSets[] = {
     {"Push_Change5_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2, &ButtonPassManager::Change5_Go,
      &ButtonPassManager::Change5_Sp},
 };
+// clang-format on
 
 // ---- Lamp panels (all share lock 1, the sound push2 and one target) ----
 
@@ -231,6 +239,7 @@ struct CodePanel {
   std::array<Steps, 4> next;
 };
 
+// clang-format off
 const CodePanel kCodePanels[] = {
     {{"Button1_1", "ButtonPass1_2", "ButtonPass1_3", "ButtonPass1_4"},
      "Button1_MODORU",
@@ -251,6 +260,7 @@ const CodePanel kCodePanels[] = {
      &ButtonPassManager::Button3_Sp,
      {{{1, 1, 1, 1, 1, 1, 1, 1}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 4, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 0, 0, 0}}}},
 };
+// clang-format on
 
 constexpr double kPressedTime = 0.2;
 
@@ -500,7 +510,8 @@ void ButtonPassManager::Iroiro_Reset(int board) {
   // No lock gate: the reset works on a solved board as well.
   const SelectorBoard& r = kSelectorBoards[board];
   for (int p = 0; p < r.positions; ++p)
-    if (SceneObject* o = entry(this->*r.position, p)) o->set_picture((this->*r.face[static_cast<std::size_t>(p)]).at(0));
+    if (SceneObject* o = entry(this->*r.position, p))
+      o->set_picture((this->*r.face[static_cast<std::size_t>(p)]).at(0));
 }
 
 // ---- Code panels ----

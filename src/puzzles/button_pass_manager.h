@@ -31,45 +31,55 @@ class ButtonPassManager : public Component {
 
   // ---- Fields, in declaration order (the scene data fills the references) ----
   std::int32_t buttonNo = 0;  // the solved signal
-  std::vector<std::int32_t> Tentou1_In = std::vector<std::int32_t>(6);  // lamp states, 0 off / 1 on
+  // Lamp states of each lamp panel, 0 off / 1 on.
+  std::vector<std::int32_t> Tentou1_In = std::vector<std::int32_t>(6);
   std::vector<std::int32_t> Tentou2_In = std::vector<std::int32_t>(6);
   std::vector<std::int32_t> Tentou3_In = std::vector<std::int32_t>(6);
   std::vector<std::int32_t> Tentou4_In = std::vector<std::int32_t>(6);
   SceneObject* conect = nullptr;   // "MoveManager", found at scene start
   SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
-  std::vector<SceneObject*> Candle_Go = std::vector<SceneObject*>(6);  // flames of candles 1..6
-  std::vector<std::int32_t> Candle_In = std::vector<std::int32_t>(6);  // 0 unlit / 1 lit
-  SceneObject* Button1_Go = nullptr;  // code panel pictures
+  // The flames of candles 1..6 and their states, 0 unlit / 1 lit.
+  std::vector<SceneObject*> Candle_Go = std::vector<SceneObject*>(6);
+  std::vector<std::int32_t> Candle_In = std::vector<std::int32_t>(6);
+  // The picture of each code panel.
+  SceneObject* Button1_Go = nullptr;
   SceneObject* Button2_Go = nullptr;
   SceneObject* Button3_Go = nullptr;
-  std::vector<SceneObject*> Change1_Go = std::vector<SceneObject*>(4);  // dials of each dial set
+  // The dials of each dial set.
+  std::vector<SceneObject*> Change1_Go = std::vector<SceneObject*>(4);
   std::vector<SceneObject*> Change2_Go = std::vector<SceneObject*>(4);
   std::vector<SceneObject*> Change3_Go = std::vector<SceneObject*>(4);
   std::vector<SceneObject*> Change4_Go = std::vector<SceneObject*>(4);
   std::vector<SceneObject*> Change5_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Iroiro1_Go = std::vector<SceneObject*>(4);  // positions of each selector board
+  // The positions of each selector board.
+  std::vector<SceneObject*> Iroiro1_Go = std::vector<SceneObject*>(4);
   std::vector<SceneObject*> Iroiro2_Go = std::vector<SceneObject*>(4);
   std::vector<SceneObject*> Iroiro3_Go = std::vector<SceneObject*>(4);
   std::vector<SceneObject*> Iroiro4_Go = std::vector<SceneObject*>(3);
-  std::vector<SceneObject*> Tentou1_Go = std::vector<SceneObject*>(6);  // lamp lights
+  // The lights of each lamp panel.
+  std::vector<SceneObject*> Tentou1_Go = std::vector<SceneObject*>(6);
   std::vector<SceneObject*> Tentou2_Go = std::vector<SceneObject*>(6);
   std::vector<SceneObject*> Tentou3_Go = std::vector<SceneObject*>(6);
   std::vector<SceneObject*> Tentou4_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tika1_Go = std::vector<SceneObject*>(6);  // press highlights of the step buttons
+  // The press highlights of the step buttons.
+  std::vector<SceneObject*> Tika1_Go = std::vector<SceneObject*>(6);
   std::vector<SceneObject*> Tika2_Go = std::vector<SceneObject*>(6);
   std::vector<SceneObject*> Tika3_Go = std::vector<SceneObject*>(6);
   std::vector<SceneObject*> Tika4_Go = std::vector<SceneObject*>(6);
   std::vector<SceneObject*> Tika5_Go = std::vector<SceneObject*>(2);
   std::vector<SceneObject*> Tika6_Go = std::vector<SceneObject*>(4);
-  ImageList Button1_Sp{5};  // face 0 idle, face k button k pressed
+  // Code panel faces: face 0 idle, face k with button k pressed.
+  ImageList Button1_Sp{5};
   ImageList Button2_Sp{5};
   ImageList Button3_Sp{5};
-  ImageList Change1_Sp{6};  // dial faces
+  // The faces of each dial set.
+  ImageList Change1_Sp{6};
   ImageList Change2_Sp{7};
   ImageList Change3_Sp{6};
   ImageList Change4_Sp{6};
   ImageList Change5_Sp{6};
-  ImageList Iroiro1_1_Sp{6};  // faces of one selector position each
+  // The faces of one selector position each.
+  ImageList Iroiro1_1_Sp{6};
   ImageList Iroiro1_2_Sp{6};
   ImageList Iroiro1_3_Sp{6};
   ImageList Iroiro1_4_Sp{6};
@@ -83,7 +93,8 @@ class ButtonPassManager : public Component {
   ImageList Iroiro4_1_Sp{4};
   ImageList Iroiro4_2_Sp{4};
   ImageList Iroiro4_3_Sp{4};
-  Sound push1 = nullptr;  // press sounds
+  // Press sounds.
+  Sound push1 = nullptr;
   Sound push2 = nullptr;
   Sound ki_Oto = nullptr;
   Sound hurin_Oto = nullptr;
@@ -103,16 +114,16 @@ class ButtonPassManager : public Component {
   // ---- The other families, one procedure each over its table of sets ----
   // `set` counts from 0 (Change1 is set 0); buttons, dials, lamps and
   // positions count from 0 as well.
-  void Change_Change(int set, int dial);      // Change1_Change .. Change5_Change
-  void Tentou_Change(int panel, int lamp);    // Tentou1_Change .. Tentou4_Change
-  void Tika_Push(int sequence, int button);   // APush_Tika1_1 .. APush_Tika6_4
+  void Change_Change(int set, int dial);       // Change1_Change .. Change5_Change
+  void Tentou_Change(int panel, int lamp);     // Tentou1_Change .. Tentou4_Change
+  void Tika_Push(int sequence, int button);    // APush_Tika1_1 .. APush_Tika6_4
   void Tika_Change(int sequence, int button);  // Tika1_Change .. Tika6_Change (the visual step)
   void TIKA_MODORU(int sequence);              // "TIKA1_MODORU" .. "TIKA6_MODORU"
-  void Iroiro_Push(int board, int position);  // APush_Iroiro1_1 .. APush_Iroiro4_3
-  void Iroiro_CHECK(int board);               // Iroiro1_CHECK .. Iroiro4_CHECK
-  void Iroiro_Reset(int board);               // AIroiro_Miss (board 3), Iroiro4_Miss (board 4)
-  void Button_Push(int panel, int button);    // Button1_1 .. AButtonPass3_4
-  void Button_MODORU(int panel);              // "Button1_MODORU", "Button2_MODORU", "ButtonPass3_MODORU"
+  void Iroiro_Push(int board, int position);   // APush_Iroiro1_1 .. APush_Iroiro4_3
+  void Iroiro_CHECK(int board);                // Iroiro1_CHECK .. Iroiro4_CHECK
+  void Iroiro_Reset(int board);                // AIroiro_Miss (board 3), Iroiro4_Miss (board 4)
+  void Button_Push(int panel, int button);     // Button1_1 .. AButtonPass3_4
+  void Button_MODORU(int panel);               // "Button1_MODORU", "Button2_MODORU", "ButtonPass3_MODORU"
 
  private:
   // Lock gate: lock flag `lock` of MoveManager (t1open for 1 ...) is not 0,

@@ -1,0 +1,184 @@
+// Symbol dials (Change1..5) and selector boards (Iroiro1..4): a press turns
+// one position to the next face of its cycle; when every position shows its
+// target face the solved signal becomes 1. Both families are tested over one
+// table, a dial set using its shared face list for every dial.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "explore/move_manager.h"
+#include "puzzles/button_pass_manager.h"
+#include "support/fixture.h"
+
+namespace karakuri {
+namespace {
+
+using Sounds = std::vector<std::string>;
+using Objects = std::vector<SceneObject*> ButtonPassManager::*;
+using Images = ImageList ButtonPassManager::*;
+using B = ButtonPassManager;
+
+struct Puzzle {
+  const char* name;
+  const char* prefix;  // handler of position p (from 1) is prefix + p
+  int positions;
+  int faces;
+  std::array<int, 4> target;
+  std::int32_t MoveManager::*lock;
+  const char* sound;
+  Objects go;
+  std::array<Images, 4> list;  // the face list of each position
+};
+
+// clang-format off
+const Puzzle kPuzzles[] = {
+    {"Change1", "APush_Change1_", 4, 4, {3, 0, 2, 1}, &MoveManager::t14open, "push1", &B::Change1_Go,
+     {&B::Change1_Sp, &B::Change1_Sp, &B::Change1_Sp, &B::Change1_Sp}},
+    {"Change2", "APush_Change2_", 3, 7, {4, 2, 1}, &MoveManager::t16open, "push1", &B::Change2_Go,
+     {&B::Change2_Sp, &B::Change2_Sp, &B::Change2_Sp}},
+    {"Change3", "Push_Change3_", 4, 6, {5, 5, 5, 5}, &MoveManager::t1open, "push2", &B::Change3_Go,
+     {&B::Change3_Sp, &B::Change3_Sp, &B::Change3_Sp, &B::Change3_Sp}},
+    {"Change4", "Push_Change4_", 4, 6, {5, 5, 5, 5}, &MoveManager::t1open, "push2", &B::Change4_Go,
+     {&B::Change4_Sp, &B::Change4_Sp, &B::Change4_Sp, &B::Change4_Sp}},
+    {"Change5", "Push_Change5_", 4, 6, {5, 5, 5, 5}, &MoveManager::t1open, "push2", &B::Change5_Go,
+     {&B::Change5_Sp, &B::Change5_Sp, &B::Change5_Sp, &B::Change5_Sp}},
+    {"Iroiro1", "APush_Iroiro1_", 4, 3, {2, 1, 1, 2}, &MoveManager::t2open, "ki_Oto", &B::Iroiro1_Go,
+     {&B::Iroiro1_1_Sp, &B::Iroiro1_2_Sp, &B::Iroiro1_3_Sp, &B::Iroiro1_4_Sp}},
+    {"Iroiro2", "APush_Iroiro2_", 3, 5, {0, 3, 1}, &MoveManager::t5open, "push1", &B::Iroiro2_Go,
+     {&B::Iroiro2_1_Sp, &B::Iroiro2_2_Sp, &B::Iroiro2_3_Sp}},
+    {"Iroiro3", "APush_Iroiro3_", 4, 4, {3, 1, 2, 0}, &MoveManager::t11open, "ki_Oto", &B::Iroiro3_Go,
+     {&B::Iroiro3_1_Sp, &B::Iroiro3_2_Sp, &B::Iroiro3_3_Sp, &B::Iroiro3_4_Sp}},
+    {"Iroiro4", "APush_Iroiro4_", 3, 4, {0, 3, 2}, &MoveManager::t12open, "ki_Oto", &B::Iroiro4_Go,
+     {&B::Iroiro4_1_Sp, &B::Iroiro4_2_Sp, &B::Iroiro4_3_Sp}},
+};
+// clang-format on
+
+class TurningTest : public ::testing::Test {
+ protected:
+  // Every position starts on face 0 of its list.
+  TurningTest() {
+    for (const Puzzle& z : kPuzzles)
+      for (int p = 0; p < z.positions; ++p) set_face(z, p, 0);
+  }
+
+  SceneObject* position(const Puzzle& z, int p) { return (bp.*z.go)[p]; }
+  const ImageList& list(const Puzzle& z, int p) { return bp.*z.list[p]; }
+  void set_face(const Puzzle& z, int p, int face) { position(z, p)->set_picture(list(z, p).at(face)); }
+  int face(const Puzzle& z, int p) { return list(z, p).index_of(position(z, p)->picture()); }
+  void press(const Puzzle& z, int p) { h.press("ButtonPassManager", z.prefix + std::to_string(p + 1)); }
+
+  testing::Harness h;
+  ButtonPassManager& bp = h.add_as<ButtonPassManager>("ButtonPassManager");
+  MoveManager& mm = h.add_as<MoveManager>("MoveManager");
+};
+
+TEST_F(TurningTest, ReachingTheTargetRaisesTheSignalAndTurningAwayKeepsIt) {
+  h.start();
+  for (const Puzzle& z : kPuzzles) {
+    SCOPED_TRACE(z.name);
+    bp.buttonNo = 0;
+    h.sounds();
+    std::vector<int> presses;
+    for (int p = 0; p < z.positions; ++p) presses.insert(presses.end(), z.target[p], p);
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+      press(z, presses[i]);
+      EXPECT_EQ(bp.buttonNo, i + 1 == presses.size() ? 1 : 0) << "press " << i + 1;
+      EXPECT_EQ(h.sounds(), Sounds{z.sound});
+    }
+    for (int p = 0; p < z.positions; ++p) EXPECT_EQ(face(z, p), z.target[p]);
+    for (int p = 0; p < z.positions; ++p) {
+      press(z, p);
+      EXPECT_EQ(bp.buttonNo, 1);
+    }
+  }
+}
+
+TEST_F(TurningTest, EveryPositionCyclesThroughItsFacesBackToZero) {
+  h.start();
+  for (const Puzzle& z : kPuzzles)
+    for (int p = 0; p < z.positions; ++p) {
+      SCOPED_TRACE(std::string(z.name) + " position " + std::to_string(p + 1));
+      for (int k = 1; k <= z.faces; ++k) {
+        press(z, p);
+        EXPECT_EQ(face(z, p), k % z.faces);
+      }
+    }
+}
+
+TEST_F(TurningTest, APictureOutsideTheCycleDoesNotTurnButThePressStillSounds) {
+  Picture stranger = h.engine.pictures().intern("not a face");
+  for (const Puzzle& z : kPuzzles) {
+    // Position 1 shows an entry of its list past the cycle, position 2 a
+    // picture from no list at all.
+    ImageList& own = bp.*z.list[0];
+    own.entries().resize(static_cast<std::size_t>(z.faces) + 1);
+    own.entries()[z.faces] = h.engine.pictures().intern(std::string(z.name) + " spare face");
+    set_face(z, 0, z.faces);
+    position(z, 1)->set_picture(stranger);
+  }
+  h.start();
+  for (const Puzzle& z : kPuzzles) {
+    SCOPED_TRACE(z.name);
+    for (std::int32_t before : {0, 1}) {
+      bp.buttonNo = before;
+      press(z, 0);
+      EXPECT_EQ(face(z, 0), z.faces);
+      press(z, 1);
+      EXPECT_EQ(position(z, 1)->picture(), stranger);
+      EXPECT_EQ(h.sounds(), (Sounds{z.sound, z.sound}));
+      EXPECT_EQ(bp.buttonNo, before);
+    }
+  }
+}
+
+TEST_F(TurningTest, TheLockFlagStopsEveryPress) {
+  h.start();
+  for (const Puzzle& z : kPuzzles) {
+    SCOPED_TRACE(z.name);
+    // One press on position 1 away from the target.
+    set_face(z, 0, (z.target[0] + z.faces - 1) % z.faces);
+    for (int p = 1; p < z.positions; ++p) set_face(z, p, z.target[p]);
+    bp.buttonNo = 0;
+    mm.*z.lock = 1;
+    for (int p = 0; p < z.positions; ++p) press(z, p);
+    EXPECT_EQ(face(z, 0), (z.target[0] + z.faces - 1) % z.faces);
+    for (int p = 1; p < z.positions; ++p) EXPECT_EQ(face(z, p), z.target[p]);
+    EXPECT_EQ(h.sounds(), Sounds{});
+    EXPECT_EQ(bp.buttonNo, 0);
+    mm.*z.lock = 0;
+    press(z, 0);
+    EXPECT_EQ(bp.buttonNo, 1);
+    h.sounds();
+  }
+}
+
+TEST_F(TurningTest, BoardsThreeAndFourResetToFaceZeroEvenWhileLocked) {
+  struct Reset {
+    const Puzzle& board;
+    const char* handler;
+  };
+  h.start();
+  for (const Reset& r : {Reset{kPuzzles[7], "AIroiro_Miss"}, Reset{kPuzzles[8], "Iroiro4_Miss"}}) {
+    SCOPED_TRACE(r.handler);
+    const Puzzle& z = r.board;
+    for (int p = 0; p < z.positions; ++p) set_face(z, p, z.target[p]);
+    position(z, 0)->set_picture(nullptr);  // even a position showing nothing is put back
+    mm.*z.lock = 1;
+    bp.buttonNo = 3;
+    h.sounds();
+    h.press("ButtonPassManager", r.handler);
+    for (int p = 0; p < z.positions; ++p) EXPECT_EQ(face(z, p), 0);
+    EXPECT_EQ(h.sounds(), Sounds{});
+    EXPECT_EQ(bp.buttonNo, 3);
+    mm.*z.lock = 0;
+    for (int p = 0; p < z.positions; ++p) {
+      press(z, p);
+      EXPECT_EQ(face(z, p), 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace karakuri
