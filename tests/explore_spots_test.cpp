@@ -91,8 +91,7 @@ const Zoom kZooms[] = {
     {"AAALast", Need::Nothing, nullptr, "LAST", nullptr, nullptr},
     {"AAAHosi", Need::Nothing, nullptr, "HOSI", nullptr, nullptr},
     {"AAAKakeziku", Need::Nothing, nullptr, "KAKEZIKUUP", nullptr, nullptr},
-    {"AAAUe", Need::Nothing, nullptr, "UE", nullptr, nullptr}
-};
+    {"AAAUe", Need::Nothing, nullptr, "UE", nullptr, nullptr}};
 
 class SpotTest : public ::testing::Test {
  protected:
@@ -164,9 +163,9 @@ TEST_F(SpotTest, ZoomFamily) {
 
 struct RoomEntry {
   const char* handler;
-  const char* from;     // the view the spot sits on
-  const char* closed;   // the view set while the passage is shut
-  const char* room;     // where the wipe's midpoint arrives
+  const char* from;    // the view the spot sits on
+  const char* closed;  // the view set while the passage is shut
+  const char* room;    // where the wipe's midpoint arrives
 };
 
 const RoomEntry kRoomEntries[] = {
@@ -296,8 +295,8 @@ TEST_F(SpotTest, HiddenScrollNeedsBothItemsAndTheSecondSlot) {
     int item12, slot, item17;
     bool reveals;
   };
-  for (Case c : {Case{1, 3, 1, false}, Case{0, 2, 1, false}, Case{1, 2, 0, false}, Case{1, 2, 2, false},
-                 Case{1, 2, 1, true}}) {
+  for (Case c :
+       {Case{1, 3, 1, false}, Case{0, 2, 1, false}, Case{1, 2, 0, false}, Case{1, 2, 2, false}, Case{1, 2, 1, true}}) {
     SCOPED_TRACE(::testing::Message() << c.item12 << " " << c.slot << " " << c.item17);
     im.haveItem12 = c.item12;
     im.item_Flame_Set = c.slot;

@@ -51,8 +51,8 @@ class WipeTest : public ::testing::Test {
   MoveManager& mm = h.add_as<MoveManager>("MoveManager");
 };
 
-const std::vector<int> kWipePictures{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                     12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+const std::vector<int> kWipePictures{0,  1,  2,  3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                     12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,  1,  0};
 
 TEST_F(WipeTest, RoomChangePicturesRunUpAndDownWithTheFlagUp) {
   mm.Fade_Go->set_picture(nullptr);

@@ -11,8 +11,10 @@ namespace karakuri {
 namespace {
 
 constexpr int kColumns = 21;
+
 // The grid, row by row from the top, column 1 first. Cells past the end of a
 // shorter row are empty. Cells that hold no game view carry "<wall>_<column>".
+// clang-format off
 constexpr std::array<std::array<std::string_view, kColumns>, 8> kGrid{{
     {"WALL_FRONT", "SYOMEN", "HIDARI", "IROPASS", "HIDARIHEYA", "KAKEZIKU", "DENKI1", "DENKI2", "DESK", "NANAMEPASS",
      "NANAMEPASSUP", "NANAMEPASSOPEN", "SAIKORO1", "SAIKORO2", "SAIKORO3", "SAIKORO4"},
@@ -34,6 +36,7 @@ constexpr std::array<std::array<std::string_view, kColumns>, 8> kGrid{{
     {"NWALL_LEFT", "24_2", "24_3", "24_4", "24_5", "24_6", "24_7", "24_8", "24_9", "24_10", "24_11", "24_12", "24_13",
      "24_14", "24_15", "24_16"},
 }};
+// clang-format on
 
 // Column c (from 1) lies at x = -700 (c - 1); row 0 at y = 0, row r >= 1 at
 // 716 + 600 (r - 1).

@@ -75,7 +75,7 @@ class MoveManager : public Component {
   // start (sounds are played through play(), which uses it). Not scene data.
   SceneObject* audioSource = nullptr;
   std::int32_t door = 0;
-  std::string wallNo;  // the current view name
+  std::string wallNo;           // the current view name
   SceneObject* move = nullptr;  // the stage
   SceneObject* LeftRightBack = nullptr;
   SceneObject* conect = nullptr;
