@@ -42,8 +42,7 @@ TEST(InventoryBar, SlotShowsTheHighestTierHeld) {
     std::vector<int> tiers;  // 0 first, 1 second, 2 third
     int entry;
   };
-  const std::vector<Case> cases = {{{}, 0},     {{0}, 1},    {{0, 1}, 2}, {{1}, 2},
-                                   {{0, 2}, 3}, {{2}, 3},    {{0, 1, 2}, 3}};
+  const std::vector<Case> cases = {{{}, 0}, {{0}, 1}, {{0, 1}, 2}, {{1}, 2}, {{0, 2}, 3}, {{2}, 3}, {{0, 1, 2}, 3}};
   for (const Case& c : cases) {
     Scene s;
     for (int k = 1; k <= 10; ++k)
@@ -157,9 +156,8 @@ TEST(InventoryBar, EveryPickUpHandlerServesItsOwnItem) {
 }
 
 TEST(InventoryBar, SelectionMovesTheFrame) {
-  const std::vector<Vec3> positions = {{-143, -264, 0}, {-72, -264, 0}, {0, -264, 0},   {72, -264, 0},
-                                       {143, -264, 0},  {-143, -339, 0}, {-72, -339, 0}, {0, -339, 0},
-                                       {72, -339, 0},   {143, -339, 0}};
+  const std::vector<Vec3> positions = {{-143, -264, 0}, {-72, -264, 0}, {0, -264, 0}, {72, -264, 0}, {143, -264, 0},
+                                       {-143, -339, 0}, {-72, -339, 0}, {0, -339, 0}, {72, -339, 0}, {143, -339, 0}};
   Scene s;
   for (int k = 1; k <= 10; ++k) s.hold({k + 20});
   s.h.frames(1);

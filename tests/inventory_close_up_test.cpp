@@ -39,8 +39,8 @@ TEST(InventoryCloseUp, ShowsTheHighestTierOfTheSelectedSlot) {
     int entry;
   };
   const std::vector<Case> cases = {
-      {1, {1}, 1}, {7, {7, 17}, 17}, {3, {3, 23}, 23}, {10, {10, 20, 30}, 30}, {5, {15}, 15},
-      {1, {1}, 1},  // with the mark over the slot (below)
+      {1, {1}, 1},   {7, {7, 17}, 17}, {3, {3, 23}, 23}, {10, {10, 20, 30}, 30},
+      {5, {15}, 15}, {1, {1}, 1},  // with the mark over the slot (below)
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];

@@ -137,33 +137,51 @@ TEST(InventorySaved, WorldFlagDisplay) {
     std::function<std::vector<SceneObject*>(ItemManager&)> shown;
   };
   const std::vector<Case> cases = {
-      {"tama", {"KEY_TAMA"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"tama",
+       {"KEY_TAMA"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Tama_Go, im.TamaHiki_Go, im.TamaHiki_Go2};
        }},
-      {"tama3", {"KEY_TAMA3"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"tama3",
+       {"KEY_TAMA3"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Tama3_Go, im.Tama3Hiki_Go, im.Tama3Hiki_Go2};
        }},
-      {"tama7", {"KEY_TAMA7"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"tama7",
+       {"KEY_TAMA7"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Tama7_Go, im.Tama7Hiki_Go};
        }},
-      {"panel 1 both", {"KEY_PANEL1A", "KEY_PANEL1B"}, [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Panel1_Go[0], im.Panel1_Go[1], im.Panel1_Go[2],
+      {"panel 1 both",
+       {"KEY_PANEL1A", "KEY_PANEL1B"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
+         return {im.Panel1_Go[0],     im.Panel1_Go[1],     im.Panel1_Go[2],
                  im.Panel1Hiki_Go[0], im.Panel1Hiki_Go[1], im.Panel1Hiki_Go[2]};
        }},
-      {"panel 1 first only", {"KEY_PANEL1A"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"panel 1 first only",
+       {"KEY_PANEL1A"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Panel1_Go[0], im.Panel1Hiki_Go[0]};
        }},
       {"panel 1 third entry shows nothing", {"KEY_PANEL1C"}, [](ItemManager&) { return std::vector<SceneObject*>{}; }},
-      {"panel 2 third", {"KEY_PANEL2C"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"panel 2 third",
+       {"KEY_PANEL2C"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Panel2_Go[2], im.Panel2Hiki_Go[2]};
        }},
-      {"panel 3 both", {"KEY_PANEL3A", "KEY_PANEL3B"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"panel 3 both",
+       {"KEY_PANEL3A", "KEY_PANEL3B"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Panel3_Go[0], im.Panel3_Go[1], im.Panel3_Go[2], im.Panel3Hiki_Go[0], im.Panel3Hiki_Go[1]};
        }},
-      {"nezi2", {"KEY_NEZI2"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"nezi2",
+       {"KEY_NEZI2"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Nezi2_Go, im.Nezi2Hiki_Go};
        }},
-      {"fire", {"KEY_FIRE"}, [](ItemManager& im) -> std::vector<SceneObject*> {
+      {"fire",
+       {"KEY_FIRE"},
+       [](ItemManager& im) -> std::vector<SceneObject*> {
          return {im.Fire_Go, im.FireHiki_Go};
        }},
   };
@@ -174,12 +192,11 @@ TEST(InventorySaved, WorldFlagDisplay) {
     s.h.start();
     s.h.frames(1);
     std::vector<SceneObject*> expected = c.shown(s.im);
-    std::vector<SceneObject*> world = {s.im.Rakugaki_Go, s.im.Totte_Go, s.im.Totte2Hiki_Go, s.im.Wine_Go,
-                                       s.im.PentiHiki_Go, s.im.Fire_Go, s.im.FireHiki_Go, s.im.Fire2_Go,
-                                       s.im.YogoreHiki_Go, s.im.Tama_Go, s.im.TamaHiki_Go, s.im.TamaHiki_Go2,
-                                       s.im.Tama2_Go, s.im.Tama3_Go, s.im.Tama3Hiki_Go, s.im.Tama3Hiki_Go2,
-                                       s.im.Tama7_Go, s.im.Tama7Hiki_Go, s.im.Nezi_Go, s.im.Nezi2_Go,
-                                       s.im.Nezi2Hiki_Go};
+    std::vector<SceneObject*> world = {
+        s.im.Rakugaki_Go, s.im.Totte_Go, s.im.Totte2Hiki_Go, s.im.Wine_Go,       s.im.PentiHiki_Go, s.im.Fire_Go,
+        s.im.FireHiki_Go, s.im.Fire2_Go, s.im.YogoreHiki_Go, s.im.Tama_Go,       s.im.TamaHiki_Go,  s.im.TamaHiki_Go2,
+        s.im.Tama2_Go,    s.im.Tama3_Go, s.im.Tama3Hiki_Go,  s.im.Tama3Hiki_Go2, s.im.Tama7_Go,     s.im.Tama7Hiki_Go,
+        s.im.Nezi_Go,     s.im.Nezi2_Go, s.im.Nezi2Hiki_Go};
     for (auto* list : {&s.im.Panel1_Go, &s.im.Panel1Hiki_Go, &s.im.Panel2_Go, &s.im.Panel2Hiki_Go, &s.im.Panel3_Go,
                        &s.im.Panel3Hiki_Go})
       world.insert(world.end(), list->begin(), list->end());
@@ -223,6 +240,30 @@ TEST(InventorySaved, CoinsStartEmptyAfterARestartWithLockSevenOpen) {
   EXPECT_EQ(s.im.Coin_In, (std::vector<std::int32_t>{0, 0, 0}));
   EXPECT_EQ(s.im.Set_In, std::vector<std::int32_t>(6, 0));
   EXPECT_EQ(s.im.item_Flame_Set, 0);
+}
+
+}  // namespace
+}  // namespace karakuri
+
+namespace karakuri {
+namespace {
+
+TEST(InventorySaved, ShortListsFromTheSceneGetTheirMissingPlaces) {
+  Scene s;
+  s.im.Coin_In = {};
+  s.im.Panel3_In = {1};
+  s.im.Item_Kesi.resize(3);
+  s.im.Set_Go.clear();
+  s.h.store.set("KEY_PANEL3B", 1);
+  s.h.start();
+  EXPECT_EQ(s.im.Coin_In, (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(s.im.Panel3_In, (std::vector<std::int32_t>{1, 1}));
+  s.im.item_Flame_Set = 1;
+  s.h.press("ItemManager", "ASet_6");
+  s.h.press("ItemManager", "Push_Coin_3");
+  s.h.frames(1);
+  EXPECT_EQ(s.im.Set_In[5], 1);
+  EXPECT_EQ(s.h.store.get("KEY_PANEL3B", -1), 1);
 }
 
 }  // namespace

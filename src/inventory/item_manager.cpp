@@ -53,37 +53,37 @@ using IntListMember = std::vector<std::int32_t> ItemManager::*;
 
 // The display objects that are single references, in declaration order.
 constexpr std::array kWorldObjects = {
-    KK_FIELD(Nezi_Go),       KK_FIELD(NeziHiki_Go),   KK_FIELD(Nezi2_Go),      KK_FIELD(Nezi2Hiki_Go),
-    KK_FIELD(Rakugaki_Go),   KK_FIELD(Totte_Go),      KK_FIELD(TotteHiki_Go),  KK_FIELD(Totte2_Go),
-    KK_FIELD(Totte2Hiki_Go), KK_FIELD(Wine_Go),       KK_FIELD(WineHiki_Go),   KK_FIELD(Penti_Go),
-    KK_FIELD(PentiHiki_Go),  KK_FIELD(Fire_Go),       KK_FIELD(FireHiki_Go),   KK_FIELD(Fire2_Go),
-    KK_FIELD(Fire2Hiki_Go),  KK_FIELD(Yogore_Go),     KK_FIELD(YogoreHiki_Go), KK_FIELD(Tama_Go),
-    KK_FIELD(TamaHiki_Go),   KK_FIELD(TamaHiki_Go2),  KK_FIELD(Tama2_Go),      KK_FIELD(Tama2Hiki_Go),
-    KK_FIELD(Tama3_Go),      KK_FIELD(Tama3Hiki_Go),  KK_FIELD(Tama3Hiki_Go2), KK_FIELD(Tama4_Go),
-    KK_FIELD(Tama4Hiki_Go),  KK_FIELD(Tama5_Go),      KK_FIELD(Tama5Hiki_Go),  KK_FIELD(Tama6_Go),
-    KK_FIELD(Tama6Hiki_Go),  KK_FIELD(Tama7_Go),      KK_FIELD(Tama7Hiki_Go),  KK_FIELD(Tama8_Go),
-    KK_FIELD(Tama8Hiki_Go),  KK_FIELD(Tama9_Go),      KK_FIELD(Tama9Hiki_Go),  KK_FIELD(Tama10_Go),
+    KK_FIELD(Nezi_Go),       KK_FIELD(NeziHiki_Go),  KK_FIELD(Nezi2_Go),      KK_FIELD(Nezi2Hiki_Go),
+    KK_FIELD(Rakugaki_Go),   KK_FIELD(Totte_Go),     KK_FIELD(TotteHiki_Go),  KK_FIELD(Totte2_Go),
+    KK_FIELD(Totte2Hiki_Go), KK_FIELD(Wine_Go),      KK_FIELD(WineHiki_Go),   KK_FIELD(Penti_Go),
+    KK_FIELD(PentiHiki_Go),  KK_FIELD(Fire_Go),      KK_FIELD(FireHiki_Go),   KK_FIELD(Fire2_Go),
+    KK_FIELD(Fire2Hiki_Go),  KK_FIELD(Yogore_Go),    KK_FIELD(YogoreHiki_Go), KK_FIELD(Tama_Go),
+    KK_FIELD(TamaHiki_Go),   KK_FIELD(TamaHiki_Go2), KK_FIELD(Tama2_Go),      KK_FIELD(Tama2Hiki_Go),
+    KK_FIELD(Tama3_Go),      KK_FIELD(Tama3Hiki_Go), KK_FIELD(Tama3Hiki_Go2), KK_FIELD(Tama4_Go),
+    KK_FIELD(Tama4Hiki_Go),  KK_FIELD(Tama5_Go),     KK_FIELD(Tama5Hiki_Go),  KK_FIELD(Tama6_Go),
+    KK_FIELD(Tama6Hiki_Go),  KK_FIELD(Tama7_Go),     KK_FIELD(Tama7Hiki_Go),  KK_FIELD(Tama8_Go),
+    KK_FIELD(Tama8Hiki_Go),  KK_FIELD(Tama9_Go),     KK_FIELD(Tama9Hiki_Go),  KK_FIELD(Tama10_Go),
     KK_FIELD(Tama10Hiki_Go)};
 
 // The object lists of the three panels with the fewest entries each needs.
 constexpr std::array kPanelObjects = {
-    std::tuple{"Panel1_Go", &ItemManager::Panel1_Go, 3},         std::tuple{"Panel1Hiki_Go", &ItemManager::Panel1Hiki_Go, 3},
-    std::tuple{"Panel2_Go", &ItemManager::Panel2_Go, 3},         std::tuple{"Panel2Hiki_Go", &ItemManager::Panel2Hiki_Go, 3},
-    std::tuple{"Panel3_Go", &ItemManager::Panel3_Go, 3},         std::tuple{"Panel3Hiki_Go", &ItemManager::Panel3Hiki_Go, 2}};
+    std::tuple{"Panel1_Go", &ItemManager::Panel1_Go, 3}, std::tuple{"Panel1Hiki_Go", &ItemManager::Panel1Hiki_Go, 3},
+    std::tuple{"Panel2_Go", &ItemManager::Panel2_Go, 3}, std::tuple{"Panel2Hiki_Go", &ItemManager::Panel2Hiki_Go, 3},
+    std::tuple{"Panel3_Go", &ItemManager::Panel3_Go, 3}, std::tuple{"Panel3Hiki_Go", &ItemManager::Panel3Hiki_Go, 2}};
 
 // The world flags that are single integers, in declaration order; the
 // panel flags sit between the two groups.
 constexpr std::array kFlagsBeforePanels = {
-    KK_FIELD(tanaopen_In), KK_FIELD(tanaopen2_In), KK_FIELD(key_In),   KK_FIELD(key2_In),  KK_FIELD(candle_In),
+    KK_FIELD(tanaopen_In), KK_FIELD(tanaopen2_In), KK_FIELD(key_In),   KK_FIELD(key2_In),   KK_FIELD(candle_In),
     KK_FIELD(fire_In),     KK_FIELD(fire2_In),     KK_FIELD(water_In), KK_FIELD(water2_In), KK_FIELD(yogore_In),
-    KK_FIELD(totte_In),    KK_FIELD(totte2_In),    KK_FIELD(tama_In),  KK_FIELD(tama2_In), KK_FIELD(tama3_In),
-    KK_FIELD(tama4_In),    KK_FIELD(tama5_In),     KK_FIELD(tama6_In), KK_FIELD(tama7_In), KK_FIELD(tama8_In),
+    KK_FIELD(totte_In),    KK_FIELD(totte2_In),    KK_FIELD(tama_In),  KK_FIELD(tama2_In),  KK_FIELD(tama3_In),
+    KK_FIELD(tama4_In),    KK_FIELD(tama5_In),     KK_FIELD(tama6_In), KK_FIELD(tama7_In),  KK_FIELD(tama8_In),
     KK_FIELD(tama9_In),    KK_FIELD(tama10_In)};
-constexpr std::array kFlagsAfterPanels = {KK_FIELD(rakugaki_In), KK_FIELD(nezi_In), KK_FIELD(nezi2_In),
+constexpr std::array kFlagsAfterPanels = {KK_FIELD(rakugaki_In), KK_FIELD(nezi_In),  KK_FIELD(nezi2_In),
                                           KK_FIELD(wine_In),     KK_FIELD(penti_In), KK_FIELD(kami_In)};
 
-constexpr std::array kUnusedSounds = {KK_FIELD(push2),      KK_FIELD(fire_Oto),   KK_FIELD(water_Oto),
-                                      KK_FIELD(tuti_Oto),   KK_FIELD(Enpitu_Oto), KK_FIELD(yogore_Oto),
+constexpr std::array kUnusedSounds = {KK_FIELD(push2),    KK_FIELD(fire_Oto),   KK_FIELD(water_Oto),
+                                      KK_FIELD(tuti_Oto), KK_FIELD(Enpitu_Oto), KK_FIELD(yogore_Oto),
                                       KK_FIELD(wine_Oto)};
 #undef KK_FIELD
 
@@ -99,25 +99,42 @@ constexpr SavedFlag entry(const char* key, IntListMember list, int index) { retu
 
 // The 36 world-flag keys in the order they are saved, after the thirty
 // "KEY_HAVEITEM" keys.
-constexpr std::array kSavedFlags = {
-    flag("KEY_TANAOPEN", &ItemManager::tanaopen_In), flag("KEY_TANAOPEN2", &ItemManager::tanaopen2_In),
-    flag("KEY_KEY", &ItemManager::key_In),           flag("KEY_KEY2", &ItemManager::key2_In),
-    flag("KEY_FIRE", &ItemManager::fire_In),         flag("KEY_FIRE2", &ItemManager::fire2_In),
-    flag("KEY_WATER", &ItemManager::water_In),       flag("KEY_WATER2", &ItemManager::water2_In),
-    flag("KEY_YOGORE", &ItemManager::yogore_In),     flag("KEY_TOTTE", &ItemManager::totte_In),
-    flag("KEY_TOTTE2", &ItemManager::totte2_In),     flag("KEY_CANDLE", &ItemManager::candle_In),
-    flag("KEY_TAMA", &ItemManager::tama_In),         flag("KEY_TAMA2", &ItemManager::tama2_In),
-    flag("KEY_TAMA3", &ItemManager::tama3_In),       flag("KEY_TAMA4", &ItemManager::tama4_In),
-    flag("KEY_TAMA5", &ItemManager::tama5_In),       flag("KEY_TAMA6", &ItemManager::tama6_In),
-    flag("KEY_TAMA7", &ItemManager::tama7_In),       flag("KEY_TAMA8", &ItemManager::tama8_In),
-    flag("KEY_TAMA9", &ItemManager::tama9_In),       flag("KEY_TAMA10", &ItemManager::tama10_In),
-    entry("KEY_PANEL1A", &ItemManager::Panel1_In, 0), entry("KEY_PANEL1B", &ItemManager::Panel1_In, 1),
-    entry("KEY_PANEL1C", &ItemManager::Panel1_In, 2), entry("KEY_PANEL2A", &ItemManager::Panel2_In, 0),
-    entry("KEY_PANEL2B", &ItemManager::Panel2_In, 1), entry("KEY_PANEL2C", &ItemManager::Panel2_In, 2),
-    entry("KEY_PANEL3A", &ItemManager::Panel3_In, 0), entry("KEY_PANEL3B", &ItemManager::Panel3_In, 1),
-    flag("KEY_RAKUGAKI", &ItemManager::rakugaki_In), flag("KEY_NEZI", &ItemManager::nezi_In),
-    flag("KEY_NEZI2", &ItemManager::nezi2_In),       flag("KEY_WINE", &ItemManager::wine_In),
-    flag("KEY_PENTI", &ItemManager::penti_In),       flag("KEY_KAMI", &ItemManager::kami_In)};
+constexpr std::array kSavedFlags = {flag("KEY_TANAOPEN", &ItemManager::tanaopen_In),
+                                    flag("KEY_TANAOPEN2", &ItemManager::tanaopen2_In),
+                                    flag("KEY_KEY", &ItemManager::key_In),
+                                    flag("KEY_KEY2", &ItemManager::key2_In),
+                                    flag("KEY_FIRE", &ItemManager::fire_In),
+                                    flag("KEY_FIRE2", &ItemManager::fire2_In),
+                                    flag("KEY_WATER", &ItemManager::water_In),
+                                    flag("KEY_WATER2", &ItemManager::water2_In),
+                                    flag("KEY_YOGORE", &ItemManager::yogore_In),
+                                    flag("KEY_TOTTE", &ItemManager::totte_In),
+                                    flag("KEY_TOTTE2", &ItemManager::totte2_In),
+                                    flag("KEY_CANDLE", &ItemManager::candle_In),
+                                    flag("KEY_TAMA", &ItemManager::tama_In),
+                                    flag("KEY_TAMA2", &ItemManager::tama2_In),
+                                    flag("KEY_TAMA3", &ItemManager::tama3_In),
+                                    flag("KEY_TAMA4", &ItemManager::tama4_In),
+                                    flag("KEY_TAMA5", &ItemManager::tama5_In),
+                                    flag("KEY_TAMA6", &ItemManager::tama6_In),
+                                    flag("KEY_TAMA7", &ItemManager::tama7_In),
+                                    flag("KEY_TAMA8", &ItemManager::tama8_In),
+                                    flag("KEY_TAMA9", &ItemManager::tama9_In),
+                                    flag("KEY_TAMA10", &ItemManager::tama10_In),
+                                    entry("KEY_PANEL1A", &ItemManager::Panel1_In, 0),
+                                    entry("KEY_PANEL1B", &ItemManager::Panel1_In, 1),
+                                    entry("KEY_PANEL1C", &ItemManager::Panel1_In, 2),
+                                    entry("KEY_PANEL2A", &ItemManager::Panel2_In, 0),
+                                    entry("KEY_PANEL2B", &ItemManager::Panel2_In, 1),
+                                    entry("KEY_PANEL2C", &ItemManager::Panel2_In, 2),
+                                    entry("KEY_PANEL3A", &ItemManager::Panel3_In, 0),
+                                    entry("KEY_PANEL3B", &ItemManager::Panel3_In, 1),
+                                    flag("KEY_RAKUGAKI", &ItemManager::rakugaki_In),
+                                    flag("KEY_NEZI", &ItemManager::nezi_In),
+                                    flag("KEY_NEZI2", &ItemManager::nezi2_In),
+                                    flag("KEY_WINE", &ItemManager::wine_In),
+                                    flag("KEY_PENTI", &ItemManager::penti_In),
+                                    flag("KEY_KAMI", &ItemManager::kami_In)};
 static_assert(30 + kSavedFlags.size() == ItemManager::kSavedCount);
 
 // A world flag and the objects shown while it is 1.

@@ -200,14 +200,14 @@ class ItemManager : public Component {
   SceneObject* Item8_Icon = nullptr;
   SceneObject* Item9_Icon = nullptr;
   SceneObject* Item10_Icon = nullptr;
-  std::vector<SceneObject*> Item_Kesi;  // used-up marks, entry k-1 over slot k
-  SceneObject* Item_Flame = nullptr;     // the selection frame
-  SceneObject* Item_Panel = nullptr;     // the close-up panel
-  SceneObject* About_Item = nullptr;     // the picture in the close-up panel
+  std::vector<SceneObject*> Item_Kesi;       // used-up marks, entry k-1 over slot k
+  SceneObject* Item_Flame = nullptr;         // the selection frame
+  SceneObject* Item_Panel = nullptr;         // the close-up panel
+  SceneObject* About_Item = nullptr;         // the picture in the close-up panel
   SceneObject* About_Item_Modori = nullptr;  // the close-up's return button
-  SceneObject* conect = nullptr;   // "MoveManager", found at scene start
-  SceneObject* conect2 = nullptr;  // "ButtonPassManager", found at scene start
-  SceneObject* conect3 = nullptr;  // not used by the code
+  SceneObject* conect = nullptr;             // "MoveManager", found at scene start
+  SceneObject* conect2 = nullptr;            // "ButtonPassManager", found at scene start
+  SceneObject* conect3 = nullptr;            // not used by the code
   // Pictures of slots 1..10: entry 0 empty, 1..3 the slot's three tiers.
   ImageList item1;
   ImageList item2;
@@ -245,8 +245,8 @@ class ItemManager : public Component {
 
   // Item bar. The handlers Push_Item1Get .. Push_Item30Get and
   // PushItem1sentaku .. PushItem10sentaku are method-table entries over these.
-  void pick_up(int item);     // item 1..30
-  void select_slot(int slot); // slot 1..10
+  void pick_up(int item);      // item 1..30
+  void select_slot(int slot);  // slot 1..10
   void Flame_Display();
 
   // Close-up.

@@ -16,12 +16,12 @@ namespace {
 struct ItemUse {
   const char* handler;
   int slot;
-  std::int32_t ItemManager::* flag;                // a single flag, or
-  std::vector<std::int32_t> ItemManager::* list;  // an entry of a list
+  std::int32_t ItemManager::*flag;               // a single flag, or
+  std::vector<std::int32_t> ItemManager::*list;  // an entry of a list
   int index;
   int needs_item;  // 0: no further condition
-  Sound ItemManager::* sound;
-  Sound ItemManager::* after;  // played after the selection is cleared, or nullptr
+  Sound ItemManager::*sound;
+  Sound ItemManager::*after;  // played after the selection is cleared, or nullptr
 };
 
 // Rows of the same handler are tried in order; the first that matches wins.
