@@ -1,0 +1,481 @@
+#include "platform/sdl/desktop_game.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <cstdlib>
+
+#include "app/script_runner.h"
+#include "game/components.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/renderer.h"
+
+#ifndef KARAKURI_FONT
+#define KARAKURI_FONT "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
+#endif
+
+namespace karakuri::desktop {
+
+namespace {
+
+constexpr int kCanvasWidth = static_cast<int>(Engine::kCanvasWidth);
+constexpr int kCanvasHeight = static_cast<int>(Engine::kCanvasHeight);
+constexpr double kFramePeriod = 1.0 / 60.0;
+// Screenshots and contact sheets step the game by this fixed frame time.
+constexpr float kFixedFrame = 1.0f / 60.0f;
+constexpr int kMaxMessages = 4;
+
+double seconds_now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Waits until `deadline` (seconds_now() time), handling the events that
+// arrive meanwhile; the loop sleeps here instead of spinning.
+template <class Handle>
+void wait_until(double deadline, Handle&& handle) {
+  for (;;) {
+    double left = deadline - seconds_now();
+    if (left <= 0) return;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, std::max(1, static_cast<int>(left * 1000)))) handle(e);
+  }
+}
+
+bool save_png(SDL_Surface* surface, const std::string& path, std::ostream& err) {
+  if (IMG_SavePNG(surface, path.c_str()) == 0) return true;
+  err << "karakuri: cannot write " << path << ": " << IMG_GetError() << "\n";
+  return false;
+}
+
+}  // namespace
+
+DesktopGame::DesktopGame(Options options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err), links_(err), ads_(options_.ads) {}
+
+DesktopGame::~DesktopGame() {
+  // The scene (and the adverts and sounds its controllers hold) goes first.
+  engine_.reset();
+  store_.reset();
+  audio_.reset();
+  scene_renderer_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdl_) {
+    IMG_Quit();
+    SDL_Quit();
+  }
+}
+
+std::string DesktopGame::default_store_path() {
+  char* dir = SDL_GetPrefPath("", "karakuri");
+  if (!dir) return "store.sqlite3";
+  std::string path = std::string(dir) + "store.sqlite3";
+  SDL_free(dir);
+  return path;
+}
+
+// ---- Opening ----
+
+int DesktopGame::open() {
+  const bool interactive = options_.screenshot.empty() && options_.contact_sheet.empty();
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Touches arrive as mouse events (in canvas units, through the logical
+  // size), so one path serves both; mouse clicks make no touches.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    err_ << "karakuri: cannot start SDL: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  sdl_ = true;
+  IMG_Init(IMG_INIT_PNG);
+
+  // The store: the player's file when playing; screenshots, contact sheets
+  // and scripts use a fresh one in memory unless --store names a file.
+  if (options_.store_in_memory || (!interactive && options_.store_path.empty()) ||
+      (!options_.script.empty() && options_.store_path.empty())) {
+    store_ = std::make_unique<MemoryStore>();
+  } else {
+    std::string path = options_.store_path.empty() ? default_store_path() : options_.store_path;
+    std::filesystem::path p(path);
+    std::error_code ec;
+    if (std::filesystem::exists(p, ec) && !std::filesystem::is_regular_file(p, ec)) {
+      err_ << "karakuri: the store " << path << " is not a file\n";
+      return 2;
+    }
+    if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
+      err_ << "karakuri: the folder of the store " << path << " does not exist\n";
+      return 2;
+    }
+    store_ = std::make_unique<SqliteStore>(path);
+  }
+
+  int width = options_.window_width, height = options_.window_height;
+  if (width == 0) {
+    // Fit a portrait window into the usable part of the display.
+    SDL_Rect usable{0, 0, kCanvasWidth / 2, kCanvasHeight / 2};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kCanvasWidth, kCanvasHeight};
+    height = std::max(320, usable.h * 9 / 10);
+    width = height * kCanvasWidth / kCanvasHeight;
+    if (width > usable.w) {
+      width = std::max(180, usable.w * 9 / 10);
+      height = width * kCanvasHeight / kCanvasWidth;
+    }
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (interactive ? 0 : SDL_WINDOW_HIDDEN);
+  window_ = SDL_CreateWindow("karakuri", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!window_) {
+    err_ << "karakuri: cannot open a window: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  renderer_ = SDL_CreateRenderer(window_, -1,
+                                 SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) {
+    err_ << "karakuri: cannot draw into the window: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  // The canvas keeps its shape in any window: scaled to fit, letterboxed.
+  SDL_RenderSetLogicalSize(renderer_, kCanvasWidth, kCanvasHeight);
+  scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", KARAKURI_FONT, err_);
+
+  if (interactive) {
+    auto mixer = std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_);
+    mixer_ = mixer.get();
+    audio_ = std::move(mixer);
+  } else {
+    audio_ = std::make_unique<Silence>();
+  }
+
+  Content content(options_.content_dir);
+  if (!content.settings_error().empty()) {
+    err_ << "karakuri: " << content.settings_error() << "\n";
+    picture_errors_.push_back(content.settings_error());
+  }
+  register_components_once();
+  engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_});
+  // The engine prints the loader's message; it is shown on screen as well.
+  scene_failed_ = !engine_->load_scene(options_.scene);
+  collect_messages();
+  return 0;
+}
+
+int DesktopGame::run() {
+  if (!options_.screenshot.empty()) return screenshot();
+  if (!options_.contact_sheet.empty()) return contact_sheet();
+  if (!options_.script.empty()) return run_script();
+  return play();
+}
+
+// ---- Messages ----
+
+std::vector<std::string> DesktopGame::messages() const {
+  std::vector<std::string> all;
+  if (!scene_error_.empty()) all.push_back(scene_error_);
+  for (const std::string& m : picture_errors_) all.push_back(m);
+  if (all.size() > kMaxMessages) all.erase(all.begin() + 1, all.end() - (kMaxMessages - 1));
+  return all;
+}
+
+bool DesktopGame::collect_messages() {
+  bool changed = false;
+  if (engine_ && engine_->last_error() != scene_error_) {
+    scene_error_ = engine_->last_error();
+    changed = true;
+  }
+  if (scene_renderer_)
+    for (std::string& m : scene_renderer_->take_errors()) {
+      picture_errors_.push_back(std::move(m));
+      changed = true;
+    }
+  if (changed) ++message_revision_;
+  return changed;
+}
+
+void DesktopGame::draw_messages() {
+  std::vector<std::string> all = messages();
+  if (all.empty()) return;
+  std::string text;
+  for (const std::string& m : all) text += (text.empty() ? "" : "\n") + m;
+  Rect box{-360, -640, 360, -380};
+  scene_renderer_->fill_rect(box, Color{0.35f, 0.02f, 0.02f, 0.92f});
+  scene_renderer_->draw_text(text, 20, Color{1, 1, 1, 1}, 0, (box.top + box.bottom) / 2, 680);
+}
+
+// ---- Drawing ----
+
+void DesktopGame::fit_density() {
+  // Pixels of the output per canvas unit, so text is rasterised sharp.
+  int w = kCanvasWidth, h = kCanvasHeight;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  float scale = std::min(static_cast<float>(w) / kCanvasWidth, static_cast<float>(h) / kCanvasHeight);
+  scene_renderer_->set_density(std::ceil(scale * 2) / 2);
+}
+
+void DesktopGame::render_canvas() {
+  scene_renderer_->draw_scene(engine_->root());
+  ads_.draw(*scene_renderer_);
+  draw_messages();
+}
+
+bool DesktopGame::redraw(bool force) {
+  if (!force && !force_redraw_ && drawn_scene_revision_ == SceneObject::visual_revision() &&
+      drawn_ads_revision_ == ads_.revision() && drawn_message_revision_ == message_revision_)
+    return false;
+  fit_density();
+  render_canvas();
+  // A picture that failed just now gets its message on screen at once.
+  if (collect_messages()) render_canvas();
+  SDL_RenderPresent(renderer_);
+  drawn_scene_revision_ = SceneObject::visual_revision();
+  drawn_ads_revision_ = ads_.revision();
+  drawn_message_revision_ = message_revision_;
+  force_redraw_ = false;
+  return true;
+}
+
+SDL_Surface* DesktopGame::capture() {
+  SDL_Texture* target =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
+  if (!target) {
+    err_ << "karakuri: cannot render off screen: " << SDL_GetError() << "\n";
+    return nullptr;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  // A texture target is drawn at one pixel per canvas unit.
+  SDL_SetRenderTarget(renderer_, target);
+  scene_renderer_->set_density(1);
+  render_canvas();
+  if (collect_messages()) render_canvas();
+  if (surface && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0) {
+    err_ << "karakuri: cannot read the canvas back: " << SDL_GetError() << "\n";
+    SDL_FreeSurface(surface);
+    surface = nullptr;
+  }
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_DestroyTexture(target);
+  force_redraw_ = true;
+  return surface;
+}
+
+// ---- Input ----
+
+DesktopGame::Point DesktopGame::canvas_point(int x, int y) const {
+  // Mouse coordinates arrive in logical pixels (top-left origin, y down);
+  // take the centre of the pixel.
+  return {static_cast<float>(x) + 0.5f - kCanvasWidth / 2.0f, kCanvasHeight / 2.0f - (static_cast<float>(y) + 0.5f)};
+}
+
+void DesktopGame::press_at(Point p) {
+  pressing_ = true;
+  press_point_ = p;
+  press_target_ = engine_->hit_test(p.x, p.y);
+  press_target_path_ = press_target_ ? press_target_->path() : "";
+}
+
+void DesktopGame::release_at(Point p) {
+  if (!pressing_) return;
+  pressing_ = false;
+  // While the advert card shows, only its close button takes taps.
+  if (ads_.card_showing()) {
+    Rect close = HouseAds::close_button();
+    if (close.contains(press_point_.x, press_point_.y) && close.contains(p.x, p.y)) ads_.close_card();
+    return;
+  }
+  // The banner lies over the game and keeps its taps.
+  if (auto banner = ads_.banner_rect())
+    if (banner->contains(press_point_.x, press_point_.y) || banner->contains(p.x, p.y)) return;
+  // A tap is a press and a release on the same object.
+  SceneObject* target = engine_->hit_test(p.x, p.y);
+  if (!target || target != press_target_ || target->path() != press_target_path_) return;
+  engine_->queue_tap(p.x, p.y);
+}
+
+SceneObject* DesktopGame::reachable_back_button() const {
+  SceneObject* found = nullptr;
+  for_each_object(engine_->root(), [&](SceneObject& o) {
+    if (found || !o.button()) return;
+    bool back = std::any_of(o.button()->bindings.begin(), o.button()->bindings.end(),
+                            [](const Binding& b) { return b.method == "PushButtonBack"; });
+    if (!back || !o.active_in_hierarchy()) return;
+    std::optional<Rect> rect = o.world_rect();
+    if (!rect) return;
+    float x = (rect->left + rect->right) / 2, y = (rect->bottom + rect->top) / 2;
+    if (engine_->hit_test(x, y) != &o) return;
+    if (auto banner = ads_.banner_rect(); banner && banner->contains(x, y)) return;
+    found = &o;
+  });
+  return found;
+}
+
+bool DesktopGame::press_back() {
+  if (ads_.card_showing()) {
+    ads_.close_card();
+    return true;
+  }
+  SceneObject* back = reachable_back_button();
+  if (!back) return false;
+  Rect rect = *back->world_rect();
+  engine_->queue_tap((rect.left + rect.right) / 2, (rect.bottom + rect.top) / 2);
+  return true;
+}
+
+void DesktopGame::toggle_full_screen() {
+  bool full = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  force_redraw_ = true;
+}
+
+void DesktopGame::set_background(bool background) {
+  background_ = background;
+  if (mixer_) mixer_->set_in_background(background);
+  if (!background) force_redraw_ = true;
+}
+
+void DesktopGame::handle_event(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) press_at(canvas_point(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) release_at(canvas_point(e.button.x, e.button.y));
+      break;
+    case SDL_KEYDOWN: {
+      if (e.key.repeat) break;
+      SDL_Keycode key = e.key.keysym.sym;
+      bool alt = e.key.keysym.mod & KMOD_ALT;
+      if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+        toggle_full_screen();
+      } else if (key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK) {
+        press_back();
+      } else if (key == SDLK_m && mixer_) {
+        mixer_->set_muted(!mixer_->muted());
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          set_background(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          set_background(false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          force_redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      set_background(true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      set_background(false);
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      scene_renderer_->forget_textures();
+      force_redraw_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      force_redraw_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopGame::pump() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle_event(e);
+}
+
+// ---- Modes ----
+
+void DesktopGame::step(float seconds) {
+  engine_->set_frame_time(seconds);
+  engine_->frame();
+  ads_.update(engine_->now());
+  collect_messages();
+  if (!background_) redraw();
+}
+
+int DesktopGame::play() {
+  redraw(true);
+  double last = seconds_now();
+  while (!quit_) {
+    pump();
+    if (quit_) break;
+    double start = seconds_now();
+    // Game time follows the clock, but a long stall (a slow load, a
+    // debugger) counts as a tenth of a second at most.
+    step(static_cast<float>(std::clamp(start - last, 0.001, 0.1)));
+    last = start;
+    wait_until(start + kFramePeriod, [this](const SDL_Event& ev) { handle_event(ev); });
+  }
+  return 0;
+}
+
+int DesktopGame::screenshot() {
+  auto frames = static_cast<long>(std::llround(options_.after / kFixedFrame));
+  for (long i = 0; i < frames; ++i) {
+    engine_->set_frame_time(kFixedFrame);
+    engine_->frame();
+    ads_.update(engine_->now());
+  }
+  collect_messages();
+  SDL_Surface* shot = capture();
+  if (!shot) return 1;
+  bool saved = save_png(shot, options_.screenshot, err_);
+  SDL_FreeSurface(shot);
+  if (!saved) return 1;
+  return scene_failed_ ? 2 : 0;
+}
+
+int DesktopGame::run_script() {
+  std::ifstream in(options_.script);
+  if (!in) {
+    err_ << "karakuri: cannot read the script " << options_.script << "\n";
+    return 2;
+  }
+  ScriptRunner runner(*engine_, out_, err_);
+  engine_->set_frame_time(kFixedFrame);
+  double next = seconds_now();
+  redraw(true);
+  // Every frame the script runs is shown, at the game's own pace.
+  runner.set_after_frame([&] {
+    pump();
+    if (quit_) {
+      // The window was closed: the script cannot be finished.
+      err_ << "karakuri: the window was closed before the script " << options_.script << " ended\n";
+      std::exit(1);
+    }
+    ads_.update(engine_->now());
+    collect_messages();
+    redraw();
+    next += kFramePeriod;
+    wait_until(next, [this](const SDL_Event& ev) { handle_event(ev); });
+    if (next < seconds_now() - 0.25) next = seconds_now();
+  });
+  return runner.run(in, options_.script);
+}
+
+}  // namespace karakuri::desktop

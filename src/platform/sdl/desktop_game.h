@@ -1,0 +1,122 @@
+// The desktop game: a window showing the canvas, mouse and touch input as
+// taps, keys for full screen and back, sound, the store on disk and house
+// adverts; and the non-interactive modes (screenshot, script, contact sheet).
+#pragma once
+
+#include <SDL.h>
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/sdl/house_ads.h"
+#include "platform/sdl/links.h"
+#include "platform/sdl/options.h"
+
+namespace karakuri::desktop {
+
+class MixerAudio;
+class SceneRenderer;
+
+class DesktopGame {
+ public:
+  DesktopGame(Options options, std::ostream& out, std::ostream& err);
+  ~DesktopGame();
+  DesktopGame(const DesktopGame&) = delete;
+  DesktopGame& operator=(const DesktopGame&) = delete;
+
+  // Opens the window, the sound, the store and the first scene. Returns the
+  // exit status when the game cannot run at all (with a message), else 0.
+  // A scene that fails to load is not such a failure: its message is shown.
+  int open();
+  // Does what the options ask for and returns the exit status.
+  int run();
+
+  int play();
+  int screenshot();
+  int run_script();
+  int contact_sheet();
+
+  // One turn of the game loop: a frame of `seconds`, then a redraw if
+  // anything visible changed.
+  void step(float seconds);
+  void handle_event(const SDL_Event& event);
+  // Draws the canvas into the window and shows it, when anything visible
+  // changed since the last time (or always with `force`).
+  bool redraw(bool force = false);
+  // Renders the canvas at its own size, 720 x 1280, into a new surface.
+  SDL_Surface* capture();
+
+  // The button bound to PushButtonBack when it is shown and a tap at its
+  // centre would reach it, else nullptr.
+  SceneObject* reachable_back_button() const;
+  // Escape, Backspace and the system back key: close the advert card if it
+  // shows, else tap the back button if it is reachable. Returns whether
+  // anything happened.
+  bool press_back();
+
+  // Handles every event waiting in SDL's queue.
+  void pump();
+
+  Engine& engine() { return *engine_; }
+  SceneRenderer& scene_renderer() { return *scene_renderer_; }
+  HouseAds& ads() { return ads_; }
+  SDL_Window* window() const { return window_; }
+  bool quit_requested() const { return quit_; }
+  // Messages shown on screen (failed scene loads, missing pictures).
+  std::vector<std::string> messages() const;
+
+  // The store's place when --store is not given (the user's data folder).
+  static std::string default_store_path();
+
+ private:
+  struct Point {
+    float x, y;
+  };
+  Point canvas_point(int x, int y) const;
+  void press_at(Point p);
+  void release_at(Point p);
+  void toggle_full_screen();
+  void set_background(bool background);
+  void render_canvas();
+  void draw_messages();
+  // Takes new messages from the engine and the renderer; true if any.
+  bool collect_messages();
+  void fit_density();
+
+  Options options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool sdl_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SceneRenderer> scene_renderer_;
+  std::unique_ptr<AudioOut> audio_;
+  MixerAudio* mixer_ = nullptr;  // audio_ when it is real sound
+  BrowserLinks links_;
+  HouseAds ads_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Engine> engine_;
+  bool scene_failed_ = false;
+
+  std::string scene_error_;
+  std::vector<std::string> picture_errors_;
+  std::uint64_t message_revision_ = 0;
+
+  std::uint64_t drawn_scene_revision_ = ~std::uint64_t{0};
+  std::uint64_t drawn_ads_revision_ = ~std::uint64_t{0};
+  std::uint64_t drawn_message_revision_ = ~std::uint64_t{0};
+  bool force_redraw_ = true;
+  bool background_ = false;
+  bool quit_ = false;
+
+  // The press of a tap in progress: where, and what it would reach.
+  bool pressing_ = false;
+  Point press_point_{0, 0};
+  SceneObject* press_target_ = nullptr;
+  std::string press_target_path_;
+};
+
+}  // namespace karakuri::desktop

@@ -1,0 +1,41 @@
+// The command line of the desktop game.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace karakuri::desktop {
+
+struct Options {
+  std::string content_dir;  // scene data (scenes/, pictures/ and sounds/ sources, settings.json)
+  std::string asset_dir;    // rendered pictures/ (PNG) and sounds/ (WAV)
+  std::string store_path;   // empty: the default place in the user's data folder
+  bool store_in_memory = false;  // keep the store in memory (scripts, tests)
+  std::string scene = "TitleScene";
+  bool mute = false;
+  bool ads = true;
+  int window_width = 0;  // 0: fit the window to the display
+  int window_height = 0;
+  std::string screenshot;  // write a PNG of the canvas after `after` seconds and exit
+  double after = 0;
+  std::string script;         // drive the window with a karakuri-sim script
+  std::string contact_sheet;  // write a PNG of every view and exit
+  bool help = false;
+  bool version = false;
+};
+
+// Defaults from the build: the source tree's content/ and the build's assets/.
+Options default_options();
+
+// Parses the arguments (without the program name) over `defaults`. On a bad
+// command line returns nothing and sets `error` to a one-line message.
+std::optional<Options> parse_options(const std::vector<std::string>& args, const Options& defaults,
+                                     std::string& error);
+
+// The text of --help; `store_path` is where the store lives by default.
+std::string usage_text(const std::string& store_path);
+
+std::string version_text();
+
+}  // namespace karakuri::desktop

@@ -1,0 +1,103 @@
+// Draws the scene tree into an SDL renderer whose logical size is the
+// 720 x 1280 canvas, plus the few shapes the desktop back end draws itself
+// (house adverts, error messages).
+//
+// Canvas coordinates have their origin at the centre of the screen and y up;
+// SDL's have it at the top-left corner and y down. Everything here takes
+// canvas coordinates.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene_object.h"
+
+namespace karakuri::desktop {
+
+// The whole canvas as a rectangle.
+Rect canvas_rect();
+
+class SceneRenderer {
+ public:
+  // `picture_dir` holds NAME.png and NAME@2x.png for every picture.
+  SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, std::string font_path, std::ostream& err);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Output pixels per canvas unit; text is rasterised at this density so it
+  // stays sharp in a large window or on a high-DPI screen.
+  void set_density(float density) { density_ = density < 1 ? 1 : density; }
+
+  // Clears the canvas and draws the tree: pictures tinted by their colour,
+  // text, children clipped to masks. Objects outside the canvas or the
+  // current clip are skipped.
+  void draw_scene(const SceneObject& root);
+
+  void fill_rect(const Rect& rect, Color color);
+  void outline_rect(const Rect& rect, Color color, float thickness);
+  // Text centred on (x, y), wrapped at `wrap_width` canvas units (0: only at
+  // line breaks).
+  // Returns whether anything was drawn.
+  bool draw_text(const std::string& text, float font_size, Color color, float x, float y, float wrap_width = 0);
+  // Draws a picture by asset name into `rect`. Returns false when it cannot
+  // be loaded; `quiet` leaves such a failure unreported.
+  bool draw_picture(const std::string& name, const Rect& rect, Color color, bool quiet = false);
+  // Whether a picture file for `name` is there to load.
+  bool has_picture_file(const std::string& name) const;
+
+  // Messages about pictures or the font that failed to load, each reported
+  // once; taken by the caller.
+  std::vector<std::string> take_errors();
+  // Pictures and texts drawn by the last draw_scene (to check culling).
+  int drawn() const { return drawn_; }
+  // Textures are gone after a device reset; load them again when needed.
+  void forget_textures();
+
+ private:
+  struct Texture {
+    SDL_Texture* texture = nullptr;  // nullptr: failed to load
+    float density = 1;               // pixels per canvas unit
+    int width = 0, height = 0;       // pixels
+    std::uint64_t last_used = 0;
+    std::size_t bytes = 0;
+  };
+  struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::uint64_t last_used = 0;
+  };
+
+  void draw_object(const SceneObject& o, float parent_x, float parent_y, const Rect& clip);
+  void set_clip(const Rect& clip);
+  Texture* picture(const std::string& name, bool quiet);
+  TTF_Font* font(int pixels);
+  void trim_caches();
+  void report(std::string message);
+
+  SDL_Renderer* renderer_;
+  std::string picture_dir_;
+  std::string font_path_;
+  std::ostream& err_;
+  float density_ = 1;
+  int drawn_ = 0;
+  std::uint64_t use_counter_ = 0;
+  std::uint64_t frame_start_ = 0;  // use_counter_ when the current draw began
+  Rect clip_ = canvas_rect();      // the clip in force, in canvas units
+  std::size_t texture_bytes_ = 0;
+  std::unordered_map<std::string, Texture> pictures_;
+  std::unordered_map<std::string, TextTexture> texts_;
+  std::map<int, TTF_Font*> fonts_;
+  bool font_failed_ = false;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace karakuri::desktop
