@@ -626,7 +626,8 @@ std::vector<float> render(const Recipe& recipe) {
   if (recipe.loop) {
     // Whatever rings on past the end comes round again at the start.
     for (std::size_t i = length; i < mix.size(); ++i) mix[i % length] += mix[i];
-  } else if (mix.size() > length) {
+  } else {
+    // A clip cut short, or cut off in its room's echo, ends without a click.
     std::size_t fade = std::min<std::size_t>(length, kSampleRate / 100);
     for (std::size_t i = 0; i < fade; ++i) mix[length - fade + i] *= 1.0 - static_cast<double>(i + 1) / fade;
   }
