@@ -41,10 +41,13 @@ TEST_F(EngineScene, DelayedCallsRunInDueOrderWithTiesInSchedulingOrder) {
 
 TEST_F(EngineScene, ADelayedCallNeverRunsInTheFrameThatScheduledItNorEarly) {
   Probe& p = probe();
+  // Scheduled between frames, as a tap's handler would: the next frame is
+  // the frame of that tap, so the call runs in the one after.
   p.invoke("Secret", 0);
+  h.frames(1);
   EXPECT_TRUE(p.log.empty());
   h.frames(1);
-  EXPECT_EQ(p.log.size(), 1u);  // scheduled outside a frame: the next frame runs it
+  EXPECT_EQ(p.log.size(), 1u);
   // A zero-delay call scheduled by a delayed call waits for the next frame.
   p.private_step("Again", [&] {
     p.log.push_back(static_cast<std::int32_t>(h.engine.frame_index()));
@@ -108,9 +111,9 @@ TEST_F(EngineScene, ATapPassesThroughIgnoreTouchToTheButtonBeneath) {
 }
 
 TEST_F(EngineScene, AMaskedChildIsHittableOnlyInsideTheMask) {
-  // "Outside" spans x 100..200 and the window x -100..100.
+  // "Outside" spans x 70..170 and the window x -100..100.
   EXPECT_EQ(h.engine.hit_test(150, -200), nullptr);
-  EXPECT_EQ(h.engine.hit_test(95, -200), &h.object("Outside"));
+  EXPECT_EQ(h.engine.hit_test(90, -200), &h.object("Outside"));
   EXPECT_EQ(tap_centre("Inside"), &h.object("Inside"));
 }
 

@@ -1,6 +1,9 @@
 // The list of every component type the scene files may name.
 #include "game/components.h"
 
+#include <memory>
+
+#include "game/dev_overlay.h"
 #include "platform/component.h"
 
 namespace karakuri {
@@ -11,6 +14,7 @@ void register_game_components(ComponentRegistry& registry) {
   register_inventory_components(registry);
   register_puzzle_components(registry);
   register_ad_components(registry);
+  registry.add("ViewNameReadout", [] { return std::make_unique<ViewNameReadout>(); });
 }
 
 void register_components_once() {

@@ -84,9 +84,11 @@ void Harness::start(const std::string& scene_name) {
 }
 
 SceneObject& Harness::object(const std::string& name_or_path) {
-  SceneObject* o = started_ ? engine.find(name_or_path)
-                            : (name_or_path.find('/') != std::string::npos ? root_->find_path(name_or_path)
-                                                                           : root_->find(name_or_path));
+  // Before start() the scene being built; after it (or after a scene was
+  // loaded from content) the engine's current scene.
+  SceneObject* o = nullptr;
+  if (!started_) o = name_or_path.find('/') != std::string::npos ? root_->find_path(name_or_path) : root_->find(name_or_path);
+  if (!o) o = engine.find(name_or_path);
   if (!o) {
     ADD_FAILURE() << "no object '" << name_or_path << "'";
     std::abort();
