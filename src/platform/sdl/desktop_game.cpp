@@ -146,7 +146,11 @@ int DesktopGame::open() {
   }
   // The canvas keeps its shape in any window: scaled to fit, letterboxed.
   SDL_RenderSetLogicalSize(renderer_, kCanvasWidth, kCanvasHeight);
-  scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", KARAKURI_FONT, err_);
+  // The build copies the font next to the pictures; the system's serves too.
+  std::string font = options_.asset_dir + "/fonts/ipag.ttf";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(font, ec)) font = KARAKURI_FONT;
+  scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", font, err_);
 
   if (interactive) {
     auto mixer = std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_);

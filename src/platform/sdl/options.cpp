@@ -97,6 +97,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, const
         error = "--windowed takes WIDTHxHEIGHT in pixels (90 to 16384 each), not '" + v + "'";
         return std::nullopt;
       }
+    } else if (arg.empty() || arg[0] != '-') {
+      error = "unexpected argument '" + arg + "' (see --help)";
+      return std::nullopt;
     } else {
       error = "unknown option '" + arg + "' (see --help)";
       return std::nullopt;

@@ -68,23 +68,18 @@ std::vector<std::string> SceneRenderer::take_errors() {
 void SceneRenderer::draw_scene(const SceneObject& root) {
   drawn_ = 0;
   frame_start_ = use_counter_;
-  SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  clip_ = canvas_rect();
-  draw_object(root, 0, 0, clip_);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  clip_ = canvas_rect();
+  const Rect canvas = canvas_rect();
+  set_clip(canvas);
+  draw_object(root, 0, 0, canvas);
+  set_clip(canvas);
   trim_caches();
 }
 
 void SceneRenderer::set_clip(const Rect& clip) {
+  // The clip is always on, the whole canvas at the widest.
   clip_ = clip;
-  Rect full = canvas_rect();
-  if (clip.left <= full.left && clip.bottom <= full.bottom && clip.right >= full.right && clip.top >= full.top) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    return;
-  }
   int x0 = static_cast<int>(std::lround(clip.left + kHalfWidth));
   int y0 = static_cast<int>(std::lround(kHalfHeight - clip.top));
   int x1 = static_cast<int>(std::lround(clip.right + kHalfWidth));
