@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <tuple>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "platform/component.h"
 #include "platform/scene_loader.h"
@@ -339,16 +339,16 @@ TEST_P(Taps, MouseEventsBecomeTapsThroughHitTesting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Taps,
-    ::testing::Combine(::testing::Values(WindowSize{720, 1280}, WindowSize{360, 640}, WindowSize{1000, 1280},
-                                         WindowSize{720, 1600}),
-                       ::testing::Values(TapCase{"a tap on the button", 0, 300, 0, 300, 1},
-                                         TapCase{"a tap near its corner", 95, 205, 95, 205, 1},
-                                         TapCase{"press and release apart on it", -80, 350, 80, 250, 1},
-                                         TapCase{"a tap beside it", 0, 420, 0, 420, 0},
-                                         TapCase{"a tap on the shield over a button", 0, -300, 0, -300, 0},
-                                         TapCase{"pressed on the button, released off it", 0, 300, 0, 450, 0},
-                                         TapCase{"pressed off the button, released on it", 0, 450, 0, 300, 0},
-                                         TapCase{"pressed on the button, released on the shield", 0, 300, 0, -300, 0})));
+    ::testing::Combine(
+        ::testing::Values(WindowSize{720, 1280}, WindowSize{360, 640}, WindowSize{1000, 1280}, WindowSize{720, 1600}),
+        ::testing::Values(TapCase{"a tap on the button", 0, 300, 0, 300, 1},
+                          TapCase{"a tap near its corner", 95, 205, 95, 205, 1},
+                          TapCase{"press and release apart on it", -80, 350, 80, 250, 1},
+                          TapCase{"a tap beside it", 0, 420, 0, 420, 0},
+                          TapCase{"a tap on the shield over a button", 0, -300, 0, -300, 0},
+                          TapCase{"pressed on the button, released off it", 0, 300, 0, 450, 0},
+                          TapCase{"pressed off the button, released on it", 0, 450, 0, 300, 0},
+                          TapCase{"pressed on the button, released on the shield", 0, 300, 0, -300, 0})));
 
 struct BackCase {
   const char* what;
@@ -428,8 +428,8 @@ TEST_F(Window, OnlyTheVisibleViewOfTheStageIsDrawn) {
   Picture white = game->engine().pictures().intern("white");
   for (int row = 0; row < 13; ++row)
     for (int column = 0; column < 11; ++column) {
-      SceneObject& view = add(stage, std::to_string(row) + "_" + std::to_string(column), 700.0f * column,
-                              -600.0f * row, 700, 600);
+      SceneObject& view =
+          add(stage, std::to_string(row) + "_" + std::to_string(column), 700.0f * column, -600.0f * row, 700, 600);
       view.set_picture(white);
       add(view, "spot", 0, 0, 50, 50).set_picture(white);
     }

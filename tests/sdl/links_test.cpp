@@ -1,10 +1,10 @@
 // Web links open only when they are https links; anything else is refused
 // with a message and never reaches the system's opener.
+#include "platform/sdl/links.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "platform/sdl/links.h"
 
 namespace karakuri::desktop {
 namespace {
@@ -35,28 +35,18 @@ TEST_P(Links, OnlyHttpsLinksReachTheBrowser) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, Links,
-                         ::testing::Values(LinkCase{"https://example.com/privacy", true},
-                                           LinkCase{"HTTPS://example.com", true},
-                                           LinkCase{"https://example.com:8443/a?b=c#d", true},
-                                           LinkCase{"http://example.com", false},
-                                           LinkCase{"file:///etc/passwd", false},
-                                           LinkCase{"javascript:alert(1)", false},
-                                           LinkCase{"mailto:someone@example.com", false},
-                                           LinkCase{"ftp://example.com", false},
-                                           LinkCase{"market://details?id=x", false},
-                                           LinkCase{"intent://x#Intent;end", false},
-                                           LinkCase{"data:text/html,hi", false},
-                                           LinkCase{"//example.com", false},
-                                           LinkCase{"example.com", false},
-                                           LinkCase{"", false},
-                                           LinkCase{"https://", false},
-                                           LinkCase{"https:///path", false},
-                                           LinkCase{"https:example.com", false},
-                                           LinkCase{" https://example.com", false},
-                                           LinkCase{"https://exa mple.com", false},
-                                           LinkCase{"https://example.com\n--flag", false},
-                                           LinkCase{"https://example.com\"&calc", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, Links,
+    ::testing::Values(LinkCase{"https://example.com/privacy", true}, LinkCase{"HTTPS://example.com", true},
+                      LinkCase{"https://example.com:8443/a?b=c#d", true}, LinkCase{"http://example.com", false},
+                      LinkCase{"file:///etc/passwd", false}, LinkCase{"javascript:alert(1)", false},
+                      LinkCase{"mailto:someone@example.com", false}, LinkCase{"ftp://example.com", false},
+                      LinkCase{"market://details?id=x", false}, LinkCase{"intent://x#Intent;end", false},
+                      LinkCase{"data:text/html,hi", false}, LinkCase{"//example.com", false},
+                      LinkCase{"example.com", false}, LinkCase{"", false}, LinkCase{"https://", false},
+                      LinkCase{"https:///path", false}, LinkCase{"https:example.com", false},
+                      LinkCase{" https://example.com", false}, LinkCase{"https://exa mple.com", false},
+                      LinkCase{"https://example.com\n--flag", false}, LinkCase{"https://example.com\"&calc", false}));
 
 TEST(Links, AFailingOpenerIsReported) {
   std::ostringstream err;

@@ -1,8 +1,8 @@
 // The command line: what each option sets, and a one-line message for
 // every bad one.
-#include <gtest/gtest.h>
-
 #include "platform/sdl/options.h"
+
+#include <gtest/gtest.h>
 
 namespace karakuri::desktop {
 namespace {
@@ -54,10 +54,12 @@ TEST_P(BadOptions, AreRefusedWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadOptions,
-    ::testing::Values(BadLine{{"--bogus"}, "unknown option '--bogus'"}, BadLine{{"game.json"}, "unexpected argument 'game.json'"},
+    ::testing::Values(BadLine{{"--bogus"}, "unknown option '--bogus'"},
+                      BadLine{{"game.json"}, "unexpected argument 'game.json'"},
                       BadLine{{"--store"}, "--store needs a value"}, BadLine{{"--scene", ""}, "--scene needs a value"},
                       BadLine{{"--windowed", "720"}, "WIDTHxHEIGHT"}, BadLine{{"--windowed", "x640"}, "WIDTHxHEIGHT"},
-                      BadLine{{"--windowed", "10x10"}, "WIDTHxHEIGHT"}, BadLine{{"--windowed", "-5x640"}, "WIDTHxHEIGHT"},
+                      BadLine{{"--windowed", "10x10"}, "WIDTHxHEIGHT"},
+                      BadLine{{"--windowed", "-5x640"}, "WIDTHxHEIGHT"},
                       BadLine{{"--screenshot", "a.png", "--after", "soon"}, "--after takes a number"},
                       BadLine{{"--screenshot", "a.png", "--after", "-1"}, "--after takes a number"},
                       BadLine{{"--screenshot", "a.png", "--after", "nan"}, "--after takes a number"},

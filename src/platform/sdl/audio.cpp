@@ -66,7 +66,8 @@ void MixerAudio::play(const SceneObject&, Sound sound, double) {
     channels_ = Mix_AllocateChannels(channels_ + kMoreChannels);
     set_muted(muted_);  // new channels start at full volume
   }
-  if (Mix_PlayChannel(-1, c, 0) < 0) err_ << "karakuri: cannot play '" << sound->name << "': " << Mix_GetError() << "\n";
+  if (Mix_PlayChannel(-1, c, 0) < 0)
+    err_ << "karakuri: cannot play '" << sound->name << "': " << Mix_GetError() << "\n";
 }
 
 void MixerAudio::set_music(Sound loop) {

@@ -29,12 +29,6 @@ constexpr int kCellHeight = kThumbHeight + kLabelHeight + kGap;
 // Time for a screen to settle (fade-ins) before it is taken.
 constexpr double kSettleSeconds = 3;
 
-struct Shot {
-  std::string label;
-  SDL_Surface* image;  // kThumbWidth x kThumbHeight
-  int column, row;
-};
-
 // Averages each kShrink x kShrink block of `src` (ARGB8888) into one pixel.
 SDL_Surface* shrink(SDL_Surface* src) {
   SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kThumbWidth, kThumbHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -52,12 +46,53 @@ SDL_Surface* shrink(SDL_Surface* src) {
       }
       Uint32 out = 0;
       for (int c = 0; c < 4; ++c) out |= (sum[c] / (kShrink * kShrink)) << (8 * c);
-      reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + static_cast<std::ptrdiff_t>(y) * dst->pitch)[x] = out;
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + static_cast<std::ptrdiff_t>(y) * dst->pitch)[x] =
+          out;
     }
   return dst;
 }
 
 }  // namespace
+
+bool DesktopGame::take_pictures(std::vector<Shot>& shots) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::path(engine_->content().dir()) / "pictures";
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".svg")
+      names.push_back(fs::relative(it->path(), root).replace_extension().generic_string());
+  std::sort(names.begin(), names.end());
+  int row = shots.empty() ? 0 : 1, column = 0;
+  std::string folder = names.empty() ? "" : fs::path(names.front()).parent_path().generic_string();
+  for (const std::string& name : names) {
+    std::string here = fs::path(name).parent_path().generic_string();
+    if (here != folder) {
+      folder = here;
+      ++row;
+      column = 0;
+    }
+    // One picture at its natural size in the middle of an empty canvas.
+    auto scene = std::make_unique<SceneObject>("");
+    SceneObject& o = scene->add_child(std::make_unique<SceneObject>(name));
+    Picture picture = engine_->pictures().intern(name);
+    if (picture->width == 0)
+      if (auto size = engine_->content().picture_size(name)) {
+        engine_->pictures().mutable_entry(picture)->width = size->first;
+        engine_->pictures().mutable_entry(picture)->height = size->second;
+      }
+    o.set_picture(picture);
+    engine_->set_scene("Pictures", std::move(scene));
+    picture_errors_.clear();  // each shot shows only its own trouble
+    SDL_Surface* full = capture();
+    SDL_Surface* thumb = full ? shrink(full) : nullptr;
+    if (full) SDL_FreeSurface(full);
+    if (!thumb) return false;
+    shots.push_back({name, thumb, column++, row});
+  }
+  return true;
+}
 
 int DesktopGame::contact_sheet() {
   std::vector<Shot> shots;
@@ -103,7 +138,12 @@ int DesktopGame::contact_sheet() {
 
   // The views: the children of the stage, each brought to where the view the
   // scene starts with sits, laid out by their cell of the grid.
-  if (ok && stage_scene.empty()) err_ << "karakuri: no stage object 'move' in " << scenes.back() << "; only the screens are on the sheet\n";
+  if (ok && stage_scene.empty()) {
+    // Without a stage in the scene data, show every picture there is
+    // instead, one row for each folder.
+    err_ << "karakuri: no scene has a stage object 'move'; the sheet shows every picture instead\n";
+    ok = take_pictures(shots);
+  }
   if (ok && !stage_scene.empty()) {
     if (engine_->scene_name() != stage_scene) {
       engine_->load_scene(stage_scene);

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
-#include <cstdlib>
 
 #include "app/script_runner.h"
 #include "game/components.h"
@@ -260,7 +260,8 @@ SDL_Surface* DesktopGame::capture() {
   scene_renderer_->set_density(1);
   render_canvas();
   if (collect_messages()) render_canvas();
-  if (surface && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0) {
+  if (surface &&
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0) {
     err_ << "karakuri: cannot read the canvas back: " << SDL_GetError() << "\n";
     SDL_FreeSurface(surface);
     surface = nullptr;

@@ -72,6 +72,14 @@ class DesktopGame {
   static std::string default_store_path();
 
  private:
+  struct Shot {
+    std::string label;
+    SDL_Surface* image;  // a quarter of the canvas
+    int column, row;
+  };
+  // Adds a shot of every picture of the content, a row for each folder.
+  bool take_pictures(std::vector<Shot>& shots);
+
   struct Point {
     float x, y;
   };

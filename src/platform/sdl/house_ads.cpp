@@ -130,14 +130,15 @@ void HouseAds::update(double now) {
   }
 }
 
-Rect HouseAds::close_button() { return {220, 480, 340, 600}; }
+Rect HouseAds::close_button() { return {200, 500, 340, 640}; }
 
 std::optional<Rect> HouseAds::banner_rect() const {
   if (!enabled_) return std::nullopt;
   for (const Banner* b : banners_)
     if (b->shown) {
       Rect canvas = canvas_rect();
-      if (b->position == BannerPosition::Top) return Rect{canvas.left, canvas.top - kBannerHeight, canvas.right, canvas.top};
+      if (b->position == BannerPosition::Top)
+        return Rect{canvas.left, canvas.top - kBannerHeight, canvas.right, canvas.top};
       return Rect{canvas.left, canvas.bottom, canvas.right, canvas.bottom + kBannerHeight};
     }
   return std::nullopt;
@@ -154,33 +155,36 @@ void HouseAds::draw(SceneRenderer& r) const {
     if (!r.draw_picture("house_ad/banner", *strip, Color{}, true)) {
       r.fill_rect(*strip, kNight);
       r.fill_rect({strip->left, strip->bottom, strip->right, strip->bottom + 4}, kGold);
-      r.fill_rect({strip->left + 24, cy - 32, strip->left + 88, cy + 32}, kVermilion);
-      r.draw_text("からくり", 22, kInk, strip->left + 56, cy);
-      r.draw_text("karakuri  —  謎を解いて屋敷から脱出", 30, kInk, 40, cy + 10);
+      r.fill_rect({strip->left + 16, cy - 34, strip->left + 124, cy + 34}, kVermilion);
+      r.draw_text("からくり", 24, kInk, strip->left + 70, cy);
+      r.draw_text("karakuri  —  謎を解いて屋敷から脱出", 30, kInk, 60, cy + 10);
     }
-    r.draw_text("house advert · " + banner->unit_id, 16, Color{1, 1, 1, 0.7f}, 40, strip->bottom + 18);
+    r.draw_text("house advert · " + banner->unit_id, 16, Color{1, 1, 1, 0.7f}, 60, strip->bottom + 18);
   }
   if (!card_) return;
   Rect screen = canvas_rect();
   r.fill_rect(screen, Color{0, 0, 0, 0.85f});
-  Rect card{-300, -460, 300, 460};
-  if (!r.draw_picture("house_ad/card", card, Color{}, true)) {
+  // The game's own artwork: a card picture if the build has one, else the
+  // title art, else a card drawn here.
+  Rect card{-270, -480, 270, 480};
+  if (!r.draw_picture("house_ad/card", card, Color{}, true) && !r.draw_picture("title/title_bg", card, Color{}, true)) {
     r.fill_rect(card, kNight);
-    r.outline_rect(card, kGold, 6);
-    r.fill_rect({-140, 60, 140, 340}, kVermilion);
-    r.draw_text("からくり", 72, kInk, 0, 200);
+    r.fill_rect({-200, 100, 200, 340}, kVermilion);
+    r.draw_text("からくり", 80, kInk, 0, 220);
     r.draw_text("karakuri", 56, kGold, 0, -20);
     r.draw_text("十六の錠を開けて、最後の扉へ。", 32, kInk, 0, -120);
-    r.draw_text("house advert", 24, Color{1, 1, 1, 0.7f}, 0, -360);
   }
-  r.draw_text(card_->unit_id, 18, Color{1, 1, 1, 0.6f}, 0, -420);
+  r.outline_rect(card, kGold, 6);
+  r.fill_rect({card.left + 6, card.bottom + 6, card.right - 6, card.bottom + 90}, Color{0, 0, 0, 0.6f});
+  r.draw_text("house advert", 24, Color{1, 1, 1, 0.85f}, 0, card.bottom + 62);
+  r.draw_text(card_->unit_id, 18, Color{1, 1, 1, 0.6f}, 0, card.bottom + 28);
   // The close button is large and sits in the corner where people look for it.
   Rect close = close_button();
   float cx = (close.left + close.right) / 2, cy = (close.bottom + close.top) / 2;
   r.fill_rect(close, Color{1, 1, 1, 0.95f});
   r.outline_rect(close, kNight, 4);
   r.draw_text("×", 80, kNight, cx, cy + 4);
-  r.draw_text(std::to_string(seconds_left_), 24, kGold, cx, close.bottom - 24);
+  r.draw_text(std::to_string(seconds_left_), 28, kGold, close.left - 30, cy);
 }
 
 }  // namespace karakuri::desktop

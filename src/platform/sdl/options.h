@@ -8,9 +8,9 @@
 namespace karakuri::desktop {
 
 struct Options {
-  std::string content_dir;  // scene data (scenes/, pictures/ and sounds/ sources, settings.json)
-  std::string asset_dir;    // rendered pictures/ (PNG) and sounds/ (WAV)
-  std::string store_path;   // empty: the default place in the user's data folder
+  std::string content_dir;       // scene data (scenes/, pictures/ and sounds/ sources, settings.json)
+  std::string asset_dir;         // rendered pictures/ (PNG) and sounds/ (WAV)
+  std::string store_path;        // empty: the default place in the user's data folder
   bool store_in_memory = false;  // keep the store in memory (scripts, tests)
   std::string scene = "TitleScene";
   bool mute = false;
@@ -30,8 +30,7 @@ Options default_options();
 
 // Parses the arguments (without the program name) over `defaults`. On a bad
 // command line returns nothing and sets `error` to a one-line message.
-std::optional<Options> parse_options(const std::vector<std::string>& args, const Options& defaults,
-                                     std::string& error);
+std::optional<Options> parse_options(const std::vector<std::string>& args, const Options& defaults, std::string& error);
 
 // The text of --help; `store_path` is where the store lives by default.
 std::string usage_text(const std::string& store_path);

@@ -18,7 +18,9 @@ constexpr float kHalfHeight = 640;
 constexpr std::size_t kTextureBudget = std::size_t{256} << 20;
 constexpr std::size_t kTextCacheSize = 256;
 
-SDL_FRect to_sdl(const Rect& r) { return {r.left + kHalfWidth, kHalfHeight - r.top, r.right - r.left, r.top - r.bottom}; }
+SDL_FRect to_sdl(const Rect& r) {
+  return {r.left + kHalfWidth, kHalfHeight - r.top, r.right - r.left, r.top - r.bottom};
+}
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
@@ -30,8 +32,7 @@ Rect centred(float x, float y, float width, float height) {
 
 Rect canvas_rect() { return {-kHalfWidth, -kHalfHeight, kHalfWidth, kHalfHeight}; }
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, std::string font_path,
-                             std::ostream& err)
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, std::string font_path, std::ostream& err)
     : renderer_(renderer), picture_dir_(std::move(picture_dir)), font_path_(std::move(font_path)), err_(err) {
   if (TTF_Init() != 0) report(std::string("cannot start the text renderer: ") + TTF_GetError());
 }
@@ -100,8 +101,7 @@ void SceneRenderer::draw_object(const SceneObject& o, float parent_x, float pare
   if (!size && o.picture()) {
     // The picture's natural size was not known from its source: use the file's.
     texture = picture(o.picture()->name, false);
-    if (texture && texture->texture)
-      size = Size{texture->width / texture->density, texture->height / texture->density};
+    if (texture && texture->texture) size = Size{texture->width / texture->density, texture->height / texture->density};
   }
   std::optional<Rect> rect;
   if (size) rect = centred(x, y, size->width, size->height);
