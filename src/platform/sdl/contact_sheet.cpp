@@ -11,10 +11,6 @@
 
 #include "platform/sdl/desktop_game.h"
 
-#ifndef KARAKURI_FONT
-#define KARAKURI_FONT "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
-#endif
-
 namespace karakuri::desktop {
 
 namespace {
@@ -200,8 +196,8 @@ int DesktopGame::contact_sheet() {
   }
   if (sheet) {
     SDL_FillRect(sheet, nullptr, SDL_MapRGB(sheet->format, 40, 40, 44));
-    TTF_Font* font = TTF_OpenFont(KARAKURI_FONT, 16);
-    if (!font) err_ << "karakuri: cannot open the font " << KARAKURI_FONT << ": " << TTF_GetError() << "\n";
+    TTF_Font* font = TTF_OpenFont(font_path_.c_str(), 16);
+    if (!font) err_ << "karakuri: cannot open the font " << font_path_ << ": " << TTF_GetError() << "\n";
     for (const Shot& s : shots) {
       SDL_Rect at{kGap + s.column * kCellWidth, kGap + s.row * kCellHeight, kThumbWidth, kThumbHeight};
       SDL_SetClipRect(sheet, nullptr);

@@ -1,16 +1,13 @@
 #include "platform/sdl/desktop_game.h"
 
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <ostream>
-#include <set>
 
 #include "app/script_runner.h"
 #include "game/components.h"
@@ -147,10 +144,10 @@ int DesktopGame::open() {
   // The canvas keeps its shape in any window: scaled to fit, letterboxed.
   SDL_RenderSetLogicalSize(renderer_, kCanvasWidth, kCanvasHeight);
   // The build copies the font next to the pictures; the system's serves too.
-  std::string font = options_.asset_dir + "/fonts/ipag.ttf";
+  font_path_ = options_.asset_dir + "/fonts/ipag.ttf";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(font, ec)) font = KARAKURI_FONT;
-  scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", font, err_);
+  if (!std::filesystem::is_regular_file(font_path_, ec)) font_path_ = KARAKURI_FONT;
+  scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", font_path_, err_);
 
   if (interactive) {
     auto mixer = std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_);

@@ -100,6 +100,7 @@ class DesktopGame {
   bool sdl_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  std::string font_path_;
   std::unique_ptr<SceneRenderer> scene_renderer_;
   std::unique_ptr<AudioOut> audio_;
   MixerAudio* mixer_ = nullptr;  // audio_ when it is real sound
