@@ -130,6 +130,7 @@ MoveManager::MoveManager() : Component("MoveManager") {
   declare("Kami_Oto", Kami_Oto);
   declare("Husuma_Oto", Husuma_Oto);
   declare("Ki_Oto", Ki_Oto);
+  declare("store_page_url", store_page_url);
 
   add_explore_methods();
   add_progress_methods(*this);

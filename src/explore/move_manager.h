@@ -114,6 +114,9 @@ class MoveManager : public Component {
   Sound Kami_Oto = nullptr;
   Sound Husuma_Oto = nullptr;
   Sound Ki_Oto = nullptr;
+  // The game's page in the app store, opened from the ending (a setting of
+  // the scene data).
+  std::string store_page_url;
 
   // ---- Scene start and frame tick ----
   void start() override;

@@ -58,12 +58,6 @@ constexpr std::array<Lock, 16> kLocks{{
     {1, false, &MoveManager::t14open, nullptr, &MoveManager::t16open, "HIRAGANAPASSOPEN", &MoveManager::unlock},
 }};
 
-// The string settings of this part of the controller. They live in the
-// method table's closures, so they last exactly as long as the controller.
-struct ProgressSettings {
-  std::string store_page_url;  // the game's page in the app store
-};
-
 ItemManager* items(const MoveManager& m) { return controller_of<ItemManager>(m.conect2); }
 ButtonPassManager* puzzles(const MoveManager& m) { return controller_of<ButtonPassManager>(m.conect3); }
 
@@ -230,10 +224,8 @@ void add_ending_methods(MoveManager& m) {
   m.private_step("OPENURL", [&m] { show(m.OPENURL_Gamen); });
   m.bindable("AAPush_Another", [&m] { m.engine().request_scene("TitleScene"); });
 
-  auto settings = std::make_shared<ProgressSettings>();
-  m.declare("store_page_url", settings->store_page_url);
-  m.bindable("AAPush_Review", [&m, settings] {
-    if (is_safe_link(settings->store_page_url)) m.engine().links().open(settings->store_page_url);
+  m.bindable("AAPush_Review", [&m] {
+    if (is_safe_link(m.store_page_url)) m.engine().links().open(m.store_page_url);
   });
 }
 
