@@ -55,6 +55,17 @@ TEST_F(MenuTest, MusicSwitchTurnsTheMusicOffAndOnAgain) {
   EXPECT_EQ(h.sounds(), Strings{});
 }
 
+TEST_F(MenuTest, TheOldMusicFlagFlipsAndChangesNothingElse) {
+  press("AABgmOnOff");
+  EXPECT_EQ(mm.BGM_In, 1);
+  press("AABgmOnOff");
+  EXPECT_EQ(mm.BGM_In, 0);
+  h.frames(1);
+  EXPECT_EQ(mm.BGMOFF_In, 0);
+  EXPECT_TRUE(mm.BGM->active());
+  EXPECT_EQ(h.sounds(), Strings{});
+}
+
 TEST_F(MenuTest, WalkthroughAsksUntilConfirmedThenOpensAfterTheWait) {
   press("AAAAKouryaku_Check");
   EXPECT_TRUE(mm.KouryakuCheck_Go->active());

@@ -129,6 +129,8 @@ void add_menu_methods(MoveManager& m) {
     if (m.BGMON_Go) m.BGMON_Go->set_active(was_off);
     if (m.BGMOFF_Go) m.BGMOFF_Go->set_active(!was_off);
   });
+  // An older music switch: it only flips its own flag, which nothing reads.
+  m.bindable("AABgmOnOff", [&m] { m.BGM_In = m.BGM_In == 0 ? 1 : 0; });
 }
 
 void open_walkthrough(MoveManager& m) {

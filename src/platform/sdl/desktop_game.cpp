@@ -166,8 +166,16 @@ int DesktopGame::open() {
   engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_});
   // The engine prints the loader's message; it is shown on screen as well.
   scene_failed_ = !engine_->load_scene(options_.scene);
+  show_dev_overlay();
   collect_messages();
   return 0;
+}
+
+// The developer overlay is part of the game scene's data, hidden unless the
+// game runs with --dev; a scene change brings a fresh, hidden one.
+void DesktopGame::show_dev_overlay() {
+  if (!options_.dev) return;
+  if (SceneObject* overlay = engine_->find("DevOverlay")) overlay->show();
 }
 
 int DesktopGame::run() {
@@ -415,6 +423,7 @@ void DesktopGame::pump() {
 void DesktopGame::step(float seconds) {
   engine_->set_frame_time(seconds);
   engine_->frame();
+  show_dev_overlay();
   ads_.update(engine_->now());
   collect_messages();
   if (!background_) redraw();

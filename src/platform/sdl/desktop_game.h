@@ -42,6 +42,7 @@ class DesktopGame {
   // One turn of the game loop: a frame of `seconds`, then a redraw if
   // anything visible changed.
   void step(float seconds);
+  void show_dev_overlay();
   void handle_event(const SDL_Event& event);
   // Draws the canvas into the window and shows it, when anything visible
   // changed since the last time (or always with `force`).

@@ -70,6 +70,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, const
       o.mute = true;
     } else if (arg == "--no-ads") {
       o.ads = false;
+    } else if (arg == "--dev") {
+      o.dev = true;
     } else if (arg == "--content") {
       if (!value(o.content_dir)) return std::nullopt;
     } else if (arg == "--assets") {
@@ -131,6 +133,8 @@ std::string usage_text(const std::string& store_path) {
        "  --scene NAME           start in this scene (default: TitleScene)\n"
        "  --mute                 start silent (M toggles the sound)\n"
        "  --no-ads               show no house adverts\n"
+       "  --dev                  show the developer overlay (reset progress, open the first\n"
+       "                         locks, the name of the current view)\n"
        "  --windowed WxH         window size in pixels (default: fit the display)\n"
        "  --screenshot FILE      run --after SECONDS of game time, save the 720 x 1280 canvas as PNG, exit\n"
        "  --after SECONDS        game time before the screenshot (default 0)\n"

@@ -15,6 +15,7 @@ struct Options {
   std::string scene = "TitleScene";
   bool mute = false;
   bool ads = true;
+  bool dev = false;  // show the developer overlay (reset progress, open the first locks, view name)
   int window_width = 0;  // 0: fit the window to the display
   int window_height = 0;
   std::string screenshot;  // write a PNG of the canvas after `after` seconds and exit
