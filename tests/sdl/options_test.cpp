@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--screenshot", "a.png", "--after", "-1"}, "--after takes a number"},
                       BadLine{{"--screenshot", "a.png", "--after", "nan"}, "--after takes a number"},
                       BadLine{{"--after", "1"}, "--after belongs to --screenshot"},
-                      BadLine{{"--screenshot", "a.png", "--script", "s.sim"}, "cannot be combined"}));
+                      BadLine{{"--screenshot", "a.png", "--contact-sheet", "s.png"}, "cannot be combined"},
+                      BadLine{{"--script", "s.sim", "--contact-sheet", "s.png"}, "cannot be combined"}));
 
 }  // namespace
 }  // namespace karakuri::desktop

@@ -179,9 +179,9 @@ void DesktopGame::show_dev_overlay() {
 }
 
 int DesktopGame::run() {
+  if (!options_.script.empty()) return run_script();
   if (!options_.screenshot.empty()) return screenshot();
   if (!options_.contact_sheet.empty()) return contact_sheet();
-  if (!options_.script.empty()) return run_script();
   return play();
 }
 
@@ -469,6 +469,18 @@ int DesktopGame::run_script() {
   }
   ScriptRunner runner(*engine_, out_, err_);
   engine_->set_frame_time(kFixedFrame);
+  if (!options_.screenshot.empty()) {
+    // Documentation shots: the script runs at full speed, then the canvas
+    // as the script left it is saved.
+    runner.set_after_frame([&] { ads_.update(engine_->now()); });
+    int status = runner.run(in, options_.script);
+    collect_messages();
+    SDL_Surface* shot = capture();
+    if (!shot) return 1;
+    bool saved = save_png(shot, options_.screenshot, err_);
+    SDL_FreeSurface(shot);
+    return saved ? status : 1;
+  }
   double next = seconds_now();
   redraw(true);
   // Every frame the script runs is shown, at the game's own pace.

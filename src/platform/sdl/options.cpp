@@ -108,9 +108,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, const
     }
   }
   if (o.help || o.version) return o;
+  // A script may end in a screenshot; otherwise the modes exclude each other.
   int modes = !o.screenshot.empty() + !o.script.empty() + !o.contact_sheet.empty();
-  if (modes > 1) {
-    error = "--screenshot, --script and --contact-sheet cannot be combined";
+  if (modes > 1 && !(modes == 2 && !o.screenshot.empty() && !o.script.empty())) {
+    error = "--screenshot, --script and --contact-sheet cannot be combined (but --script with --screenshot)";
     return std::nullopt;
   }
   if (after_given && o.screenshot.empty()) {
@@ -139,7 +140,8 @@ std::string usage_text(const std::string& store_path) {
        "  --screenshot FILE      run --after SECONDS of game time, save the 720 x 1280 canvas as PNG, exit\n"
        "  --after SECONDS        game time before the screenshot (default 0)\n"
        "  --script FILE          drive the window with a karakuri-sim script (store in memory\n"
-       "                         unless --store is given); exits with the script's status\n"
+       "                         unless --store is given); exits with the script's status; with\n"
+       "                         --screenshot FILE it runs at full speed and saves the canvas at its end\n"
        "  --contact-sheet FILE   save every view of the stage and the other screens as one PNG, exit\n"
        "  --version              print the version\n"
        "  --help                 show this text\n"
