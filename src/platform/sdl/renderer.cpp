@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -162,6 +163,12 @@ bool SceneRenderer::has_picture_file(const std::string& name) const {
   return std::filesystem::is_regular_file(base + "@2x.png", ec) || std::filesystem::is_regular_file(base + ".png", ec);
 }
 
+void SceneRenderer::set_density(float density) {
+  density = density < 1 ? 1 : density;
+  if ((density > 1) != (density_ > 1)) forget_textures();
+  density_ = density;
+}
+
 SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool quiet) {
   auto it = pictures_.find(name);
   if (it != pictures_.end()) {
@@ -172,9 +179,15 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
   t.last_used = ++use_counter_;
   std::string base = picture_dir_ + "/" + name;
   std::error_code ec;
-  // The 2x rendering is sharp on high-DPI screens and in large windows.
+  // The 2x rendering is sharp on high-DPI screens and in large windows; at
+  // one pixel per canvas unit the 1x one is drawn without scaling, which is
+  // both sharper and much cheaper.
   bool found = false;
-  for (auto [suffix, density] : {std::pair{"@2x.png", 2.0f}, std::pair{".png", 1.0f}}) {
+  using Candidate = std::pair<const char*, float>;
+  const std::array<Candidate, 2> candidates =
+      density_ > 1 ? std::array<Candidate, 2>{Candidate{"@2x.png", 2.0f}, Candidate{".png", 1.0f}}
+                   : std::array<Candidate, 2>{Candidate{".png", 1.0f}, Candidate{"@2x.png", 2.0f}};
+  for (auto [suffix, density] : candidates) {
     std::string path = base + suffix;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
     found = true;

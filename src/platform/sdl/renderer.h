@@ -35,7 +35,9 @@ class SceneRenderer {
 
   // Output pixels per canvas unit; text is rasterised at this density so it
   // stays sharp in a large window or on a high-DPI screen.
-  void set_density(float density) { density_ = density < 1 ? 1 : density; }
+  // Crossing 1 switches between the 1x and 2x pictures, so the textures
+  // loaded for the other size are dropped.
+  void set_density(float density);
 
   // Clears the canvas and draws the tree: pictures tinted by their colour,
   // text, children clipped to masks. Objects outside the canvas or the
