@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,7 @@ TEST(Banner, RequestedAtCreationAndDestroyedOnlyOnceTheDoorIsUnlocked) {
 
 // Two small scenes on disk, so that the banner holder can outlive its scene.
 std::string two_scene_content() {
-  auto dir = std::filesystem::temp_directory_path() / "karakuri_ads_test";
+  auto dir = std::filesystem::temp_directory_path() / ("karakuri_ads_test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "GameScene.json") << R"({"objects": [
     {"name": "AdMobBanner", "components": [{"type": "AdMobBanner", "fields": {"Android_Banner": "unit-banner"}}]},

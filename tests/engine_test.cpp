@@ -1,6 +1,7 @@
 // The engine through the headless back end: delayed calls, taps and hit
 // testing, scene changes, and the loader's checks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

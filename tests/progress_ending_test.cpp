@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,7 @@ using Strings = std::vector<std::string>;
 // A content folder whose only scene is an empty "TitleScene", so that the
 // way back to the title can be seen to happen.
 std::string title_scene_content() {
-  auto dir = std::filesystem::temp_directory_path() / "karakuri_ending_test";
+  auto dir = std::filesystem::temp_directory_path() / ("karakuri_ending_test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "TitleScene.json") << R"({"objects": [{"name": "Marker"}]})";
   return dir.string();

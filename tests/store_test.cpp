@@ -1,6 +1,7 @@
 // The store: cache, one transaction per changed frame, delete_all, files
 // that survive reopening, and broken files moved aside rather than lost.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

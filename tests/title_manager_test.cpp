@@ -1,6 +1,7 @@
 #include "title/title_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,7 @@ using Strings = std::vector<std::string>;
 // A content folder whose only scene is an empty "GameScene", so that the
 // hand-over can be seen to happen.
 std::string game_scene_content() {
-  auto dir = std::filesystem::temp_directory_path() / "karakuri_title_test";
+  auto dir = std::filesystem::temp_directory_path() / ("karakuri_title_test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "GameScene.json") << R"({"objects": [{"name": "Marker"}]})";
   return dir.string();
