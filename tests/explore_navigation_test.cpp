@@ -8,6 +8,7 @@
 #include "inventory/item_manager.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
+#include "support/views.h"
 
 namespace karakuri {
 namespace {
@@ -181,24 +182,11 @@ class NavigationTest : public ::testing::Test {
  protected:
   void SetUp() override { h.start(); }
 
-  // The stage position of `view`, as Display places it.
-  Vec3 stage_at(const std::string& view) {
-    std::string current = mm.wallNo;
-    Vec3 before = mm.move->position();
-    mm.wallNo = view;
-    mm.Display();
-    Vec3 at = mm.move->position();
-    mm.wallNo = current;
-    mm.move->set_position(before);
-    return at;
-  }
+  Vec3 stage_at(const std::string& view) { return testing::stage_at(mm, view); }
 
   // Puts the player on `view` with the stage somewhere else, so that a
   // press that places the stage can be seen.
-  void stand_on(const std::string& view) {
-    mm.wallNo = view;
-    mm.move->set_position(1, 2, 3);
-  }
+  void stand_on(const std::string& view) { testing::stand_on(mm, view); }
 
   testing::Harness h;
   MoveManager& mm = h.add_as<MoveManager>("MoveManager");

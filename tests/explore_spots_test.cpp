@@ -9,6 +9,7 @@
 #include "inventory/item_manager.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
+#include "support/views.h"
 
 namespace karakuri {
 namespace {
@@ -100,22 +101,10 @@ class SpotTest : public ::testing::Test {
     h.sounds();
   }
 
-  Vec3 stage_at(const std::string& view) {
-    std::string current = mm.wallNo;
-    Vec3 before = mm.move->position();
-    mm.wallNo = view;
-    mm.Display();
-    Vec3 at = mm.move->position();
-    mm.wallNo = current;
-    mm.move->set_position(before);
-    return at;
-  }
+  Vec3 stage_at(const std::string& view) { return testing::stage_at(mm, view); }
 
   // The player on `view`, the stage moved away so that placing it shows.
-  void stand_on(const std::string& view) {
-    mm.wallNo = view;
-    mm.move->set_position(1, 2, 3);
-  }
+  void stand_on(const std::string& view) { testing::stand_on(mm, view); }
 
   // Meets or fails the need of `spot`. A failed test for 1 uses 2, which
   // must not count as 1.

@@ -7,6 +7,7 @@
 
 #include "explore/move_manager.h"
 #include "support/fixture.h"
+#include "support/views.h"
 
 namespace karakuri {
 namespace {
@@ -20,16 +21,7 @@ class WipeTest : public ::testing::Test {
     h.sounds();
   }
 
-  Vec3 stage_at(const std::string& view) {
-    std::string current = mm.wallNo;
-    Vec3 before = mm.move->position();
-    mm.wallNo = view;
-    mm.Display();
-    Vec3 at = mm.move->position();
-    mm.wallNo = current;
-    mm.move->set_position(before);
-    return at;
-  }
+  Vec3 stage_at(const std::string& view) { return testing::stage_at(mm, view); }
 
   int fade_entry() const { return mm.Fade_Sp.index_of(mm.Fade_Go->picture()); }
   int fade2_entry() const { return mm.Fade2_Sp.index_of(mm.Fade2_Go->picture()); }
