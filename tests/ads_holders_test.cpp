@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "ads/ad_holders.h"
 #include "explore/move_manager.h"
 #include "support/fixture.h"
+#include "support/scratch.h"
 #include "title/title_manager.h"
 
 namespace karakuri {
@@ -40,13 +40,11 @@ TEST(Banner, RequestedAtCreationAndDestroyedOnlyOnceTheDoorIsUnlocked) {
 
 // Two small scenes on disk, so that the banner holder can outlive its scene.
 std::string two_scene_content() {
-  auto dir = std::filesystem::temp_directory_path() / ("karakuri_ads_test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes" / "GameScene.json") << R"({"objects": [
+  return testing::scratch_content(
+      "ads", {{"GameScene", R"({"objects": [
     {"name": "AdMobBanner", "components": [{"type": "AdMobBanner", "fields": {"Android_Banner": "unit-banner"}}]},
-    {"name": "MoveManager", "components": [{"type": "MoveManager"}]}]})";
-  std::ofstream(dir / "scenes" / "TitleScene.json") << R"({"objects": [{"name": "TitleManager"}]})";
-  return dir.string();
+    {"name": "MoveManager", "components": [{"type": "MoveManager"}]}]})"},
+              {"TitleScene", R"({"objects": [{"name": "TitleManager"}]})"}});
 }
 
 TEST(Banner, LaterGameScenesReuseTheFirstHolder) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "inventory/item_manager.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
+#include "support/scratch.h"
 
 namespace karakuri {
 namespace {
@@ -18,10 +18,7 @@ using Strings = std::vector<std::string>;
 // A content folder whose only scene is an empty "TitleScene", so that the
 // way back to the title can be seen to happen.
 std::string title_scene_content() {
-  auto dir = std::filesystem::temp_directory_path() / ("karakuri_ending_test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes" / "TitleScene.json") << R"({"objects": [{"name": "Marker"}]})";
-  return dir.string();
+  return testing::scratch_content("ending", {{"TitleScene", R"({"objects": [{"name": "Marker"}]})"}});
 }
 
 class EndingTest : public ::testing::Test {

@@ -1,12 +1,12 @@
 #include "title/title_manager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "support/fixture.h"
+#include "support/scratch.h"
 
 namespace karakuri {
 namespace {
@@ -16,10 +16,7 @@ using Strings = std::vector<std::string>;
 // A content folder whose only scene is an empty "GameScene", so that the
 // hand-over can be seen to happen.
 std::string game_scene_content() {
-  auto dir = std::filesystem::temp_directory_path() / ("karakuri_title_test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes" / "GameScene.json") << R"({"objects": [{"name": "Marker"}]})";
-  return dir.string();
+  return testing::scratch_content("title", {{"GameScene", R"({"objects": [{"name": "Marker"}]})"}});
 }
 
 class TitleTest : public ::testing::Test {
