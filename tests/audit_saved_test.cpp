@@ -13,6 +13,7 @@
 #include "inventory/item_manager.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
+#include "support/recording_store.h"
 
 namespace karakuri {
 namespace {
@@ -65,18 +66,7 @@ std::int32_t& value_of(Component& c, const std::string& field, int index = -1) {
   return static_cast<std::vector<std::int32_t>*>(f->target)->at(static_cast<std::size_t>(index));
 }
 
-// A store that remembers the keys of every transaction, in write order.
-class RecordingStore final : public Store {
- public:
-  std::vector<std::vector<std::string>> transactions;
-
- protected:
-  void write(const std::vector<Change>& changes) override {
-    auto& keys = transactions.emplace_back();
-    for (const Change& c : changes) keys.push_back(c.key);
-  }
-  void clear() override {}
-};
+using testing::RecordingStore;
 
 struct GameScene {
   testing::Harness h;

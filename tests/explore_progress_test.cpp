@@ -10,6 +10,7 @@
 #include "inventory/item_manager.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
+#include "support/recording_store.h"
 
 namespace karakuri {
 namespace {
@@ -36,18 +37,7 @@ const Saved kSaved[] = {
     {"KEY_LAST", &MoveManager::last_In},
 };
 
-// A store that remembers the keys of every transaction, in write order.
-class RecordingStore final : public Store {
- public:
-  std::vector<std::vector<std::string>> transactions;
-
- protected:
-  void write(const std::vector<Change>& changes) override {
-    auto& keys = transactions.emplace_back();
-    for (const Change& c : changes) keys.push_back(c.key);
-  }
-  void clear() override {}
-};
+using testing::RecordingStore;
 
 class ProgressTest : public ::testing::Test {
  protected:
