@@ -143,8 +143,6 @@ void MoveManager::start() {
     if (store.get(slots_[i], 0) == 1) this->*kSavedKeys[i].field = 1;
   }
   audioSource = &object();
-  conect2 = find_object("ItemManager");
-  conect3 = find_object("ButtonPassManager");
   wallNo = "SYOMEN";
   Display();
   if (t4open == 1) {

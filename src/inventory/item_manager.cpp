@@ -310,8 +310,6 @@ void ItemManager::start() {
     if (store.get(slots_[i], 0) == 1) *saved_value(i) = 1;
   item_Flame_Set = 0;
   audioSource = &object();
-  conect = find_object("MoveManager");
-  conect2 = find_object("ButtonPassManager");
   // The fan sequence's end state is kept through a restart.
   if (haveItem17 == 1) show_if(Utiwa_Go[1], true);
 }

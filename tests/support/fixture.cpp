@@ -92,7 +92,35 @@ Component& Harness::add(const std::string& type, const std::string& object_name)
   return holder.add_component(std::move(component));
 }
 
+namespace {
+// The links between controllers, as the game's scenes give them: a
+// controller's reference field and the object it names.
+struct Link {
+  const char* type;
+  const char* field;
+  const char* target;
+};
+constexpr Link kLinks[] = {
+    {"MoveManager", "conect", "MoveManager"},        {"MoveManager", "conect2", "ItemManager"},
+    {"MoveManager", "conect3", "ButtonPassManager"}, {"ItemManager", "conect", "MoveManager"},
+    {"ItemManager", "conect2", "ButtonPassManager"}, {"ItemManager", "conect3", "ItemManager"},
+    {"ButtonPassManager", "conect", "MoveManager"},  {"ButtonPassManager", "conect2", "ItemManager"},
+    {"AdMobBanner", "conect", "MoveManager"},        {"ReviewManager", "conect", "MoveManager"},
+    {"AdMobinterstitial", "conect", "TitleManager"}, {"ViewNameReadout", "conect", "MoveManager"},
+};
+}  // namespace
+
 void Harness::start(const std::string& scene_name) {
+  // Point each link at the controller it names, where the test added one.
+  for_each_object(*root_, [&](SceneObject& o) {
+    for (auto& c : o.components())
+      for (const Link& link : kLinks) {
+        if (c->type_name() != link.type) continue;
+        const Field* f = c->field(link.field);
+        SceneObject* target = root_->find(link.target);
+        if (f && f->kind == FieldKind::Object && target) *static_cast<SceneObject**>(f->target) = target;
+      }
+  });
   started_ = true;
   engine.set_scene(scene_name, std::move(root_));
 }
