@@ -36,6 +36,7 @@ struct Services {
   AudioOut* audio;
   WebLinks* links;
   AdService* ads;
+  Messages* messages;
 };
 
 class Engine {
@@ -94,6 +95,8 @@ class Engine {
   AudioOut& audio() { return *services_.audio; }
   WebLinks& links() { return *services_.links; }
   AdService& ads() { return *services_.ads; }
+  // Short lines to the player ("セーブできません"), shown over the game.
+  Messages& messages() { return services_.messages ? *services_.messages : unseen_messages_; }
   Content& content() { return content_; }
   PictureRegistry& pictures() { return pictures_; }
   SoundRegistry& sounds() { return sounds_; }
@@ -126,6 +129,7 @@ class Engine {
 
   Content content_;
   Services services_;
+  RecordingMessages unseen_messages_;  // where messages go without a screen
   PictureRegistry pictures_;
   SoundRegistry sounds_;
   std::unique_ptr<SceneObject> root_;
