@@ -17,9 +17,9 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "game/components.h"
 #include "platform/engine.h"
 
 namespace karakuri {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/script_runner.h"
+#include "game/components.h"
 #include "platform/engine.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <tuple>
 
+#include "app/desktop/desktop_game.h"
 #include "platform/component.h"
 #include "platform/scene_loader.h"
-#include "platform/sdl/desktop_game.h"
 #include "platform/sdl/renderer.h"
 #include "platform/store.h"
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/component.h"
+#ifndef KARAKURI_TEST_WITHOUT_GAME
+#include "game/components.h"
+#endif
 
 namespace karakuri::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/desktop_game.h"
+#include "app/desktop/desktop_game.h"
 
 #include <SDL_image.h>
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/house_ads.h"
+#include "app/desktop/options.h"
 #include "platform/engine.h"
-#include "platform/sdl/house_ads.h"
 #include "platform/sdl/links.h"
-#include "platform/sdl/options.h"
 
 namespace karakuri::desktop {
 
