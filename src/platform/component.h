@@ -163,7 +163,4 @@ class ComponentRegistry {
   std::vector<std::pair<std::string, Factory>> factories_;
 };
 
-// Registers every component of the game (defined in the game library).
-void register_game_components(ComponentRegistry& registry);
-
 }  // namespace karakuri
