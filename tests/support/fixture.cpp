@@ -24,7 +24,7 @@ Content permissive_content() {
 static void register_components_once() {}
 #endif
 
-Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads}) {
+Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads, &messages}) {
   register_components_once();
   engine.record_sounds(true);
 }
@@ -38,7 +38,7 @@ Content content_from(const std::string& dir, bool permissive) {
 }  // namespace
 
 Harness::Harness(const std::string& content_dir, bool permissive)
-    : engine(content_from(content_dir, permissive), {&store, &audio, &links, &ads}) {
+    : engine(content_from(content_dir, permissive), {&store, &audio, &links, &ads, &messages}) {
   register_components_once();
   engine.record_sounds(true);
 }
