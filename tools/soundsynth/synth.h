@@ -100,7 +100,7 @@ struct KindLevel {
 };
 inline constexpr KindLevel kKinds[] = {
     {"music", -25, true, "the background music, under everything"},
-    {"song", -19, true, "a tune heard on its own: the title song, the ending"},
+    {"song", -20, true, "a tune heard on its own: the title song, the ending"},
     {"tap", -20, false, "a button, a lid, a page: the small answers to a tap"},
     {"interaction", -18, false, "something done in the world: a door, water, grass"},
     {"reward", -16, false, "an item found, a lock opened"},
