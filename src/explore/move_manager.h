@@ -58,8 +58,8 @@ class MoveManager : public Component {
   SceneObject* move = nullptr;  // the stage
   SceneObject* LeftRightBack = nullptr;
   SceneObject* conect = nullptr;
-  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
-  SceneObject* conect3 = nullptr;  // "ButtonPassManager", found at scene start
+  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
+  SceneObject* conect3 = nullptr;  // "ButtonPassManager", from the scene
   SceneObject* Clear_fadeout = nullptr;
   SceneObject* Clear_fadein = nullptr;
   SceneObject* Title_Clear = nullptr;
