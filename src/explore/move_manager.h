@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "explore/catalogue.h"
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/numbered.h"
@@ -156,7 +157,7 @@ class MoveManager : public Component {
   // Zoom spot `index` of the spot table.
   void zoom(std::size_t index);
   // A passage into a room: the wipe when it is open, else the closed view.
-  void enter_room(bool passage_open, const char* closed_view);
+  void enter_room(bool passage_open, View closed_view);
   void MANNAKA_MODORU();
   void LASTOPEN_1();
   void LASTOPEN_2();
