@@ -183,6 +183,44 @@ std::string column_text(sqlite3_stmt* st, int column) {
 
 bool writable(const fs::path& p) { return ::access(p.c_str(), W_OK) == 0; }
 
+// A file name as an SQLite URI, with `query` after it.
+std::string uri_of(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+      uri += hex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + query;
+}
+
+// From a damaged file, keeps only the rows that the key's index finds with
+// the same value: a bit flipped in a key (KEY_T16OPEN read as KEY_T16OPE^)
+// leaves the table and the index disagreeing, and such a row is dropped
+// rather than restored under a wrong name.
+void keep_indexed(sqlite3* db, Rows& rows) {
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT value FROM kv INDEXED BY sqlite_autoindex_kv_1 WHERE key = ?1", -1, &q, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(q);
+    rows.clear();  // no index to agree with: nothing can be trusted
+    return;
+  }
+  Rows agreed;
+  for (auto& [key, value] : rows) {
+    sqlite3_bind_text(q, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int64(q, 0) == value) agreed.emplace_back(key, value);
+    sqlite3_reset(q);
+  }
+  sqlite3_finalize(q);
+  rows = std::move(agreed);
+}
+
 }  // namespace
 
 struct SqliteStore::Found {
@@ -282,6 +320,16 @@ SqliteStore::Found SqliteStore::inspect() {
 
   // The header again, as SQLite sees it (a newer one may be in the WAL).
   std::optional<std::int64_t> app_id = query_int(db, "PRAGMA application_id", rc);
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if ((rc & 0xff) == SQLITE_READONLY && wal == 0 && !writable(folder)) {
+    // A WAL store in a read-only folder: SQLite cannot make the index file
+    // it reads through, so read the file as it is, which is all there is.
+    sqlite3_close(db);
+    db = nullptr;
+    if (sqlite3_open_v2(uri_of(path_, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs_) ==
+        SQLITE_OK)
+      app_id = query_int(db, "PRAGMA application_id", rc);
+  }
   if (rc != SQLITE_OK) return fail(rc, "application_id");
   std::optional<std::int64_t> version = query_int(db, "PRAGMA user_version", rc);
   if (rc != SQLITE_OK) return fail(rc, "user_version");
@@ -329,7 +377,10 @@ SqliteStore::Found SqliteStore::inspect() {
     rc = sqlite3_prepare_v2(db, "SELECT key, value, typeof(key), typeof(value) FROM kv", -1, &q, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(q);
-      if (!ours && !damaged_code(rc)) {
+      // A kv table of other columns is another program's, or a damaged
+      // store of ours; a failing disk is neither.
+      if ((rc & 0xff) != SQLITE_ERROR && !damaged_code(rc)) return fail(rc, "reading the values");
+      if (!ours) {
         f.kind = Found::Foreign;
         f.why = "the file " + path_ + " is another program's database; it is left as it is";
         sqlite3_close(db);
@@ -372,6 +423,7 @@ SqliteStore::Found SqliteStore::inspect() {
     }
     sqlite3_finalize(q);
   }
+  if (f.kind == Found::Damaged && has_kv) keep_indexed(db, f.rows);
   sqlite3_close(db);
   return f;
 }
@@ -382,6 +434,11 @@ void SqliteStore::open() {
   bool second_copy = false;
   const fs::path p(path_);
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    report(Text::StoreUnusable, "the folder of the store " + path_ + " does not exist; progress will not be saved", true);
+    return;
+  }
   lock_fd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     second_copy = errno == EWOULDBLOCK;
@@ -413,7 +470,6 @@ void SqliteStore::open() {
            true);
     return;
   }
-  std::error_code ec;
   if (!writable(folder) || (fs::exists(p, ec) && !writable(p))) {
     keep(f.rows);
     report(Text::ReadOnly, damage + "the store " + path_ + " is read-only; progress will not be saved", true);
@@ -425,7 +481,19 @@ void SqliteStore::open() {
       report(Text::StoreUnusable, damage + "it cannot be moved aside; progress will not be saved", true);
       return;
     }
-    if (!create_or_open(f.rows, true)) return;
+    if (!create_or_open(f.rows, true)) {
+      // No new store can be made: put the old file back as it was (the
+      // damage may be the disk's, not the file's) and play from what it held.
+      std::error_code ignore;
+      for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(path_ + suffix, ignore);
+        if (fs::exists(moved_aside_ + suffix, ignore)) fs::rename(moved_aside_ + suffix, path_ + suffix, ignore);
+      }
+      moved_aside_.clear();
+      keep(f.rows);
+      report(Text::StoreUnusable, damage + "no new store can be made (" + problem() + ")", true);
+      return;
+    }
     keep(f.rows);
     report(f.rows.empty() ? Text::StoreDamaged : Text::StoreSalvaged,
            damage + "it was moved to " + moved_aside_ + " and " +
