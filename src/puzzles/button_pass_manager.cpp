@@ -328,6 +328,8 @@ ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
   declare("Button1_Sp", Button1_Sp, 5);
   declare("Button2_Sp", Button2_Sp, 5);
   declare("Button3_Sp", Button3_Sp, 5);
+  declare("Button1_Show_Go", Button1_Show_Go, 6);
+  declare("Button1_Pips_Sp", Button1_Pips_Sp, 4);
   declare("Change1_Sp", Change1_Sp, 4);
   declare("Change2_Sp", Change2_Sp, 7);
   declare("Change3_Sp", Change3_Sp, 6);
@@ -523,9 +525,23 @@ void ButtonPassManager::Button_Push(int panel, int button) {
   // A pressed face still showing means the last press is less than 0.2 s old.
   if (!shows(picture, faces, 0)) return;
   picture->set_picture(faces.at(static_cast<std::size_t>(button + 1)));
+  if (panel == 0) Button1_Show(button);
   play(this->*n.sound);
   invoke(n.reset, kPressedTime);
   buttonNo = next_signal(n.next[static_cast<std::size_t>(button)], buttonNo);
+}
+
+void ButtonPassManager::Button1_Show(int button) {
+  const int windows = static_cast<int>(Button1_Show_Go.size());
+  if (Button1_Shown >= windows) {
+    for (SceneObject* window : Button1_Show_Go) set_shown(window, false);
+    Button1_Shown = 0;
+  }
+  if (SceneObject* window = entry(Button1_Show_Go, Button1_Shown)) {
+    window->set_picture(Button1_Pips_Sp.at(static_cast<std::size_t>(button)));
+    window->set_active(true);
+  }
+  ++Button1_Shown;
 }
 
 void ButtonPassManager::Button_MODORU(int panel) {
