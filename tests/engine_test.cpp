@@ -9,6 +9,7 @@
 
 #include "support/fixture.h"
 #include "support/probe.h"
+#include "platform/texts.h"
 
 namespace karakuri::testing {
 namespace {
@@ -239,3 +240,30 @@ TEST_F(EngineScene, ClickFailsWhenSomethingElseTakesTheTap) {
 
 }  // namespace
 }  // namespace karakuri::testing
+
+namespace karakuri {
+namespace {
+
+TEST(Messages, TheBannerShowsTheNewestForItsTimeFromWhenItIsFirstDrawn) {
+  MessageBanner banner;
+  EXPECT_EQ(banner.visible(0), "");
+  banner.show("one");
+  banner.show("two");
+  EXPECT_EQ(banner.visible(10), "two");  // first drawn at 10
+  EXPECT_EQ(banner.visible(10 + MessageBanner::kSeconds - 0.1), "two");
+  std::uint64_t showing = banner.revision();
+  EXPECT_EQ(banner.visible(10 + MessageBanner::kSeconds), "");
+  EXPECT_NE(banner.revision(), showing);
+  banner.show("three");
+  EXPECT_EQ(banner.visible(100), "three");
+}
+
+TEST(Messages, EveryPlayerTextIsWritten) {
+  for (int i = 0; i < static_cast<int>(Text::Count); ++i) {
+    const std::string& t = text(static_cast<Text>(i));
+    EXPECT_TRUE(!t.empty() && t != "?") << "no text for row " << i;
+  }
+}
+
+}  // namespace
+}  // namespace karakuri

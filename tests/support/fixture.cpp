@@ -22,12 +22,12 @@ Content permissive_content() {
 static void register_components_once() {}
 #endif
 
-Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads}) {
+Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads, &messages}) {
   register_components_once();
   engine.record_sounds(true);
 }
 
-Harness::Harness(const std::string& content_dir) : engine(Content(content_dir), {&store, &audio, &links, &ads}) {
+Harness::Harness(const std::string& content_dir) : engine(Content(content_dir), {&store, &audio, &links, &ads, &messages}) {
   register_components_once();
   engine.record_sounds(true);
 }

@@ -24,6 +24,7 @@ class Harness {
   RecordingAudio audio;
   RecordingLinks links;
   RecordingAds ads;
+  RecordingMessages messages;
   Engine engine;
 
   // Adds a top-level object `object_name` carrying a new component of

@@ -18,6 +18,7 @@ Probe::Probe() : Component("Probe") {
   bindable("Second", &Probe::Second);
   bindable("Chain", &Probe::Chain);
   bindable("Beep", &Probe::Beep);
+  bindable("Say", &Probe::Say);
   bindable("Go", &Probe::Go);
   bindable("ShowOther", &Probe::ShowOther);
   bindable("HideOther", &Probe::HideOther);
