@@ -191,6 +191,28 @@ TEST_F(RoomEntryTest, OpenPassageWipesIntoTheRoom) {
   }
 }
 
+// Two taps in one frame on an open doorway, and two back presses in a room,
+// cross once: the second start of the running wipe does nothing.
+TEST_F(RoomEntryTest, DoubleTapsCrossOnce) {
+  for (const RoomEntry& entry : kRoomEntries) {
+    SCOPED_TRACE(entry.handler);
+    open_passage(entry, true);
+    stand_on(entry.from);
+    h.press("MoveManager", entry.handler);
+    h.press("MoveManager", entry.handler);
+    EXPECT_EQ(h.sounds(), Sounds{"Husuma_Oto"});
+    h.run_for(1.0);
+    EXPECT_EQ(mm.wallNo, entry.room);
+    EXPECT_EQ(mm.move->position(), stage_at(entry.room));
+
+    h.press("MoveManager", "PushButtonBack");
+    h.press("MoveManager", "PushButtonBack");
+    h.run_for(1.0);
+    EXPECT_EQ(mm.wallNo, entry.from);
+    EXPECT_EQ(mm.NoBack2_In, 0);
+  }
+}
+
 TEST_F(RoomEntryTest, ShutPassageShowsTheClosedEntrance) {
   for (const RoomEntry& entry : kRoomEntries) {
     SCOPED_TRACE(entry.handler);

@@ -108,8 +108,6 @@ void MoveManager::start() {
     if (store.get(saved_.back().slot, 0) == 1) *value = 1;
   }
   audioSource = &object();
-  conect2 = find_object("ItemManager");
-  conect3 = find_object("ButtonPassManager");
   wallNo = "SYOMEN";
   Display();
   if (topen[4] == 1) {

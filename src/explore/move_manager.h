@@ -59,8 +59,8 @@ class MoveManager : public Component {
   SceneObject* move = nullptr;  // the stage
   SceneObject* LeftRightBack = nullptr;
   SceneObject* conect = nullptr;
-  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
-  SceneObject* conect3 = nullptr;  // "ButtonPassManager", found at scene start
+  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
+  SceneObject* conect3 = nullptr;  // "ButtonPassManager", from the scene
   SceneObject* Clear_fadeout = nullptr;
   SceneObject* Clear_fadein = nullptr;
   SceneObject* Title_Clear = nullptr;
@@ -141,6 +141,10 @@ class MoveManager : public Component {
   std::vector<SavedValue> saved_values();
 
  private:
+  // Starts a wipe unless the same wipe is running; false when it was.
+  bool start_wipe(bool swap);
+  // Drops the solved signal of the puzzle controller.
+  void clear_signal();
   // Step `step` (1..26) of a wipe; `swap` is the room-change wipe.
   void fade_step(bool swap, int step);
   // Step `step` (1..5) of the door walk.
@@ -165,6 +169,8 @@ class MoveManager : public Component {
     std::int32_t* value;
   };
   std::vector<SavedSlot> saved_;  // resolved at scene start
+  std::string placed_view_;       // the view the stage was last placed for
+  std::array<bool, 2> wipe_running_{};  // the plain wipe, the room-change wipe
 };
 
 }  // namespace karakuri

@@ -146,7 +146,7 @@ void MoveManager::cue(Text line) { engine().messages().show(text(line)); }
 // closed entrance.
 void MoveManager::enter_room(bool passage_open, const char* closed_view) {
   if (passage_open) {
-    AAAFADE_0();
+    if (!start_wipe(true)) return;  // already on the way
     play(Husuma_Oto);
   } else {
     wallNo = closed_view;

@@ -258,8 +258,6 @@ void ItemManager::start() {
   }
   item_Flame_Set = 0;
   audioSource = &object();
-  conect = find_object("MoveManager");
-  conect2 = find_object("ButtonPassManager");
   // The fan sequence's end state is kept through a restart.
   if (haveItem[items::kFoldedNote] == 1) show_if(Utiwa_Go[1], true);
 }

@@ -114,8 +114,8 @@ class ItemManager : public Component {
   SceneObject* Item_Panel = nullptr;         // the close-up panel
   SceneObject* About_Item = nullptr;         // the picture in the close-up panel
   SceneObject* About_Item_Modori = nullptr;  // the close-up's return button
-  SceneObject* conect = nullptr;             // "MoveManager", found at scene start
-  SceneObject* conect2 = nullptr;            // "ButtonPassManager", found at scene start
+  SceneObject* conect = nullptr;             // "MoveManager", from the scene
+  SceneObject* conect2 = nullptr;            // "ButtonPassManager", from the scene
   SceneObject* conect3 = nullptr;            // not used by the code
   // Pictures of slots 1..10, item1 .. item10: entry 0 empty, 1..3 the
   // slot's three tiers.

@@ -383,8 +383,6 @@ void ButtonPassManager::awake() {
 
 void ButtonPassManager::start() {
   audioSource = &object();
-  conect = find_object("MoveManager");
-  conect2 = find_object("ItemManager");
 }
 
 bool ButtonPassManager::locked(int lock) const {
