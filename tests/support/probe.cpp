@@ -24,6 +24,8 @@ Probe::Probe() : Component("Probe") {
   bindable("HideOther", &Probe::HideOther);
   private_step("Step", &Probe::Step);
   private_step("Secret", &Probe::Secret);
+  // The engine's test scenes each give only the fields they look at.
+  for (const char* name : {"other", "others", "pics", "beep"}) make_optional(name);
 }
 
 void register_probe() {
