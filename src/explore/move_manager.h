@@ -21,6 +21,7 @@
 #include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -130,6 +131,8 @@ class MoveManager : public Component {
   // Spots that are not plain zooms (the zoom family is a table in spots.cpp).
   void AIropass();
   void AAUzumakipass();
+  void AAMigiFusuma();   // the right fusuma: into the tea room, or locked
+  void AAUzumakibako();  // the spiral box: closed, or its lid raised
   void APanel();
   void AAMannaka_modori();
   void AAALastopne();
@@ -156,6 +159,8 @@ class MoveManager : public Component {
   void move_step(int step);
   // Zoom spot `index` of the spot table.
   void zoom(std::size_t index);
+  // Shows the player the cue `line` (a tap that does nothing says why).
+  void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.
   void enter_room(bool passage_open, View closed_view);
   void MANNAKA_MODORU();
