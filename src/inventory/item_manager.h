@@ -139,6 +139,8 @@ class ItemManager : public Component {
   void awake() override;
   void start() override;
   void update() override;
+  // The back key closes the close-up (it stays while it cannot be closed).
+  bool back_key() override;
 
   // ---- Handlers ----
   // Resets the 66 saved values to 0.

@@ -69,6 +69,12 @@ void TitleManager::NewGameCheck_No() {
   play(push2);
 }
 
+bool TitleManager::back_key() {
+  if (!NewGameCheck || !NewGameCheck->active_in_hierarchy()) return false;
+  NewGameCheck_No();
+  return true;
+}
+
 void TitleManager::PushLoadGame() {
   if (Date2 != 1) return;
   begin_game();
