@@ -27,6 +27,13 @@ class MoveManager : public Component {
  public:
   MoveManager();
 
+  // How many pictures the code shows from each list; the scene must give at
+  // least these, and the steps that walk the lists count with them.
+  static constexpr int kWalkthroughPages = 24;  // pages 0..23
+  static constexpr int kDoorFrames = 6;         // door walk steps 0..5
+  static constexpr int kFadeFrames = 14;        // wipe pictures 0..13, then back down
+  static constexpr int kBookPages = 10;         // book pages 0..9
+
   // ---- Fields, in declaration order (the scene data fills the references) ----
   SceneObject* Huta_Go = nullptr;
   SceneObject* Menu_Go = nullptr;
@@ -38,7 +45,7 @@ class MoveManager : public Component {
   SceneObject* KouryakuPageButton2_Go = nullptr;
   SceneObject* T4OPEN = nullptr;
   SceneObject* T4OPEN2 = nullptr;
-  ImageList Kouryaku_Sp{40};  // walkthrough pages; entry 23 is the last page
+  ImageList Kouryaku_Sp;  // walkthrough pages
   std::int32_t BGMOFF_In = 0;
   std::int32_t Kouryaku_In = 0;
   std::int32_t KouryakuPage_In = 0;
@@ -74,10 +81,10 @@ class MoveManager : public Component {
   SceneObject* Book1_Go = nullptr;
   SceneObject* PMove_Go = nullptr;
   SceneObject* Last_Go = nullptr;
-  ImageList DoorMove_Sp{6};
-  ImageList Fade_Sp{14};
-  ImageList Fade2_Sp{14};
-  ImageList Book1_Sp{10};
+  ImageList DoorMove_Sp;
+  ImageList Fade_Sp;
+  ImageList Fade2_Sp;
+  ImageList Book1_Sp;
   Sound unlock = nullptr;
   Sound open = nullptr;
   Sound get = nullptr;

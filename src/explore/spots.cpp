@@ -198,12 +198,12 @@ void MoveManager::LASTOPEN_2() {
 }
 
 void MoveManager::APanelHuta_1() {
-  if (Huta_Go) Huta_Go->show();
+  Huta_Go->show();
   play(Ki_Oto);
 }
 
 void MoveManager::APanelHuta_2() {
-  if (Huta_Go) Huta_Go->hide();
+  Huta_Go->hide();
   play(Ki_Oto);
 }
 

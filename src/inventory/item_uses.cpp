@@ -133,7 +133,7 @@ void ItemManager::UTIWA_1() {
 void ItemManager::UTIWA_2() {
   if (MoveManager* mm = move_manager()) mm->NoBack_In = 0;
   open_close_up();
-  if (About_Item) About_Item->set_picture(about_Item.at(items::kFoldedNote));
+  About_Item->set_picture(about_Item.at(items::kFoldedNote));
   haveItem[items::kFoldedNote] = 1;
 }
 
