@@ -80,6 +80,14 @@ TEST_F(TitleTest, SavedGameAsksBeforeWipingAndNoKeepsTheStore) {
   EXPECT_EQ(h.engine.scene_name(), "TitleScene");
 }
 
+TEST_F(TitleTest, ContinueWithoutASavedGameSaysSo) {
+  h.object("Fadewall").hide();
+  start(std::nullopt);
+  press("PushLoadGame");
+  EXPECT_EQ(h.messages.shown, Strings{"セーブデータがありません。「はじめから」を選んでください"});
+  EXPECT_FALSE(shown("Fadewall"));
+}
+
 TEST_F(TitleTest, BackKeyAnswersTheNewGameQuestionWithNo) {
   h.object("NewGameCheck").hide();
   h.object("Fadewall").hide();

@@ -192,6 +192,8 @@ class ItemManager : public Component {
   void Coin_Change(int coinNo);
   void SET(int setNo);
 
+  // Names a newly found item on screen (items 19 .. 30 have no name).
+  void announce(int item);
   void draw_marks();
   void draw_slot_pictures();
   void draw_pick_up_spots();

@@ -1,6 +1,7 @@
 #include "title/title_manager.h"
 
 #include "platform/engine.h"
+#include "platform/texts.h"
 #include "title/links.h"
 
 namespace karakuri {
@@ -76,7 +77,10 @@ bool TitleManager::back_key() {
 }
 
 void TitleManager::PushLoadGame() {
-  if (Date2 != 1) return;
+  if (Date2 != 1) {
+    engine().messages().show(text(Text::NoSavedGame));
+    return;
+  }
   begin_game();
   NewGameCheck->hide();
 }
