@@ -20,6 +20,7 @@
 #include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -132,6 +133,8 @@ class MoveManager : public Component {
   // Spots that are not plain zooms (the zoom family is a table in spots.cpp).
   void AIropass();
   void AAUzumakipass();
+  void AAMigiFusuma();   // the right fusuma: into the tea room, or locked
+  void AAUzumakibako();  // the spiral box: closed, or its lid raised
   void APanel();
   void AAMannaka_modori();
   void AAALastopne();
@@ -158,6 +161,8 @@ class MoveManager : public Component {
   void move_step(int step);
   // Zoom spot `index` of the spot table.
   void zoom(std::size_t index);
+  // Shows the player the cue `line` (a tap that does nothing says why).
+  void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.
   void enter_room(bool passage_open, const char* closed_view);
   void MANNAKA_MODORU();

@@ -143,18 +143,19 @@ constexpr std::array<UsedUpMark, 10> kUsedUpMarks = {{
 }};
 
 // Local positions of the selection frame for item_Flame_Set 0..10: parked
-// beside the bar for none, then two rows of five slots.
-constexpr std::array<Vec3, 11> kFramePositions = {{{300, -252, 0},
-                                                   {-143, -264, 0},
-                                                   {-72, -264, 0},
-                                                   {0, -264, 0},
-                                                   {72, -264, 0},
-                                                   {143, -264, 0},
-                                                   {-143, -339, 0},
-                                                   {-72, -339, 0},
-                                                   {0, -339, 0},
-                                                   {72, -339, 0},
-                                                   {143, -339, 0}}};
+// under the menu button for none, then two rows of five slots, 124 apart so
+// that every slot is a finger wide on a phone.
+constexpr std::array<Vec3, 11> kFramePositions = {{{290, -505, 0},
+                                                   {-248, -250, 0},
+                                                   {-124, -250, 0},
+                                                   {0, -250, 0},
+                                                   {124, -250, 0},
+                                                   {248, -250, 0},
+                                                   {-248, -374, 0},
+                                                   {-124, -374, 0},
+                                                   {0, -374, 0},
+                                                   {124, -374, 0},
+                                                   {248, -374, 0}}};
 
 }  // namespace
 

@@ -24,6 +24,17 @@ enum class Text {
   // What each of locks 1 .. 16 opened, in lock order.
   Lock1, Lock2, Lock3, Lock4, Lock5, Lock6, Lock7, Lock8,
   Lock9, Lock10, Lock11, Lock12, Lock13, Lock14, Lock15, Lock16,
+  // Cues for a tap that does nothing because something is missing or locked.
+  CueLocked,          // a door or box that a lock keeps shut
+  CueNeedsItem,       // a place that wants an item (none fitting is selected)
+  CueKeyhole,         // the spiral box's keyhole without the key
+  CueRingNeedsCord,   // the chest's bare ring
+  CueChestNeedsCord,  // the three coins placed, the ring still bare
+  CueCoinHollow,      // an empty coin hollow without a coin selected
+  CueCoinTakenBack,   // a placed coin taken back out of its hollow
+  CueChimeSilent,     // the blue chime without its clapper
+  CueDone,            // a place of the left room, closed once its work is done
+  CueRoomClosed,      // a side room, closed once the garden is open
   Count
 };
 

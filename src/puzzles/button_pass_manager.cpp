@@ -310,6 +310,8 @@ ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
     for (int p = 0; p < kSelectorBoards[r].positions; ++p)
       declare(numbered("Iroiro", r, "_") + std::to_string(p + 1) + "_Sp", this->*kSelectorBoards[r].face[p],
               kSelectorBoards[r].faces);
+  declare("Button1_Show_Go", Button1_Show_Go, 6);
+  declare("Button1_Pips_Sp", Button1_Pips_Sp, 4);
   declare("push1", push1);
   declare("push2", push2);
   declare("ki_Oto", ki_Oto);
@@ -475,9 +477,23 @@ void ButtonPassManager::Button_Push(int panel, int button) {
   // A pressed face still showing means the last press is less than 0.2 s old.
   if (!shows(picture, faces, 0)) return;
   picture->set_picture(faces.at(static_cast<std::size_t>(button + 1)));
+  if (panel == 0) Button1_Show(button);
   play(this->*n.sound);
   invoke(n.reset, kPressedTime);
   buttonNo = next_signal(n.next[static_cast<std::size_t>(button)], buttonNo);
+}
+
+void ButtonPassManager::Button1_Show(int button) {
+  const int windows = static_cast<int>(Button1_Show_Go.size());
+  if (Button1_Shown >= windows) {
+    for (SceneObject* window : Button1_Show_Go) set_shown(window, false);
+    Button1_Shown = 0;
+  }
+  if (SceneObject* window = entry(Button1_Show_Go, Button1_Shown)) {
+    window->set_picture(Button1_Pips_Sp.at(static_cast<std::size_t>(button)));
+    window->set_active(true);
+  }
+  ++Button1_Shown;
 }
 
 void ButtonPassManager::Button_MODORU(int panel) {

@@ -73,6 +73,13 @@ class ButtonPassManager : public Component {
   ImageList Button1_Sp;
   ImageList Button2_Sp;
   ImageList Button3_Sp;
+  // The dice box's six display windows above its buttons: each accepted
+  // press fills the next window with the pips of the button pressed
+  // (Button1_Pips_Sp entry k-1 for button k); the press after the sixth
+  // empties them and starts again in the first window.
+  std::vector<SceneObject*> Button1_Show_Go;
+  ImageList Button1_Pips_Sp;
+  int Button1_Shown = 0;  // windows filled so far; not saved
   // The faces of each dial set.
   ImageList Change1_Sp;
   ImageList Change2_Sp;
@@ -129,6 +136,8 @@ class ButtonPassManager : public Component {
   // Lock gate: lock flag `lock` of MoveManager (t1open for 1 ...) is not 0,
   // read at the moment of the press.
   bool locked(int lock) const;
+  // Fills the next display window of the dice box with button `button`'s pips.
+  void Button1_Show(int button);
   // `item_Flame_Set` of ItemManager, read now (0 when nothing is selected).
   std::int32_t selected_slot() const;
 };
