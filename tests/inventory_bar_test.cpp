@@ -34,7 +34,7 @@ TEST(InventoryBar, EmptyInventory) {
     EXPECT_EQ(s.im.item_Flame_Set, 0);
   }
   for (int n = 1; n <= 30; ++n) EXPECT_TRUE(s.im.Item_Ari[n]->active()) << "item " << n;
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{300, -252, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{290, -505, 0}));
 }
 
 TEST(InventoryBar, SlotShowsTheHighestTierHeld) {
@@ -156,8 +156,8 @@ TEST(InventoryBar, EveryPickUpHandlerServesItsOwnItem) {
 }
 
 TEST(InventoryBar, SelectionMovesTheFrame) {
-  const std::vector<Vec3> positions = {{-143, -264, 0}, {-72, -264, 0}, {0, -264, 0}, {72, -264, 0}, {143, -264, 0},
-                                       {-143, -339, 0}, {-72, -339, 0}, {0, -339, 0}, {72, -339, 0}, {143, -339, 0}};
+  const std::vector<Vec3> positions = {{-248, -250, 0}, {-124, -250, 0}, {0, -250, 0}, {124, -250, 0}, {248, -250, 0},
+                                       {-248, -374, 0}, {-124, -374, 0}, {0, -374, 0}, {124, -374, 0}, {248, -374, 0}};
   Scene s;
   for (int k = 1; k <= 10; ++k) s.hold({k + 20});
   s.h.frames(1);
@@ -179,10 +179,10 @@ TEST(InventoryBar, SelectingAgainAnotherOrAnEmptySlot) {
   EXPECT_EQ(s.im.item_Flame_Set, 4);
   s.h.press("ItemManager", "PushItem7sentaku");
   EXPECT_EQ(s.im.item_Flame_Set, 7);
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-72, -339, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-124, -374, 0}));
   s.h.press("ItemManager", "PushItem2sentaku");  // empty slot
   EXPECT_EQ(s.im.item_Flame_Set, 7);
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-72, -339, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-124, -374, 0}));
 }
 
 TEST(InventoryBar, SelectionOutsideTheTableLeavesTheFrame) {
@@ -190,10 +190,10 @@ TEST(InventoryBar, SelectionOutsideTheTableLeavesTheFrame) {
   s.h.frames(1);
   s.im.item_Flame_Set = 11;
   s.h.frames(1);
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{300, -252, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{290, -505, 0}));
   s.im.item_Flame_Set = -1;
   s.h.press("ItemManager", "Flame_Display");
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{300, -252, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{290, -505, 0}));
 }
 
 }  // namespace

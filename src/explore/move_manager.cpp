@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 8> kWallViews{"WALL_FRONT",  "WALL_RIGHT"
                                                      "NWALL_FRONT", "NWALL_RIGHT", "NWALL_BACK", "NWALL_LEFT"};
 
 void set_shown(SceneObject* object, bool shown) {
-  if (object) object->set_active(shown);
+  object->set_active(shown);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ MoveManager::MoveManager() : Component("MoveManager") {
   declare("KouryakuPageButton2_Go", KouryakuPageButton2_Go);
   declare("T4OPEN", T4OPEN);
   declare("T4OPEN2", T4OPEN2);
-  declare("Kouryaku_Sp", Kouryaku_Sp, 24);
+  declare("Kouryaku_Sp", Kouryaku_Sp, kWalkthroughPages);
   declare("BGMOFF_In", BGMOFF_In);
   declare("Kouryaku_In", Kouryaku_In);
   declare("KouryakuPage_In", KouryakuPage_In);
@@ -63,10 +63,10 @@ MoveManager::MoveManager() : Component("MoveManager") {
   declare("Book1_Go", Book1_Go);
   declare("PMove_Go", PMove_Go);
   declare("Last_Go", Last_Go);
-  declare("DoorMove_Sp", DoorMove_Sp, 6);
-  declare("Fade_Sp", Fade_Sp, 14);
-  declare("Fade2_Sp", Fade2_Sp, 14);
-  declare("Book1_Sp", Book1_Sp, 10);
+  declare("DoorMove_Sp", DoorMove_Sp, kDoorFrames);
+  declare("Fade_Sp", Fade_Sp, kFadeFrames);
+  declare("Fade2_Sp", Fade2_Sp, kFadeFrames);
+  declare("Book1_Sp", Book1_Sp, kBookPages);
   declare("unlock", unlock);
   declare("open", open);
   declare("get", get);
@@ -117,7 +117,7 @@ void MoveManager::start() {
 }
 
 void MoveManager::update() {
-  if (PMove_Go) PMove_Go->set_position(2000, 312, 0);
+  PMove_Go->set_position(2000, 312, 0);
 
   Store& store = engine().store();
   for (const auto& [slot, value] : saved_) store.set(slot, *value);
@@ -125,7 +125,7 @@ void MoveManager::update() {
   bool on_wall = false;
   for (std::string_view wall : kWallViews)
     if (wallNo == wall) on_wall = true;
-  if (LeftRightBack) LeftRightBack->set_position(on_wall ? 0.0f : -500.0f, -170, 0);
+  LeftRightBack->set_position(on_wall ? 0.0f : -500.0f, -170, 0);
 
   if (BGMOFF_In == 1) set_shown(BGM, false);
   if (BGMOFF_In == 0) set_shown(BGM, true);
@@ -135,7 +135,7 @@ void MoveManager::update() {
 
   Picture page = Kouryaku_Go ? Kouryaku_Go->picture() : nullptr;
   set_shown(KouryakuPageButton1_Go, !same_picture(page, Kouryaku_Sp.at(0)));
-  set_shown(KouryakuPageButton2_Go, !same_picture(page, Kouryaku_Sp.at(23)));
+  set_shown(KouryakuPageButton2_Go, !same_picture(page, Kouryaku_Sp.at(kWalkthroughPages - 1)));
 
   set_shown(LeftRightBack, wallNo != "SYOMEN");
 }

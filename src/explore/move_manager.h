@@ -20,12 +20,20 @@
 #include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
 class MoveManager : public Component {
  public:
   MoveManager();
+
+  // How many pictures the code shows from each list; the scene must give at
+  // least these, and the steps that walk the lists count with them.
+  static constexpr int kWalkthroughPages = 24;  // pages 0..23
+  static constexpr int kDoorFrames = 6;         // door walk steps 0..5
+  static constexpr int kFadeFrames = 14;        // wipe pictures 0..13, then back down
+  static constexpr int kBookPages = 10;         // book pages 0..9
 
   // ---- Fields, in declaration order (the scene data fills the references) ----
   SceneObject* Huta_Go = nullptr;
@@ -38,7 +46,7 @@ class MoveManager : public Component {
   SceneObject* KouryakuPageButton2_Go = nullptr;
   SceneObject* T4OPEN = nullptr;
   SceneObject* T4OPEN2 = nullptr;
-  ImageList Kouryaku_Sp{40};  // walkthrough pages; entry 23 is the last page
+  ImageList Kouryaku_Sp;  // walkthrough pages
   std::int32_t BGMOFF_In = 0;
   std::int32_t Kouryaku_In = 0;
   std::int32_t KouryakuPage_In = 0;
@@ -74,10 +82,10 @@ class MoveManager : public Component {
   SceneObject* Book1_Go = nullptr;
   SceneObject* PMove_Go = nullptr;
   SceneObject* Last_Go = nullptr;
-  ImageList DoorMove_Sp{6};
-  ImageList Fade_Sp{14};
-  ImageList Fade2_Sp{14};
-  ImageList Book1_Sp{10};
+  ImageList DoorMove_Sp;
+  ImageList Fade_Sp;
+  ImageList Fade2_Sp;
+  ImageList Book1_Sp;
   Sound unlock = nullptr;
   Sound open = nullptr;
   Sound get = nullptr;
@@ -122,6 +130,8 @@ class MoveManager : public Component {
   // Spots that are not plain zooms (the zoom family is a table in spots.cpp).
   void AIropass();
   void AAUzumakipass();
+  void AAMigiFusuma();   // the right fusuma: into the tea room, or locked
+  void AAUzumakibako();  // the spiral box: closed, or its lid raised
   void APanel();
   void AAMannaka_modori();
   void AAALastopne();
@@ -148,6 +158,8 @@ class MoveManager : public Component {
   void move_step(int step);
   // Zoom spot `index` of the spot table.
   void zoom(std::size_t index);
+  // Shows the player the cue `line` (a tap that does nothing says why).
+  void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.
   void enter_room(bool passage_open, const char* closed_view);
   void MANNAKA_MODORU();

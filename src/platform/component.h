@@ -104,7 +104,12 @@ class Component {
   // so that a controller spread over several folders can add its own rows.
   void declare(std::string name, std::int32_t& v) { add(std::move(name), FieldKind::Int, &v); }
   void declare(std::string name, float& v) { add(std::move(name), FieldKind::Float, &v); }
-  void declare(std::string name, std::vector<std::int32_t>& v) { add(std::move(name), FieldKind::IntList, &v); }
+  // An integer list is the component's own state: it starts with at least
+  // `min_size` zeros, and a list from the scene must be as long.
+  void declare(std::string name, std::vector<std::int32_t>& v, std::size_t min_size = 0) {
+    if (v.size() < min_size) v.resize(min_size, 0);
+    add(std::move(name), FieldKind::IntList, &v, min_size);
+  }
   void declare(std::string name, SceneObject*& v) { add(std::move(name), FieldKind::Object, &v); }
   void declare(std::string name, std::vector<SceneObject*>& v, std::size_t min_size = 0) {
     add(std::move(name), FieldKind::ObjectList, &v, min_size);

@@ -281,6 +281,9 @@ bool SceneLoader::fill(PendingFields& p) {
           if (!read_int32(v, i)) return fail(o, name, "expected a list of integers");
           list.push_back(i);
         }
+        if (list.size() < f->min_size)
+          return fail(o, name, "has " + std::to_string(list.size()) + " integers; at least " +
+                                   std::to_string(f->min_size) + " are needed");
         break;
       }
       case FieldKind::Object: {

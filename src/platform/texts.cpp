@@ -22,6 +22,16 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::StoreNewer, "新しい版のセーブデータです。進行はセーブされません"},
     {Text::StoreForeign, "セーブの場所に別のファイルがあります。進行はセーブされません"},
     {Text::StoreUnusable, "セーブデータを開けません。進行はセーブされません"},
+    {Text::CueLocked, "鍵がかかっていて開かない"},
+    {Text::CueNeedsItem, "何かを使えそうだ"},
+    {Text::CueKeyhole, "鍵穴がある。鍵が要る"},
+    {Text::CueRingNeedsCord, "輪に紐を結べば引けそうだ"},
+    {Text::CueChestNeedsCord, "硬貨ははまった。輪に紐がないと引き出せない"},
+    {Text::CueCoinHollow, "硬貨がはまりそうなくぼみだ"},
+    {Text::CueCoinTakenBack, "硬貨を取り出した"},
+    {Text::CueChimeSilent, "青い風鈴には舌がなくて鳴らない"},
+    {Text::CueDone, "ここはもう調べ終えた"},
+    {Text::CueRoomClosed, "もうこの部屋に用はない"},
 }};
 
 }  // namespace

@@ -16,6 +16,17 @@ enum class Text {
   StoreNewer,      // a newer version of the game wrote the store
   StoreForeign,    // the store's file belongs to another program
   StoreUnusable,   // the store cannot be opened at all
+  // Cues for a tap that does nothing because something is missing or locked.
+  CueLocked,          // a door or box that a lock keeps shut
+  CueNeedsItem,       // a place that wants an item (none fitting is selected)
+  CueKeyhole,         // the spiral box's keyhole without the key
+  CueRingNeedsCord,   // the chest's bare ring
+  CueChestNeedsCord,  // the three coins placed, the ring still bare
+  CueCoinHollow,      // an empty coin hollow without a coin selected
+  CueCoinTakenBack,   // a placed coin taken back out of its hollow
+  CueChimeSilent,     // the blue chime without its clapper
+  CueDone,            // a place of the left room, closed once its work is done
+  CueRoomClosed,      // a side room, closed once the garden is open
   Count
 };
 

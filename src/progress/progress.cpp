@@ -22,8 +22,8 @@ constexpr double kRevealDelay = 2;        // lock 4: wipe start to the reveal
 constexpr double kWalkthroughWait = 2.5;  // "look" to the walkthrough opening
 constexpr double kClearTitleDelay = 4.5;  // ending: door tap to the game-clear title
 constexpr double kEndingStepDelay = 4;    // ending: between its later screens
-constexpr std::int32_t kLastPage = 23;    // walkthrough pages run 0..23
-constexpr std::int32_t kBookPages = 10;   // book pages run 0..9
+constexpr std::int32_t kLastPage = MoveManager::kWalkthroughPages - 1;
+constexpr std::int32_t kBookPages = MoveManager::kBookPages;
 
 // One lock: the solved signal it expects, what else must hold, the view it
 // opens onto and its sound. A lock that needs an item has a row in the
@@ -60,12 +60,8 @@ constexpr std::array<Lock, 16> kLocks{{
 ItemManager* items(const MoveManager& m) { return controller_of<ItemManager>(m.conect2); }
 ButtonPassManager* puzzles(const MoveManager& m) { return controller_of<ButtonPassManager>(m.conect3); }
 
-void show(SceneObject* object) {
-  if (object) object->show();
-}
-void hide(SceneObject* object) {
-  if (object) object->hide();
-}
+void show(SceneObject* object) { object->show(); }
+void hide(SceneObject* object) { object->hide(); }
 
 // Lock 7 opens when the coin spots 1, 2, 3 hold the coins 3, 2, 1 and the
 // ball has been placed.
@@ -130,8 +126,8 @@ void add_menu_methods(MoveManager& m) {
   m.bindable("AAAABGM_ONOFF", [&m] {
     bool was_off = m.BGMOFF_In != 0;
     m.BGMOFF_In = was_off ? 0 : 1;
-    if (m.BGMON_Go) m.BGMON_Go->set_active(was_off);
-    if (m.BGMOFF_Go) m.BGMOFF_Go->set_active(!was_off);
+    m.BGMON_Go->set_active(was_off);
+    m.BGMOFF_Go->set_active(!was_off);
   });
   // An older music switch: it only flips its own flag, which nothing reads.
   m.bindable("AABgmOnOff", [&m] { m.BGM_In = m.BGM_In == 0 ? 1 : 0; });
@@ -149,7 +145,7 @@ void turn_walkthrough(MoveManager& m, std::int32_t step) {
   std::int32_t page = m.KouryakuPage_In + step;
   if (page < 0 || page > kLastPage) return;
   m.KouryakuPage_In = page;
-  if (m.Kouryaku_Go) m.Kouryaku_Go->set_picture(m.Kouryaku_Sp.at(static_cast<std::size_t>(page)));
+  m.Kouryaku_Go->set_picture(m.Kouryaku_Sp.at(static_cast<std::size_t>(page)));
   m.play(m.Kami_Oto);
 }
 
@@ -187,13 +183,12 @@ void add_walkthrough_methods(MoveManager& m) {
 // The book keeps no page number: the page is whichever entry is shown. A
 // picture that is none of the pages is left alone.
 void turn_book(MoveManager& m, std::int32_t step) {
-  if (m.Book1_Go)
-    for (std::int32_t page = 0; page < kBookPages; ++page)
-      if (m.Book1_Go->shows(m.Book1_Sp, static_cast<std::size_t>(page))) {
-        std::int32_t next = (page + step + kBookPages) % kBookPages;
-        m.Book1_Go->set_picture(m.Book1_Sp.at(static_cast<std::size_t>(next)));
-        break;
-      }
+  for (std::int32_t page = 0; page < kBookPages; ++page)
+    if (m.Book1_Go->shows(m.Book1_Sp, static_cast<std::size_t>(page))) {
+      std::int32_t next = (page + step + kBookPages) % kBookPages;
+      m.Book1_Go->set_picture(m.Book1_Sp.at(static_cast<std::size_t>(next)));
+      break;
+    }
   m.play(m.book_Oto);
 }
 
@@ -219,7 +214,7 @@ void add_ending_methods(MoveManager& m) {
     }
   });
   m.private_step("CLEAR_Display", [&m] {
-    if (m.Title_Clear) m.Title_Clear->set_position(500, 0, 0);
+    m.Title_Clear->set_position(500, 0, 0);
     show(m.Clear_fadein);
     m.invoke("congratulation", kEndingStepDelay);
   });
