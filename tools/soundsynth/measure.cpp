@@ -67,7 +67,8 @@ class Energy {
     }
     long long n = static_cast<long long>(n_);
     auto upto = [this, n](long long i) {  // energy of [0, i) over endless repeats, i >= 0
-      return static_cast<double>(i / n) * sum_[n_] + sum_[static_cast<std::size_t>(i % n)];
+      long long repeats = i / n;  // whole repeats before the rest
+      return static_cast<double>(repeats) * sum_[n_] + sum_[static_cast<std::size_t>(i % n)];
     };
     long long shift = begin < 0 ? ((-begin) / n + 1) * n : 0;
     return upto(end + shift) - upto(begin + shift);
@@ -121,7 +122,8 @@ Loudness measure_loudness(const std::vector<float>& samples, bool loop) {
   Loudness out;
   if (samples.empty()) return out;
   auto weighted = k_weighted(samples, loop);
-  const std::size_t momentary = kSampleRate * 4 / 10, short_term = kSampleRate * 3, step = kSampleRate / 100;
+  const std::size_t momentary = static_cast<std::size_t>(kSampleRate) * 4 / 10,
+                    short_term = static_cast<std::size_t>(kSampleRate) * 3, step = kSampleRate / 100;
   for (double l : window_curve(weighted, loop, momentary, step)) out.momentary_max = std::max(out.momentary_max, l);
   for (double l : window_curve(weighted, loop, short_term, step)) out.short_term_max = std::max(out.short_term_max, l);
 
