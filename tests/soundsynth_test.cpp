@@ -235,6 +235,44 @@ TEST(SoundSynth, RenderingIsDeterministicAndLimited) {
   for (float v : a) ASSERT_LE(std::abs(v), 0.971f);
 }
 
+TEST(SoundSynth, TheBuildCheckNamesWhatIsWrong) {
+  // Each case renders one recipe, may spoil the result, and checks it
+  // against a recipe (the same one unless given): the faults it must report.
+  struct Case {
+    const char* rendered;
+    const char* checked_as;  // nullptr: as rendered
+    float offset, scale;  // scale 0: lift the peak to 0.99
+    const char* fault;  // nullptr: none
+  };
+  const char* tap = "sound kind=tap\ntone freq=900 dur=0.3 amp=0.3 decay=0.08 sustain=0\n";
+  const char* music = "sound kind=music length=8 loop=1\nnoise dur=8 amp=0.3 color=pink crossfade=2\n";
+  for (const Case& c : {
+           Case{tap, nullptr, 0, 1, nullptr},
+           Case{tap, "sound kind=sting\ntone freq=900\n", 0, 1, "but sting sounds are -14.0 +-1.0"},
+           Case{tap, "tone freq=900\n", 0, 1, "its 'sound' line names no 'kind'"},
+           Case{tap, nullptr, 0.01f, 1, "DC offset 0.0100"},
+           Case{tap, nullptr, 0, 0, "peaks at -0.1 dBFS, above -1 dBFS"},
+           Case{"sound kind=tap length=2\ntone freq=900 dur=0.3 amp=0.3 decay=0.08 sustain=0\n", nullptr, 0, 1,
+                "s of silence (at most 0.30)"},
+           Case{music, nullptr, 0, 1, nullptr},
+           Case{"sound kind=music length=8 loop=1\nnoise dur=8 amp=0.3 color=pink attack=2 release=2\n", nullptr, 0, 1,
+                "at its loop point"},
+       }) {
+    auto samples = render(parse(c.rendered));
+    float scale = c.scale != 0 ? c.scale : static_cast<float>(0.99 / peak_level(samples));
+    for (float& v : samples) v = v * scale + c.offset;
+    Recipe as = parse(c.checked_as ? c.checked_as : c.rendered);
+    auto faults = sound_faults(as, measure_sound(as, samples));
+    std::string all;
+    for (const auto& f : faults) all += f + "\n";
+    if (c.fault) {
+      EXPECT_NE(all.find(c.fault), std::string::npos) << c.rendered << "reported:\n" << all;
+    } else {
+      EXPECT_EQ(all, "") << c.rendered;
+    }
+  }
+}
+
 TEST(SoundSynth, WavReadsBack) {
   std::vector<float> samples = {0.0f, 0.5f, -0.25f, 0.891f};
   std::vector<float> back;

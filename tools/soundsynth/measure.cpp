@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <sstream>
 
 #include "synth.h"
 
@@ -216,6 +217,74 @@ double power_at(const std::vector<float>& samples, double hz, std::size_t from, 
   }
   // A sine of amplitude A reads A * A / 4.
   return std::norm(sum) / (weights * weights);
+}
+
+namespace {
+
+constexpr double kMaxDc = 0.001;             // -60 dBFS
+constexpr double kMaxTrailingSilence = 0.3;  // seconds
+// Around the loop point (2 s each side) the music may not fall further below
+// its quiet moments (the 10th percentile of its 400 ms loudness) than this.
+constexpr double kMaxSeamDip = 3.0;  // LU
+
+std::string fixed(double v, int digits = 1) {
+  std::ostringstream out;
+  out.setf(std::ios::fixed);
+  out.precision(digits);
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+SoundFigures measure_sound(const Recipe& recipe, const std::vector<float>& samples) {
+  SoundFigures f;
+  f.loudness = measure_loudness(samples, recipe.loop);
+  if (recipe.kind) f.level = recipe.kind->integrated ? f.loudness.integrated : f.loudness.momentary_max;
+  f.peak = peak_level(samples);
+  f.dc = dc_offset(samples);
+  f.trailing = recipe.loop ? 0 : trailing_silence(samples);
+  auto shares = band_shares(samples, {0, 250, 300, 1000, 30000});
+  f.low = shares[0];
+  f.mid = shares[2];
+  if (recipe.loop) {
+    const std::size_t hop = kSampleRate / 100;
+    auto curve = momentary_curve(samples, true, hop);
+    std::size_t near = 2 * kSampleRate / hop;
+    f.seam = 100;
+    for (std::size_t i = 0; i < curve.size(); ++i)
+      if (i <= near || i + near >= curve.size()) f.seam = std::min(f.seam, curve[i]);
+    std::sort(curve.begin(), curve.end());
+    f.quiet = curve.empty() ? -100 : curve[curve.size() / 10];
+  }
+  return f;
+}
+
+std::vector<std::string> sound_faults(const Recipe& recipe, const SoundFigures& f) {
+  std::vector<std::string> out;
+  if (!recipe.kind) {
+    std::string names;
+    for (const auto& k : kKinds) names += std::string(names.empty() ? "" : ", ") + std::string(k.name);
+    out.push_back("its 'sound' line names no 'kind' (" + names + "), so its level cannot be checked");
+    return out;
+  }
+  const KindLevel& kind = *recipe.kind;
+  if (std::abs(f.level - kind.lufs) > kLevelTolerance) {
+    std::string why = f.peak >= kPeakCeiling - 0.001
+                          ? "; its peaks already reach -1 dBFS, so soften its sharpest attack or lengthen its body"
+                          : "";
+    out.push_back("level " + fixed(f.level) + " LUFS (" + (kind.integrated ? "integrated" : "loudest 400 ms") +
+                  "), but " + std::string(kind.name) + " sounds are " + fixed(kind.lufs) + " +-" +
+                  fixed(kLevelTolerance) + why);
+  }
+  if (f.peak > kPeakCeiling + 1.0 / 32767) out.push_back("peaks at " + fixed(20 * std::log10(f.peak)) + " dBFS, above -1 dBFS");
+  if (std::abs(f.dc) > kMaxDc) out.push_back("DC offset " + fixed(f.dc, 4) + " (more than 0.001)");
+  if (f.trailing > kMaxTrailingSilence)
+    out.push_back("ends in " + fixed(f.trailing, 2) + " s of silence (at most " + fixed(kMaxTrailingSilence, 2) + ")");
+  if (recipe.loop && f.seam < f.quiet - kMaxSeamDip)
+    out.push_back("dips to " + fixed(f.seam) + " LUFS at its loop point, " + fixed(f.quiet - f.seam) +
+                  " LU under its quiet moments (" + fixed(f.quiet) + ")");
+  return out;
 }
 
 bool decode_wav(const std::vector<std::uint8_t>& bytes, std::vector<float>& samples, std::string& error) {
