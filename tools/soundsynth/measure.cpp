@@ -63,7 +63,9 @@ class Energy {
   double between(long long begin, long long end) const {
     if (n_ == 0 || end <= begin) return 0;
     if (!loop_) {
-      auto clamp = [this](long long i) { return static_cast<std::size_t>(std::clamp<long long>(i, 0, static_cast<long long>(n_))); };
+      auto clamp = [this](long long i) {
+        return static_cast<std::size_t>(std::clamp<long long>(i, 0, static_cast<long long>(n_)));
+      };
       return sum_[clamp(end)] - sum_[clamp(begin)];
     }
     long long n = static_cast<long long>(n_);
@@ -103,7 +105,8 @@ void fft(std::vector<std::complex<double>>& a) {
     if (i < j) std::swap(a[i], a[j]);
   }
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    std::complex<double> w(std::cos(-2 * kPi / static_cast<double>(len)), std::sin(-2 * kPi / static_cast<double>(len)));
+    std::complex<double> w(std::cos(-2 * kPi / static_cast<double>(len)),
+                           std::sin(-2 * kPi / static_cast<double>(len)));
     for (std::size_t i = 0; i < n; i += len) {
       std::complex<double> wn(1, 0);
       for (std::size_t k = 0; k < len / 2; ++k) {
@@ -277,7 +280,8 @@ std::vector<std::string> sound_faults(const Recipe& recipe, const SoundFigures& 
                   "), but " + std::string(kind.name) + " sounds are " + fixed(kind.lufs) + " +-" +
                   fixed(kLevelTolerance) + why);
   }
-  if (f.peak > kPeakCeiling + 1.0 / 32767) out.push_back("peaks at " + fixed(20 * std::log10(f.peak)) + " dBFS, above -1 dBFS");
+  if (f.peak > kPeakCeiling + 1.0 / 32767)
+    out.push_back("peaks at " + fixed(20 * std::log10(f.peak)) + " dBFS, above -1 dBFS");
   if (std::abs(f.dc) > kMaxDc) out.push_back("DC offset " + fixed(f.dc, 4) + " (more than 0.001)");
   if (f.trailing > kMaxTrailingSilence)
     out.push_back("ends in " + fixed(f.trailing, 2) + " s of silence (at most " + fixed(kMaxTrailingSilence, 2) + ")");
@@ -293,7 +297,9 @@ bool decode_wav(const std::vector<std::uint8_t>& bytes, std::vector<float>& samp
            static_cast<std::uint32_t>(bytes[at + 3]) << 24;
   };
   auto u16 = [&bytes](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
-  auto tag = [&bytes](std::size_t at, const char* t) { return std::equal(t, t + 4, bytes.begin() + static_cast<long>(at)); };
+  auto tag = [&bytes](std::size_t at, const char* t) {
+    return std::equal(t, t + 4, bytes.begin() + static_cast<long>(at));
+  };
   if (bytes.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE")) {
     error = "not a WAV file";
     return false;
@@ -303,7 +309,8 @@ bool decode_wav(const std::vector<std::uint8_t>& bytes, std::vector<float>& samp
     std::size_t size = u32(at + 4), body = at + 8;
     if (body + size > bytes.size()) break;
     if (tag(at, "fmt ")) {
-      format_ok = size >= 16 && u16(body) == 1 && u16(body + 2) == 1 && u32(body + 4) == kSampleRate && u16(body + 14) == 16;
+      format_ok =
+          size >= 16 && u16(body) == 1 && u16(body + 2) == 1 && u32(body + 4) == kSampleRate && u16(body + 14) == 16;
       if (!format_ok) {
         error = "not 16-bit mono PCM at 44100 Hz";
         return false;

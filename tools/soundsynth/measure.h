@@ -15,9 +15,9 @@ struct Recipe;
 // Loudness of a clip in LUFS. A looping clip is measured as it plays:
 // endlessly, so windows run over the loop point into its start.
 struct Loudness {
-  double integrated = -100;     // gated over the whole clip
-  double momentary_max = -100;  // the loudest 400 ms
-  double short_term_max = -100; // the loudest 3 s
+  double integrated = -100;      // gated over the whole clip
+  double momentary_max = -100;   // the loudest 400 ms
+  double short_term_max = -100;  // the loudest 3 s
 };
 
 Loudness measure_loudness(const std::vector<float>& samples, bool loop);
