@@ -13,17 +13,27 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/assets.h"
 #include "platform/component.h"
+#include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
 class MoveManager : public Component {
  public:
   MoveManager();
+
+  // How many pictures the code shows from each list; the scene must give at
+  // least these, and the steps that walk the lists count with them.
+  static constexpr int kWalkthroughPages = 24;  // pages 0..23
+  static constexpr int kDoorFrames = 6;         // door walk steps 0..5
+  static constexpr int kFadeFrames = 14;        // wipe pictures 0..13, then back down
+  static constexpr int kBookPages = 10;         // book pages 0..9
 
   // ---- Fields, in declaration order (the scene data fills the references) ----
   SceneObject* Huta_Go = nullptr;
@@ -36,35 +46,12 @@ class MoveManager : public Component {
   SceneObject* KouryakuPageButton2_Go = nullptr;
   SceneObject* T4OPEN = nullptr;
   SceneObject* T4OPEN2 = nullptr;
-  ImageList Kouryaku_Sp{40};  // walkthrough pages; entry 23 is the last page
+  ImageList Kouryaku_Sp;  // walkthrough pages
   std::int32_t BGMOFF_In = 0;
   std::int32_t Kouryaku_In = 0;
   std::int32_t KouryakuPage_In = 0;
-  std::int32_t t1open = 0;
-  std::int32_t t2open = 0;
-  std::int32_t t3open = 0;
-  std::int32_t t4open = 0;
-  std::int32_t t5open = 0;
-  std::int32_t t6open = 0;
-  std::int32_t t7open = 0;
-  std::int32_t t8open = 0;
-  std::int32_t t9open = 0;
-  std::int32_t t10open = 0;
-  std::int32_t t11open = 0;
-  std::int32_t t12open = 0;
-  std::int32_t t13open = 0;
-  std::int32_t t14open = 0;
-  std::int32_t t15open = 0;
-  std::int32_t t16open = 0;
-  std::int32_t t17open = 0;
-  std::int32_t t18open = 0;
-  std::int32_t t19open = 0;
-  std::int32_t t20open = 0;
-  std::int32_t t21open = 0;
-  std::int32_t t22open = 0;
-  std::int32_t t23open = 0;
-  std::int32_t t24open = 0;
-  std::int32_t t25open = 0;
+  // Lock flags t1open .. t25open: entry n is lock n, 0 closed, 1 open; saved.
+  Numbered<std::int32_t, 25> topen;
   std::int32_t kakure_In = 0;
   std::int32_t last_In = 0;
   std::int32_t BGM_In = 0;
@@ -79,8 +66,8 @@ class MoveManager : public Component {
   SceneObject* move = nullptr;  // the stage
   SceneObject* LeftRightBack = nullptr;
   SceneObject* conect = nullptr;
-  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
-  SceneObject* conect3 = nullptr;  // "ButtonPassManager", found at scene start
+  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
+  SceneObject* conect3 = nullptr;  // "ButtonPassManager", from the scene
   SceneObject* Clear_fadeout = nullptr;
   SceneObject* Clear_fadein = nullptr;
   SceneObject* Title_Clear = nullptr;
@@ -95,10 +82,10 @@ class MoveManager : public Component {
   SceneObject* Book1_Go = nullptr;
   SceneObject* PMove_Go = nullptr;
   SceneObject* Last_Go = nullptr;
-  ImageList DoorMove_Sp{6};
-  ImageList Fade_Sp{14};
-  ImageList Fade2_Sp{14};
-  ImageList Book1_Sp{10};
+  ImageList DoorMove_Sp;
+  ImageList Fade_Sp;
+  ImageList Fade2_Sp;
+  ImageList Book1_Sp;
   Sound unlock = nullptr;
   Sound open = nullptr;
   Sound get = nullptr;
@@ -143,6 +130,8 @@ class MoveManager : public Component {
   // Spots that are not plain zooms (the zoom family is a table in spots.cpp).
   void AIropass();
   void AAUzumakipass();
+  void AAMigiFusuma();   // the right fusuma: into the tea room, or locked
+  void AAUzumakibako();  // the spiral box: closed, or its lid raised
   void APanel();
   void AAMannaka_modori();
   void AAALastopne();
@@ -151,16 +140,26 @@ class MoveManager : public Component {
   void AAAKakeziku2();
   void AAATest();
 
-  // The saved fields, in store-key order.
-  static constexpr std::size_t kSavedCount = 27;
+  // The saved fields in store-key order: each key with its value.
+  struct SavedValue {
+    std::string key;
+    std::int32_t* value;
+  };
+  std::vector<SavedValue> saved_values();
 
  private:
+  // Starts a wipe unless the same wipe is running; false when it was.
+  bool start_wipe(bool swap);
+  // Drops the solved signal of the puzzle controller.
+  void clear_signal();
   // Step `step` (1..26) of a wipe; `swap` is the room-change wipe.
   void fade_step(bool swap, int step);
   // Step `step` (1..5) of the door walk.
   void move_step(int step);
   // Zoom spot `index` of the spot table.
   void zoom(std::size_t index);
+  // Shows the player the cue `line` (a tap that does nothing says why).
+  void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.
   void enter_room(bool passage_open, const char* closed_view);
   void MANNAKA_MODORU();
@@ -172,7 +171,13 @@ class MoveManager : public Component {
   void add_wipe_methods();
   void add_spot_methods();
 
-  std::array<Store::Slot, kSavedCount> slots_{};
+  struct SavedSlot {
+    Store::Slot slot;
+    std::int32_t* value;
+  };
+  std::vector<SavedSlot> saved_;  // resolved at scene start
+  std::string placed_view_;       // the view the stage was last placed for
+  std::array<bool, 2> wipe_running_{};  // the plain wipe, the room-change wipe
 };
 
 }  // namespace karakuri

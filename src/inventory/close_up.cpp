@@ -8,12 +8,11 @@ namespace {
 constexpr Vec3 kPanelOpen{0, 40, 0};
 constexpr Vec3 kPanelClosed{-500, 0, 0};
 // Item 17's close-up can be turned over to this entry.
-constexpr std::size_t kItem17Turned = 39;
 }  // namespace
 
 void ItemManager::open_close_up() {
-  if (Item_Panel) Item_Panel->set_position(kPanelOpen);
-  if (About_Item_Modori) About_Item_Modori->show();
+  Item_Panel->set_position(kPanelOpen);
+  About_Item_Modori->show();
 }
 
 void ItemManager::Push_About_Item() {
@@ -22,11 +21,11 @@ void ItemManager::Push_About_Item() {
   // Three passes as for the slot pictures: the highest tier held wins. With
   // nothing to show, the panel keeps its last picture.
   for (int k = 1; k <= 10; ++k)
-    if (item_Flame_Set == k && have(k) == 1 && have(k + 10) == 0) About_Item->set_picture(about_Item.at(k));
+    if (item_Flame_Set == k && haveItem[k] == 1 && haveItem[k + 10] == 0) About_Item->set_picture(about_Item.at(k));
   for (int k = 1; k <= 10; ++k)
-    if (item_Flame_Set == k && have(k + 10) == 1 && have(k + 20) == 0) About_Item->set_picture(about_Item.at(k + 10));
+    if (item_Flame_Set == k && haveItem[k + 10] == 1 && haveItem[k + 20] == 0) About_Item->set_picture(about_Item.at(k + 10));
   for (int k = 1; k <= 10; ++k)
-    if (item_Flame_Set == k && have(k + 20) == 1) About_Item->set_picture(about_Item.at(k + 20));
+    if (item_Flame_Set == k && haveItem[k + 20] == 1) About_Item->set_picture(about_Item.at(k + 20));
 }
 
 void ItemManager::Push_About_Item_Change() {
@@ -37,8 +36,8 @@ void ItemManager::Push_About_Item_Change() {
 
 void ItemManager::Push_About_Item_End() {
   if (NoBack_In != 0) return;
-  if (Item_Panel) Item_Panel->set_position(kPanelClosed);
-  if (About_Item_Modori) About_Item_Modori->hide();
+  Item_Panel->set_position(kPanelClosed);
+  About_Item_Modori->hide();
 }
 
 }  // namespace karakuri

@@ -33,6 +33,7 @@ struct Field {
   FieldKind kind;
   void* target;              // the member, of the type named by `kind`
   std::size_t min_size = 0;  // lists: the fewest entries the code may index
+  bool optional = false;     // the scene data may leave it out
 };
 
 enum class Access { Bindable, Private };
@@ -103,7 +104,12 @@ class Component {
   // so that a controller spread over several folders can add its own rows.
   void declare(std::string name, std::int32_t& v) { add(std::move(name), FieldKind::Int, &v); }
   void declare(std::string name, float& v) { add(std::move(name), FieldKind::Float, &v); }
-  void declare(std::string name, std::vector<std::int32_t>& v) { add(std::move(name), FieldKind::IntList, &v); }
+  // An integer list is the component's own state: it starts with at least
+  // `min_size` zeros, and a list from the scene must be as long.
+  void declare(std::string name, std::vector<std::int32_t>& v, std::size_t min_size = 0) {
+    if (v.size() < min_size) v.resize(min_size, 0);
+    add(std::move(name), FieldKind::IntList, &v, min_size);
+  }
   void declare(std::string name, SceneObject*& v) { add(std::move(name), FieldKind::Object, &v); }
   void declare(std::string name, std::vector<SceneObject*>& v, std::size_t min_size = 0) {
     add(std::move(name), FieldKind::ObjectList, &v, min_size);
@@ -113,6 +119,10 @@ class Component {
   }
   void declare(std::string name, Sound& v) { add(std::move(name), FieldKind::SoundClip, &v); }
   void declare(std::string name, std::string& v) { add(std::move(name), FieldKind::Text, &v); }
+  // Every object reference, object list, image list and sound must be given
+  // by the scene data, or loading fails; this lets the scene leave the
+  // declared field `name` out (the code then copes with its default).
+  void make_optional(std::string_view name);
 
   template <class T>
   void bindable(std::string name, void (T::*fn)()) {

@@ -1,5 +1,7 @@
 #include "platform/engine.h"
 
+#include "platform/texts.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,7 +19,29 @@ constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 Engine::Engine(Content content, Services services)
-    : content_(std::move(content)), services_(services), root_(std::make_unique<SceneObject>("")) {}
+    : content_(std::move(content)), services_(services), root_(std::make_unique<SceneObject>("")) {
+  tell_store_notice();
+}
+
+void Engine::set_store(Store& store) {
+  services_.store = &store;
+  tell_store_notice();
+}
+
+void Engine::tell_store_notice() {
+  if (!services_.store) return;
+  if (std::optional<Text> notice = store().notice()) messages().show(text(*notice));
+  told_save_failing_ = store().failing();
+}
+
+// A failed commit stays pending and is tried again on later frames; the
+// player hears of it once when it starts and once when it ends.
+void Engine::commit_store() {
+  store().commit();
+  if (store().failing() == told_save_failing_) return;
+  told_save_failing_ = store().failing();
+  messages().show(text(told_save_failing_ ? Text::SaveFailed : Text::SaveWorksAgain));
+}
 
 Engine::~Engine() {
   calls_.clear();
@@ -150,7 +174,7 @@ void Engine::frame() {
   run_due_calls();
   tick_components(Phase::Controller);
   tick_components(Phase::Fade);
-  store().commit();
+  commit_store();
   update_music();
   in_frame_ = false;
   if (requested_scene_) {

@@ -9,7 +9,8 @@
 //      they were scheduled; a call never runs in the frame that scheduled it;
 //   4. every active controller's frame tick, in scene (draw) order;
 //   5. fade components of shown objects (started on first activation);
-//   6. the store commits this frame's changes; the music follows the scene;
+//   6. the store commits this frame's changes (the player is told when that
+//      starts failing and when it works again); the music follows the scene;
 //   7. a requested scene change takes effect.
 // Rendering, where there is any, happens after the frame.
 #pragma once
@@ -36,6 +37,7 @@ struct Services {
   AudioOut* audio;
   WebLinks* links;
   AdService* ads;
+  Messages* messages;
 };
 
 class Engine {
@@ -94,11 +96,15 @@ class Engine {
   AudioOut& audio() { return *services_.audio; }
   WebLinks& links() { return *services_.links; }
   AdService& ads() { return *services_.ads; }
+  // Short lines to the player ("セーブできません"), shown over the game.
+  Messages& messages() { return services_.messages ? *services_.messages : unseen_messages_; }
   Content& content() { return content_; }
   PictureRegistry& pictures() { return pictures_; }
   SoundRegistry& sounds() { return sounds_; }
   void play(const SceneObject& player, Sound sound);
-  void set_store(Store& store) { services_.store = &store; }
+  // Uses `store` from now on; what it says about itself as it was opened
+  // (read-only, damaged) is shown to the player.
+  void set_store(Store& store);
   // Every sound played since the last clear, when recording is on (the
   // script runner and tests use it; the game leaves it off).
   void record_sounds(bool on) { record_sounds_ = on; }
@@ -122,12 +128,15 @@ class Engine {
   void run_due_calls();
   void tick_components(Phase phase);
   void update_music();
+  void commit_store();
+  void tell_store_notice();
   // The lists below follow the tree; rebuilt only when its structure changed.
   void refresh_lists();
   std::int64_t scheduling_frame() const { return in_frame_ ? frame_index_ : frame_index_ + 1; }
 
   Content content_;
   Services services_;
+  RecordingMessages unseen_messages_;  // where messages go without a screen
   PictureRegistry pictures_;
   SoundRegistry sounds_;
   std::unique_ptr<SceneObject> root_;
@@ -151,6 +160,7 @@ class Engine {
   std::uint64_t lists_revision_ = 0;
   bool lists_valid_ = false;
   bool record_sounds_ = false;
+  bool told_save_failing_ = false;  // the player was told saving fails
   std::vector<PlayedSound> sound_log_;
 };
 

@@ -40,7 +40,7 @@ void TitleManager::start() {
 void TitleManager::begin_game() {
   play(GAME);
   invoke("GAMESCENE", kHandOverSeconds);
-  if (Fadewall) Fadewall->show();
+  Fadewall->show();
 }
 
 void TitleManager::start_new_game() {
@@ -52,7 +52,7 @@ void TitleManager::start_new_game() {
 
 void TitleManager::PushNewGame() {
   if (Date2 != 0) {
-    if (NewGameCheck) NewGameCheck->show();
+    NewGameCheck->show();
     play(push2);
     return;
   }
@@ -61,18 +61,18 @@ void TitleManager::PushNewGame() {
 
 void TitleManager::NewGameCheck_Yes() {
   start_new_game();
-  if (NewGameCheck) NewGameCheck->hide();
+  NewGameCheck->hide();
 }
 
 void TitleManager::NewGameCheck_No() {
-  if (NewGameCheck) NewGameCheck->hide();
+  NewGameCheck->hide();
   play(push2);
 }
 
 void TitleManager::PushLoadGame() {
   if (Date2 != 1) return;
   begin_game();
-  if (NewGameCheck) NewGameCheck->hide();
+  NewGameCheck->hide();
 }
 
 void TitleManager::AAPush_Puraibasi() {
@@ -82,7 +82,7 @@ void TitleManager::AAPush_Puraibasi() {
 void TitleManager::Song1() { play(song1); }
 
 void TitleManager::FadeinDelete() {
-  if (Fadeinwall) Fadeinwall->hide();
+  Fadeinwall->hide();
 }
 
 void TitleManager::GAMESCENE() { engine().request_scene("GameScene"); }

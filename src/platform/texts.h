@@ -1,0 +1,36 @@
+// Every line the player reads in a message (Messages::show), in one table,
+// so that another language is one more column of it.
+#pragma once
+
+#include <string>
+
+namespace karakuri {
+
+enum class Text {
+  SaveFailed,      // a save did not reach the disk; it is tried again
+  SaveWorksAgain,  // the saves that failed are written now
+  ReadOnly,        // the store can be read but not written
+  SecondCopy,      // another copy of the game holds the store
+  StoreDamaged,    // the store was damaged: kept aside, started anew
+  StoreSalvaged,   // the store was damaged: kept aside, its values read
+  StoreNewer,      // a newer version of the game wrote the store
+  StoreForeign,    // the store's file belongs to another program
+  StoreUnusable,   // the store cannot be opened at all
+  // Cues for a tap that does nothing because something is missing or locked.
+  CueLocked,          // a door or box that a lock keeps shut
+  CueNeedsItem,       // a place that wants an item (none fitting is selected)
+  CueKeyhole,         // the spiral box's keyhole without the key
+  CueRingNeedsCord,   // the chest's bare ring
+  CueChestNeedsCord,  // the three coins placed, the ring still bare
+  CueCoinHollow,      // an empty coin hollow without a coin selected
+  CueCoinTakenBack,   // a placed coin taken back out of its hollow
+  CueChimeSilent,     // the blue chime without its clapper
+  CueDone,            // a place of the left room, closed once its work is done
+  CueRoomClosed,      // a side room, closed once the garden is open
+  Count
+};
+
+// The text in the game's language.
+const std::string& text(Text id);
+
+}  // namespace karakuri
