@@ -144,6 +144,17 @@ void MoveManager::All() {
   for (auto& [key, value] : saved_values()) *value = 0;
 }
 
+bool MoveManager::back_key() {
+  const std::pair<SceneObject*, const char*> kOpen[] = {
+      {KouryakuCheck_Go, "AAAAKouryaku_Minai"}, {Kouryaku_Go, "AAAAKouryaku_Close"}, {Menu_Go, "AAAAMenu_close"}};
+  for (auto [shown, close] : kOpen)
+    if (shown && shown->active_in_hierarchy()) {
+      method(close)->run();
+      return true;
+    }
+  return false;
+}
+
 void MoveManager::AAABack2() { Back2_In = 1; }
 
 void MoveManager::add_explore_methods() {

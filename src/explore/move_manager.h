@@ -108,6 +108,9 @@ class MoveManager : public Component {
   // ---- Scene start and frame tick ----
   void start() override;
   void update() override;
+  // The back key closes the walkthrough's question, the walkthrough or the
+  // menu, the topmost first, as their close buttons would.
+  bool back_key() override;
 
   // ---- Handlers ----
   // Progress reset and the unused second back button.

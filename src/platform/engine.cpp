@@ -293,6 +293,19 @@ SceneObject* Engine::tap(float x, float y) {
   return target;
 }
 
+bool Engine::back_key() {
+  if (!root_) return false;
+  // Collected first: closing something must not disturb the walk.
+  std::vector<Component*> started;
+  for_each_object(*root_, [&](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (c->started()) started.push_back(c.get());
+  });
+  for (Component* c : started)
+    if (c->back_key()) return true;
+  return false;
+}
+
 void Engine::press(SceneObject& object) {
   if (!object.button()) return;
   // Copy: a handler must not be able to change the list while it runs.

@@ -90,6 +90,9 @@ class Engine {
   void queue_tap(float x, float y) { queued_taps_.push_back({x, y}); }
   // Calls the handlers bound to `object`'s button in order.
   void press(SceneObject& object);
+  // The system back key: the first started component, in scene order, that
+  // closes something open takes it. False when none had anything open.
+  bool back_key();
 
   // ---- Services ----
   Store& store() { return *services_.store; }

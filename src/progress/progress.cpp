@@ -8,6 +8,7 @@
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
 #include "platform/engine.h"
+#include "platform/texts.h"
 #include "puzzles/button_pass_manager.h"
 #include "title/links.h"
 
@@ -95,6 +96,7 @@ void open_lock(MoveManager& m, int n) {
     m.invoke("T4OPEN_1", kStageDelay);
   }
   m.play(m.*lock.sound);
+  m.engine().messages().show(text(nth(Text::Lock1, n)));
   m.topen[n] = 1;
   if (board) board->buttonNo = 0;
   if (!lock.view) m.NoBack_In = 1;
