@@ -85,6 +85,14 @@ TEST_F(EngineScene, TwoPendingCallsOfOneMethodBothRun) {
   EXPECT_EQ(p.log, (std::vector<std::int32_t>{99, 99}));
 }
 
+TEST_F(EngineScene, ADelayedCallOfAnUnknownNameIsRefusedWhenScheduled) {
+  std::size_t pending = h.engine.pending_calls();
+  EXPECT_FALSE(h.engine.schedule(probe(), "Secrte", 0.2));
+  EXPECT_EQ(h.engine.pending_calls(), pending);
+  EXPECT_NE(h.engine.last_error().find("'Secrte' of 'Probe' names no method"), std::string::npos)
+      << h.engine.last_error();
+}
+
 TEST_F(EngineScene, PendingCallsDieWithTheirScene) {
   probe().invoke("Secret", 0.5);
   tap_centre("Door");

@@ -2,6 +2,8 @@
 // selection and the selection frame.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -136,15 +138,34 @@ TEST(InventoryBar, PickUpTwice) {
   s.h.press("ItemManager", "Push_Item3Get");
   EXPECT_EQ(s.im.haveItem[3], 1);
   EXPECT_EQ(s.h.sounds(), std::vector<std::string>{"ItemGet"});
+  EXPECT_EQ(s.h.messages.shown, std::vector<std::string>{"「赤い紐」を手に入れた"}) << "the item names itself";
   EXPECT_TRUE(s.im.Item_Ari[3]->active()) << "the screen follows at the next frame";
   s.h.press("ItemManager", "Push_Item3Get");
   EXPECT_EQ(s.im.haveItem[3], 1);
   EXPECT_TRUE(s.h.sounds().empty());
+  EXPECT_EQ(s.h.messages.shown.size(), 1u) << "nothing new to name";
   EXPECT_EQ(s.im.item_Flame_Set, 1) << "a pick-up keeps the selection";
 
   s.h.frames(1);
   EXPECT_FALSE(s.im.Item_Ari[3]->active());
   EXPECT_TRUE(s.im.Item_Icon[3]->shows(s.im.item[3], 1));
+}
+
+// Every item of the house has a name of its own; the unused items 19 .. 30
+// pass silently.
+TEST(InventoryBar, EveryFoundItemNamesItself) {
+  std::set<std::string> names;
+  for (int n = 1; n <= 30; ++n) {
+    Scene s;
+    s.h.press("ItemManager", "Push_Item" + std::to_string(n) + "Get");
+    if (n > 18) {
+      EXPECT_TRUE(s.h.messages.shown.empty()) << "item " << n;
+      continue;
+    }
+    ASSERT_EQ(s.h.messages.shown.size(), 1u) << "item " << n;
+    names.insert(s.h.messages.shown.front());
+  }
+  EXPECT_EQ(names.size(), 18u);
 }
 
 TEST(InventoryBar, EveryPickUpHandlerServesItsOwnItem) {

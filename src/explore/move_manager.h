@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "explore/catalogue.h"
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/numbered.h"
@@ -108,6 +109,9 @@ class MoveManager : public Component {
   // ---- Scene start and frame tick ----
   void start() override;
   void update() override;
+  // The back key closes the walkthrough's question, the walkthrough or the
+  // menu, the topmost first, as their close buttons would.
+  bool back_key() override;
 
   // ---- Handlers ----
   // Progress reset and the unused second back button.
@@ -161,7 +165,7 @@ class MoveManager : public Component {
   // Shows the player the cue `line` (a tap that does nothing says why).
   void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.
-  void enter_room(bool passage_open, const char* closed_view);
+  void enter_room(bool passage_open, View closed_view);
   void MANNAKA_MODORU();
   void LASTOPEN_1();
   void LASTOPEN_2();

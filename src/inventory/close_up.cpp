@@ -34,6 +34,12 @@ void ItemManager::Push_About_Item_Change() {
   About_Item->set_picture(about_Item.at(kItem17Turned));
 }
 
+bool ItemManager::back_key() {
+  if (!About_Item_Modori || !About_Item_Modori->active_in_hierarchy()) return false;
+  Push_About_Item_End();
+  return true;
+}
+
 void ItemManager::Push_About_Item_End() {
   if (NoBack_In != 0) return;
   Item_Panel->set_position(kPanelClosed);

@@ -8,6 +8,7 @@
 
 #include "explore/move_manager.h"
 #include "platform/engine.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -277,6 +278,12 @@ void ItemManager::pick_up(int item) {
   if (haveItem[item] != 0) return;
   haveItem[item] = 1;
   play(ItemGet);
+  announce(item);
+}
+
+void ItemManager::announce(int item) {
+  if (item >= 1 && item <= items::kGateKey)
+    engine().messages().show(text(Text::ItemFound, text(nth(Text::Item1, item))));
 }
 
 void ItemManager::select_slot(int slot) {

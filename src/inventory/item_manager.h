@@ -149,6 +149,8 @@ class ItemManager : public Component {
   // ---- Scene start and frame tick ----
   void start() override;
   void update() override;
+  // The back key closes the close-up (it stays while it cannot be closed).
+  bool back_key() override;
 
   // ---- Handlers ----
   // Resets the 66 saved values to 0.
@@ -190,6 +192,8 @@ class ItemManager : public Component {
   void Coin_Change(int coinNo);
   void SET(int setNo);
 
+  // Names a newly found item on screen (items 19 .. 30 have no name).
+  void announce(int item);
   void draw_marks();
   void draw_slot_pictures();
   void draw_pick_up_spots();

@@ -158,6 +158,7 @@ void ItemManager::UTIWA_2() {
   open_close_up();
   About_Item->set_picture(about_Item.at(items::kFoldedNote));
   haveItem[items::kFoldedNote] = 1;
+  announce(items::kFoldedNote);
 }
 
 // ---- Coin spots: feed lock 7 until it opens ----

@@ -69,6 +69,10 @@ class Component {
   // next scene has started. References into the old scene are cleared by
   // then, so this is the place to find objects again.
   virtual void scene_changed() {}
+  // The system back key (Escape on the desktop): close what this component
+  // has open over the game and return true, or return false and leave the
+  // key to the back button.
+  virtual bool back_key() { return false; }
 
   SceneObject& object() const { return *object_; }
   Engine& engine() const { return *engine_; }

@@ -388,7 +388,7 @@ bool resolve_bindings(SceneObject& root, const std::string& label, std::string& 
   for_each_object(root, [&](SceneObject& o) {
     if (!ok || !o.button()) return;
     for (Binding& b : o.button()->bindings) {
-      if (b.component) continue;
+      if (b.handler) continue;
       auto where = label + ": object '" + (o.path().empty() ? o.name() : o.path()) + "', field 'button': ";
       SceneObject* target = find_in(root, b.target);
       if (!target) {
@@ -404,10 +404,10 @@ bool resolve_bindings(SceneObject& root, const std::string& label, std::string& 
           ok = false;
           return;
         }
-        b.component = c.get();
+        b.handler = m;
         break;
       }
-      if (!b.component) {
+      if (!b.handler) {
         error = where + "'" + b.target + "' has no handler named '" + b.method + "'";
         ok = false;
         return;

@@ -1,6 +1,7 @@
 #include "title/title_manager.h"
 
 #include "platform/engine.h"
+#include "platform/texts.h"
 #include "title/links.h"
 
 namespace karakuri {
@@ -69,8 +70,17 @@ void TitleManager::NewGameCheck_No() {
   play(push2);
 }
 
+bool TitleManager::back_key() {
+  if (!NewGameCheck || !NewGameCheck->active_in_hierarchy()) return false;
+  NewGameCheck_No();
+  return true;
+}
+
 void TitleManager::PushLoadGame() {
-  if (Date2 != 1) return;
+  if (Date2 != 1) {
+    engine().messages().show(text(Text::NoSavedGame));
+    return;
+  }
   begin_game();
   NewGameCheck->hide();
 }

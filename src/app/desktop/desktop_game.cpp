@@ -367,6 +367,8 @@ bool DesktopGame::press_back() {
     ads_.close_card();
     return true;
   }
+  // What the game has open over the view closes before the view steps back.
+  if (engine_->back_key()) return true;
   SceneObject* back = reachable_back_button();
   if (!back) return false;
   Rect rect = *back->world_rect();
