@@ -122,7 +122,7 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
       if (!value.is_string()) return fail(&o, key, "expected a picture name");
       Picture p = nullptr;
       std::string name = value.get<std::string>();
-      if (!content.has_picture(name)) return fail(&o, key, "no picture '" + name + "' in " + content.dir() + "/pictures");
+      if (!content.has_picture(name)) return fail(&o, key, "no picture '" + name + "' in " + content.pictures_place());
       p = engine_.pictures().intern(name);
       if (p->width == 0)
         if (auto size = content.picture_size(name)) {
@@ -324,7 +324,7 @@ bool SceneLoader::fill(PendingFields& p) {
         std::vector<Picture> pictures;
         for (const json& v : value) {
           std::string pic = v.is_string() ? v.get<std::string>() : "";
-          if (!content.has_picture(pic)) return fail(o, name, "no picture " + v.dump() + " in " + content.dir() + "/pictures");
+          if (!content.has_picture(pic)) return fail(o, name, "no picture " + v.dump() + " in " + content.pictures_place());
           Picture handle = engine_.pictures().intern(pic);
           if (handle->width == 0)
             if (auto size = content.picture_size(pic)) {
