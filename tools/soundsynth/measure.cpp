@@ -255,7 +255,7 @@ SoundFigures measure_sound(const Recipe& recipe, const std::vector<float>& sampl
   if (recipe.loop) {
     const std::size_t hop = kSampleRate / 100;
     auto curve = momentary_curve(samples, true, hop);
-    std::size_t near = 2 * kSampleRate / hop;
+    std::size_t near = static_cast<std::size_t>(2) * kSampleRate / hop;
     f.seam = 100;
     for (std::size_t i = 0; i < curve.size(); ++i)
       if (i <= near || i + near >= curve.size()) f.seam = std::min(f.seam, curve[i]);
