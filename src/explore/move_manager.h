@@ -101,6 +101,11 @@ class MoveManager : public Component {
   Sound Kami_Oto = nullptr;
   Sound Husuma_Oto = nullptr;
   Sound Ki_Oto = nullptr;
+  // Once the ending has begun its own tune (clearsong, on BGM2) plays in
+  // place of the game's loop. Not scene data.
+  bool ending_tune = false;
+  // The setting that keeps the music switch through restarts and new games.
+  static constexpr const char* kMusicOffSetting = "music_off";
   // The game's page in the app store, opened from the ending (a setting of
   // the scene data).
   std::string store_page_url;

@@ -89,7 +89,8 @@ void TitleManager::AAPush_Puraibasi() {
   if (is_safe_link(privacy_url)) engine().links().open(privacy_url);
 }
 
-void TitleManager::Song1() { play(song1); }
+// Tapped again, the song starts over instead of playing twice at once.
+void TitleManager::Song1() { restart(song1); }
 
 void TitleManager::FadeinDelete() {
   Fadeinwall->hide();
