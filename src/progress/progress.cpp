@@ -233,7 +233,7 @@ void add_ending_methods(MoveManager& m) {
   m.bindable("AAPush_Another", [&m] { m.engine().request_scene("TitleScene"); });
 
   m.bindable("AAPush_Review", [&m] {
-    if (is_safe_link(m.store_page_url)) m.engine().links().open(m.store_page_url);
+    m.store_page_link.open(m.engine(), m.store_page_url);
   });
 }
 

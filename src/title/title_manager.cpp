@@ -86,7 +86,7 @@ void TitleManager::PushLoadGame() {
 }
 
 void TitleManager::AAPush_Puraibasi() {
-  if (is_safe_link(privacy_url)) engine().links().open(privacy_url);
+  privacy_link_.open(engine(), privacy_url);
 }
 
 // Tapped again, the song starts over instead of playing twice at once.
