@@ -11,8 +11,11 @@ namespace {
 
 // The wall views of the two turning rings; the turn and back buttons sit
 // further right on them.
-constexpr std::array<std::string_view, 8> kWallViews{"WALL_FRONT",  "WALL_RIGHT",  "WALL_BACK",  "WALL_LEFT",
-                                                     "NWALL_FRONT", "NWALL_RIGHT", "NWALL_BACK", "NWALL_LEFT"};
+constexpr std::array<View, 8> kWallViews{"WALL_FRONT",  "WALL_RIGHT",  "WALL_BACK",  "WALL_LEFT",
+                                         "NWALL_FRONT", "NWALL_RIGHT", "NWALL_BACK", "NWALL_LEFT"};
+
+// Every game scene starts on the front view; it has no back button.
+constexpr View kFirstView{"SYOMEN"};
 
 void set_shown(SceneObject* object, bool shown) {
   object->set_active(shown);
@@ -112,7 +115,7 @@ void MoveManager::start() {
   BGMON_Go->set_active(BGMOFF_In == 0);
   BGMOFF_Go->set_active(BGMOFF_In == 1);
   audioSource = &object();
-  wallNo = "SYOMEN";
+  wallNo = kFirstView;
   Display();
   if (topen[4] == 1) {
     set_shown(T4OPEN, true);
@@ -127,7 +130,7 @@ void MoveManager::update() {
   for (const auto& [slot, value] : saved_) store.set(slot, *value);
 
   bool on_wall = false;
-  for (std::string_view wall : kWallViews)
+  for (View wall : kWallViews)
     if (wallNo == wall) on_wall = true;
   LeftRightBack->set_position(on_wall ? 0.0f : -500.0f, -170, 0);
 
@@ -148,7 +151,7 @@ void MoveManager::update() {
   set_shown(KouryakuPageButton1_Go, !same_picture(page, Kouryaku_Sp.at(0)));
   set_shown(KouryakuPageButton2_Go, !same_picture(page, Kouryaku_Sp.at(kWalkthroughPages - 1)));
 
-  set_shown(LeftRightBack, wallNo != "SYOMEN");
+  set_shown(LeftRightBack, wallNo != kFirstView);
 }
 
 void MoveManager::All() {

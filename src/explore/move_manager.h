@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "explore/catalogue.h"
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/numbered.h"
@@ -172,7 +173,7 @@ class MoveManager : public Component {
   // Shows the player the cue `line` (a tap that does nothing says why).
   void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.
-  void enter_room(bool passage_open, const char* closed_view);
+  void enter_room(bool passage_open, View closed_view);
   void MANNAKA_MODORU();
   void LASTOPEN_1();
   void LASTOPEN_2();

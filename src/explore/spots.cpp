@@ -28,8 +28,8 @@ struct Zoom {
   std::string_view handler;
   Need need;
   int lock;  // the lock whose flag the need reads, or 0
-  std::string_view view;
-  std::string_view closed;
+  View view;
+  View closed;
   Sound MoveManager::*sound;
 };
 
@@ -144,7 +144,7 @@ void MoveManager::cue(Text line) { engine().messages().show(text(line)); }
 // The passages into the rooms behind the sliding doors: the wipe carries the
 // player through once the passage is open; otherwise the spot zooms to the
 // closed entrance.
-void MoveManager::enter_room(bool passage_open, const char* closed_view) {
+void MoveManager::enter_room(bool passage_open, View closed_view) {
   if (passage_open) {
     if (!start_wipe(true)) return;  // already on the way
     play(Husuma_Oto);
@@ -188,7 +188,7 @@ void MoveManager::APanel() {
 void MoveManager::AAMannaka_modori() {
   const ItemManager* items = controller_of<ItemManager>(conect2);
   if (panel_slot(items, 0) != 1 || panel_slot(items, 1) != 1) return;
-  wallNo = "MANNAKA";
+  wallNo = View("MANNAKA");
   play(unlock);
   NoBack_In = 1;
   invoke("MANNAKA_MODORU", 0.2);
@@ -234,7 +234,7 @@ void MoveManager::AAAKakeziku2() {
   const ItemManager* items = controller_of<ItemManager>(conect2);
   if (items && items->ready_for("AAAKakeziku2")) {
     kakure_In = 1;
-    wallNo = "KAKEZIKUUP2";
+    wallNo = View("KAKEZIKUUP2");
   } else if (kakure_In == 0) {
     cue(Text::CueNeedsItem);
   }

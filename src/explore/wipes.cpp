@@ -17,7 +17,7 @@ constexpr int kLastMoveStep = MoveManager::kDoorFrames - 1;
 
 // Half-way through a room-change wipe the view crosses to its partner.
 struct Swap {
-  std::string_view from, to;
+  View from, to;
 };
 constexpr std::array<Swap, 8> kMidpointSwaps{{
     {"HIDARI", "HIDARIHEYA"},

@@ -236,8 +236,16 @@ void Engine::update_music() {
 
 // ---- Delayed calls ----
 
-void Engine::schedule(Component& component, std::string_view method, double seconds) {
-  calls_.push_back({now_ + seconds, next_sequence_++, scheduling_frame(), &component, std::string(method)});
+bool Engine::schedule(Component& component, std::string_view method, double seconds) {
+  const Method* m = component.method(method);
+  if (!m) {
+    // A name the code got wrong: said at once, where it was scheduled.
+    last_error_ = "delayed call '" + std::string(method) + "' of '" + component.type_name() + "' names no method";
+    std::cerr << "karakuri: " << last_error_ << "\n";
+    return false;
+  }
+  calls_.push_back({now_ + seconds, next_sequence_++, scheduling_frame(), m});
+  return true;
 }
 
 void Engine::run_due_calls() {
@@ -252,13 +260,7 @@ void Engine::run_due_calls() {
     if (best == calls_.end()) return;
     PendingCall call = std::move(*best);
     calls_.erase(best);
-    const Method* m = call.component->method(call.method);
-    if (!m) {
-      std::cerr << "karakuri: delayed call '" << call.method << "' of '" << call.component->type_name()
-                << "' names no method\n";
-      continue;
-    }
-    auto run = m->run;  // the call may load nothing, but keep a copy anyway
+    auto run = call.method->run;  // the call may load nothing, but keep a copy anyway
     run();
   }
 }
@@ -311,11 +313,9 @@ void Engine::press(SceneObject& object) {
   // Copy: a handler must not be able to change the list while it runs.
   std::vector<Binding> bindings = object.button()->bindings;
   for (const Binding& b : bindings) {
-    if (!b.component) continue;
-    if (const Method* m = b.component->method(b.method)) {
-      auto run = m->run;
-      run();
-    }
+    if (!b.handler) continue;  // a scene built in code whose bindings failed to resolve
+    auto run = b.handler->run;
+    run();
   }
 }
 

@@ -79,7 +79,9 @@ class Engine {
   std::int64_t frame_index() const { return frame_index_; }
 
   // ---- Delayed calls ----
-  void schedule(Component& component, std::string_view method, double seconds);
+  // Resolves `method` among the component's methods now; a name it does not
+  // have schedules nothing, is reported and returns false.
+  bool schedule(Component& component, std::string_view method, double seconds);
   std::size_t pending_calls() const { return calls_.size(); }
 
   // ---- Input ----
@@ -123,9 +125,8 @@ class Engine {
   struct PendingCall {
     double due;
     std::uint64_t sequence;
-    std::int64_t frame;  // the frame it was scheduled in
-    Component* component;
-    std::string method;
+    std::int64_t frame;    // the frame it was scheduled in
+    const Method* method;  // resolved when scheduled
   };
   struct QueuedTap {
     float x, y;

@@ -34,7 +34,7 @@ struct Lock {
   bool coins;           // lock 7: the coin spots and the ball instead of the signal
   int needs_lock;       // another lock that must be open first, or 0
   Flag needs_open;      // a world flag of exploration that must be 1 (the hidden scroll), or nullptr
-  const char* view;  // nullptr: lock 4 reveals two objects behind a wipe instead
+  View view;  // empty: lock 4 reveals two objects behind a wipe instead
   Sound MoveManager::*sound;
 };
 
@@ -43,7 +43,7 @@ constexpr std::array<Lock, 16> kLocks{{
     {5, false, 0, nullptr, "HIDARI", &MoveManager::unlock},
     {1, false, 0, nullptr, "NANAMEPASSOPEN", &MoveManager::unlock},
     {6, false, 0, nullptr, "SAIKOROPASSOPEN", &MoveManager::unlock},
-    {5, false, 0, nullptr, nullptr, &MoveManager::unlock},
+    {5, false, 0, nullptr, {}, &MoveManager::unlock},
     {1, false, 4, nullptr, "HOSIPASSOPEN", &MoveManager::unlock},
     {4, false, 5, nullptr, "KUSIPASSOPEN", &MoveManager::unlock},
     {0, true, 0, nullptr, "KIMONOPASSOPEN", &MoveManager::unlock},
@@ -89,7 +89,7 @@ void open_lock(MoveManager& m, int n) {
   std::string handler = lock_handler(n);
   if (items::use_at(handler) && (!inventory || !inventory->ready_for(handler))) return;
 
-  if (lock.view) {
+  if (!lock.view.empty()) {
     m.wallNo = lock.view;
     m.invoke("Display", kStageDelay);
   } else {
@@ -99,7 +99,7 @@ void open_lock(MoveManager& m, int n) {
   m.engine().messages().show(text(nth(Text::Lock1, n)));
   m.topen[n] = 1;
   if (board) board->buttonNo = 0;
-  if (!lock.view) m.NoBack_In = 1;
+  if (lock.view.empty()) m.NoBack_In = 1;
 }
 
 void add_lock_methods(MoveManager& m) {

@@ -59,8 +59,10 @@ class Mixer : public ::testing::Test {
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() / ("karakuri-mixer-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    write_wav(dir / "lantern.wav", 0.5, 5);
-    write_wav(dir / "song.wav", 0.5, 5);
+    // WAV data under the game's file names: the mixer reads the format from
+    // the file's header.
+    write_wav(dir / "lantern.ogg", 0.5, 5);
+    write_wav(dir / "song.ogg", 0.5, 5);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed
     mixer = std::make_unique<MixerAudio>(dir.string(), false, err);
     if (!mixer->open()) GTEST_SKIP() << "no audio device: " << err.str();

@@ -82,15 +82,17 @@ Mix_Music* MixerAudio::music(const std::string& name) {
   Mix_Music* m = Mix_LoadMUS(path(name).c_str());
   if (!m) err_ << "karakuri: cannot load the music '" << name << "': " << Mix_GetError() << "\n";
   music_.emplace(name, m);
-  // The loop's peak, read once from its file; full scale when it cannot be.
+  // The loop's peak, read once by decoding its file whole; full scale when
+  // it cannot be.
   double peak = 1.0;
-  SDL_AudioSpec spec{};
-  Uint8* bytes = nullptr;
-  Uint32 length = 0;
-  if (m && SDL_LoadWAV(path(name).c_str(), &spec, &bytes, &length)) {
-    peak = peak_of_buffer(bytes, length, spec.format);
-    SDL_FreeWAV(bytes);
-  }
+  if (m)
+    if (Mix_Chunk* whole = Mix_LoadWAV(path(name).c_str())) {
+      int frequency = 0, channels = 0;
+      Uint16 format = 0;
+      Mix_QuerySpec(&frequency, &format, &channels);
+      peak = peak_of_buffer(whole->abuf, whole->alen, format);
+      Mix_FreeChunk(whole);
+    }
   music_peaks_[name] = peak;
   return m;
 }

@@ -32,7 +32,7 @@ class MixerAudio final : public AudioOut {
  public:
   static constexpr int kMaxCopies = 3;
 
-  // `sound_dir` holds NAME.wav for every sound. When the audio device cannot
+  // `sound_dir` holds NAME.ogg for every sound. When the audio device cannot
   // be opened the game goes on silently (with one message on `err`).
   MixerAudio(std::string sound_dir, bool muted, std::ostream& err);
   ~MixerAudio() override;
@@ -61,7 +61,7 @@ class MixerAudio final : public AudioOut {
   // Sets every voice to the volume that keeps what plays from clipping.
   void balance(const Mix_Chunk* starting);
   double chunk_peak(const Mix_Chunk* chunk) const;
-  std::string path(const std::string& name) const { return sound_dir_ + "/" + name + ".wav"; }
+  std::string path(const std::string& name) const { return sound_dir_ + "/" + name + ".ogg"; }
 
   std::string sound_dir_;
   std::ostream& err_;
