@@ -67,12 +67,14 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
     if (error) *error = message;
     return false;
   };
+  std::string why;
+  if (!content_.readable_scene(name, why)) return report(why);
   std::ifstream in(path);
   if (!in) return report(path + ": no such scene file");
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
     return report(path + ": not valid JSON: " + e.what());
   }
   SceneLoader loader(*this, path);

@@ -35,6 +35,8 @@ class DesktopGame {
   int run();
 
   int play();
+  // Writes what is still unsaved; false (with a message) if it cannot.
+  bool save_before_exit();
   int screenshot();
   int run_script();
   int contact_sheet();
