@@ -1,8 +1,9 @@
 # Install rules and the Debian package.
 #
 #   bin/karakuri, bin/karakuri-sim
-#   share/karakuri/content/   scenes, settings, picture sources and sound
-#                             recipes (karakuri-sim checks against these)
+#   share/karakuri/content/   scenes, settings, the languages' catalogues,
+#                             picture sources and sound recipes (karakuri-sim
+#                             checks against these)
 #   share/karakuri/assets/    the rendered pictures, sounds and font the game loads
 #   share/applications/, share/metainfo/, share/icons/hicolor/, share/man/man6/
 #
@@ -23,6 +24,8 @@ endif()
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/scenes" DESTINATION "${karakuri_share}/content"
   FILES_MATCHING PATTERN "*.json")
 install(FILES "${CMAKE_SOURCE_DIR}/content/settings.json" DESTINATION "${karakuri_share}/content")
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/locale" DESTINATION "${karakuri_share}/content"
+  FILES_MATCHING PATTERN "*.po")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/pictures" DESTINATION "${karakuri_share}/content"
   FILES_MATCHING PATTERN "*.svg")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/sounds" DESTINATION "${karakuri_share}/content"
