@@ -157,7 +157,14 @@ void SceneRenderer::flush_frame() {
         SDL_DestroyTexture(still_);
         still_ = nullptr;
       }
-      if (!still_) still_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (!still_) {
+        // The renderer's own first format, so copying the texture to the
+        // screen converts nothing.
+        SDL_RendererInfo info;
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0) format = info.texture_formats[0];
+        still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+      }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
         SDL_RenderSetScale(renderer_, density, density);
         SDL_RenderSetClipRect(renderer_, nullptr);
