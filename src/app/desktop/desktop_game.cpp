@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -97,6 +100,14 @@ std::string DesktopGame::default_store_path() {
 // ---- Opening ----
 
 int DesktopGame::open() {
+#ifdef __GLIBC__
+  // Picture pixels come and go in blocks of a megabyte or more as views are
+  // visited. A fixed threshold keeps every such block in its own mapping,
+  // given back to the system when the picture is released; glibc would
+  // otherwise raise the threshold after the first few and keep the freed
+  // blocks in its heap, so memory would only ever grow.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   const bool interactive = options_.screenshot.empty() && options_.contact_sheet.empty();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as mouse events (in canvas units, through the logical

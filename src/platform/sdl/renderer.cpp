@@ -17,11 +17,12 @@ namespace {
 
 constexpr float kHalfWidth = 360;
 constexpr float kHalfHeight = 640;
-// Picture textures kept loaded, at one pixel per canvas unit; the least
-// recently drawn go first, and what the current frame draws always stays.
-// A view of the stage is about 2.4 MB at 1x (four times that at 2x), so this
-// holds the current view and the few around it while memory stays flat.
-constexpr std::size_t kTextureBudget1x = std::size_t{24} << 20;
+// Picture textures kept loaded, at one pixel per canvas unit (four times
+// this at 2x); the least recently drawn go first, and what the current frame
+// draws always stays. A view of the stage is about 1.7 MB at 1x, so this
+// holds the current view and the one or two the player just left, and
+// memory stays flat however many views are visited.
+constexpr std::size_t kTextureBudget1x = std::size_t{8} << 20;
 constexpr std::size_t kTextCacheSize = 256;
 
 SDL_FRect to_sdl(const Rect& r) {
