@@ -10,6 +10,7 @@
 // 1440x2560 draws the 2x pictures.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -68,9 +69,16 @@ int main(int argc, char** argv) {
       if (line.rfind("expect messages", 0) != 0 && line.rfind("print messages", 0) != 0) in << line << "\n";
     karakuri::ScriptRunner runner(game.engine(), out, std::cerr);
     game.engine().set_frame_time(1.0f / 60.0f);
+    // With KARAKURI_TRACE_RSS set, the peak memory so far every 20 frames
+    // (to see which step of the playthrough raises it).
+    const bool trace = std::getenv("KARAKURI_TRACE_RSS") != nullptr;
+    int frame = 0;
     runner.set_after_frame([&] {
       game.pump();
       game.redraw();
+      if (trace && ++frame % 20 == 0)
+        std::cerr << "frame " << frame << " hwm_kib " << status_kib("VmHWM:") << " view "
+                  << game.scene_renderer().texture_bytes() / 1024 << "\n";
     });
     status = runner.run(in, argv[3]);
   } else if (mode != "title") {

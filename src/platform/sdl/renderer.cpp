@@ -20,9 +20,9 @@ constexpr float kHalfHeight = 640;
 // Picture textures kept loaded, at one pixel per canvas unit (four times
 // this at 2x); the least recently drawn go first, and what the current frame
 // draws always stays. A view of the stage is about 1.7 MB at 1x, so this
-// holds the current view and the one or two the player just left, and
-// memory stays flat however many views are visited.
-constexpr std::size_t kTextureBudget1x = std::size_t{8} << 20;
+// holds the current view and about the one the player just left, and memory
+// stays flat however many views are visited.
+constexpr std::size_t kTextureBudget1x = std::size_t{4} << 20;
 constexpr std::size_t kTextCacheSize = 256;
 
 SDL_FRect to_sdl(const Rect& r) {
@@ -190,6 +190,11 @@ void SceneRenderer::flush_frame() {
     drawn_from_cache_ = static_cast<int>(from);
   }
   for (std::size_t i = from; i < frame_.size(); ++i) perform(frame_[i]);
+  // Nothing animates now: the canvas-sized texture is not kept for later.
+  if (still_ && still_draws_.empty()) {
+    SDL_DestroyTexture(still_);
+    still_ = nullptr;
+  }
   last_frame_.swap(frame_);
 }
 
