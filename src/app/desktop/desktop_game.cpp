@@ -13,6 +13,7 @@
 #include "game/components.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/renderer.h"
+#include "platform/texts.h"
 
 #ifndef KARAKURI_FONT
 #define KARAKURI_FONT "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
@@ -179,11 +180,34 @@ int DesktopGame::open() {
   content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
   register_components_once();
   engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
+  choose_language();
   // The engine prints the loader's message; it is shown on screen as well.
   scene_failed_ = !engine_->load_scene(options_.scene);
   show_dev_overlay();
   collect_messages();
   return 0;
+}
+
+void DesktopGame::choose_language() {
+  Settings& settings = engine_->settings();
+  Language language = Language::Japanese;
+  if (language_from_code(options_.lang, language)) keep_language(settings, language);
+  std::vector<std::string> locales;
+  if (SDL_Locale* preferred = SDL_GetPreferredLocales()) {
+    for (SDL_Locale* l = preferred; l->language; ++l) locales.emplace_back(l->language);
+    SDL_free(preferred);
+  }
+  language = chosen_language(settings, locales);
+  Catalogue catalogue;
+  std::string error;
+  if (!read_language(options_.content_dir, language, catalogue, error)) {
+    // What was read before the fault serves and the rest shows in
+    // Japanese; the fault is for the maintainer (a content folder without
+    // catalogues, as in the engine's tests, plays in Japanese).
+    err_ << "karakuri: " << error << "\n";
+  }
+  set_text_language(language, std::move(catalogue));
+  scene_renderer_->set_picture_language(language == Language::Japanese ? "" : language_code(language));
 }
 
 // The developer overlay is part of the game scene's data, hidden unless the

@@ -311,12 +311,23 @@ void SceneRenderer::set_density(float density) {
   density_ = density;
 }
 
-SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool quiet) {
-  auto it = pictures_.find(name);
+void SceneRenderer::set_picture_language(const std::string& code) {
+  std::string prefix = code.empty() ? "" : code + "/";
+  if (prefix == language_prefix_) return;
+  language_prefix_ = prefix;
+  forget_textures();
+}
+
+SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bool quiet) {
+  auto it = pictures_.find(scene_name);
   if (it != pictures_.end()) {
     it->second.last_used = ++use_counter_;
     return &it->second;
   }
+  // The language's own rendering where there is one; the cache keeps the
+  // scene's name, so a change of language forgets the textures.
+  std::string name = scene_name;
+  if (!language_prefix_.empty() && manifest_.find(language_prefix_ + name)) name = language_prefix_ + name;
   Texture t;
   t.last_used = ++use_counter_;
   t.id = ++next_id_;
@@ -325,13 +336,13 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
     if (!quiet && manifest_loaded_)
       report("cannot load the picture '" + name + "': it is not in " + picture_dir_ +
              "/manifest.txt (were the assets built?)");
-    return &pictures_.emplace(name, t).first->second;
+    return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
   if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty) {
     t.solid = true;
     t.loaded = true;
-    return &pictures_.emplace(name, t).first->second;
+    return &pictures_.emplace(scene_name, t).first->second;
   }
   // A 2x file is sharp on high-DPI screens and in large windows; at one
   // pixel per canvas unit it is decoded at half size, so it is drawn
@@ -345,7 +356,7 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
   t.texture = load_webp(renderer_, path, w, h, error);
   if (!t.texture) {
     if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
-    return &pictures_.emplace(name, t).first->second;
+    return &pictures_.emplace(scene_name, t).first->second;
   }
   t.loaded = true;
   t.density = load_density;
@@ -353,7 +364,7 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
   SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
   t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
   texture_bytes_ += t.bytes;
-  return &pictures_.emplace(name, t).first->second;
+  return &pictures_.emplace(scene_name, t).first->second;
 }
 
 bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
