@@ -96,7 +96,7 @@ class Component {
     engine_ = engine;
   }
   bool started() const { return started_; }
-  void mark_started() { started_ = true; }
+  void mark_started(bool started = true) { started_ = started; }
 
  public:
   // The tables are filled in the constructor of a component; they are public
@@ -113,6 +113,9 @@ class Component {
   }
   void declare(std::string name, Sound& v) { add(std::move(name), FieldKind::SoundClip, &v); }
   void declare(std::string name, std::string& v) { add(std::move(name), FieldKind::Text, &v); }
+  // State that the scene data does not set but that a snapshot must keep.
+  void remember(float& v) { remembered_.push_back(&v); }
+  const std::vector<float*>& remembered() const { return remembered_; }
 
   template <class T>
   void bindable(std::string name, void (T::*fn)()) {
@@ -140,6 +143,7 @@ class Component {
   Engine* engine_ = nullptr;
   std::vector<Field> fields_;
   std::vector<Method> methods_;
+  std::vector<float*> remembered_;
   bool started_ = false;
 };
 

@@ -77,6 +77,10 @@ class Engine {
   // ---- Delayed calls ----
   void schedule(Component& component, std::string_view method, double seconds);
   std::size_t pending_calls() const { return calls_.size(); }
+  // Calls `f(component, method, seconds until due)` for each pending call.
+  void for_each_pending_call(const std::function<void(const Component&, const std::string&, double)>& f) const {
+    for (const PendingCall& c : calls_) f(*c.component, c.method, c.due - now_);
+  }
 
   // ---- Input ----
   // The topmost object at a canvas point that takes touches, or nullptr.
@@ -99,6 +103,10 @@ class Engine {
   SoundRegistry& sounds() { return sounds_; }
   void play(const SceneObject& player, Sound sound);
   void set_store(Store& store) { services_.store = &store; }
+  const Services& services() const { return services_; }
+  void set_services(Services services) { services_ = services; }
+  // The scene change asked for in this frame, if any.
+  const std::optional<std::string>& requested_scene() const { return requested_scene_; }
   // Every sound played since the last clear, when recording is on (the
   // script runner and tests use it; the game leaves it off).
   void record_sounds(bool on) { record_sounds_ = on; }
@@ -106,6 +114,7 @@ class Engine {
   void clear_sound_log() { sound_log_.clear(); }
 
  private:
+  friend class Snapshot;  // platform/snapshot.h reads and writes the state below
   struct PendingCall {
     double due;
     std::uint64_t sequence;

@@ -1,0 +1,306 @@
+#include "solver/solver.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string_view>
+
+namespace karakuri {
+
+namespace {
+
+// Buttons that lead out of the game world: the menu (music, walkthrough,
+// hints), the ending's links, and the developer's reset and shortcut. The
+// solver never taps them; a menu that is open may still be closed.
+constexpr std::array<std::string_view, 5> kNeverTapped = {
+    "AAAAMenu_open", "AAPush_Another", "AAPush_Review", "All", "AAATest",
+};
+
+// Fields whose values the screen shows anyway: the puzzle board's lamp and
+// candle lists mirror its lights and flames, which count while on screen.
+bool mirrored_by_screen(const Component& c, const Field& f) {
+  return f.kind == FieldKind::IntList && c.type_name() == "ButtonPassManager";
+}
+
+// Plays nothing (a search must not be heard).
+class SilentAudio final : public AudioOut {
+ public:
+  void play(const SceneObject&, Sound, double) override {}
+  void set_music(Sound) override {}
+};
+
+struct Hasher {
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  void add(std::uint64_t v) {
+    v += 0x9e3779b97f4a7c15ull + h;
+    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
+    v = (v ^ (v >> 27)) * 0x94d049bb133111ebull;
+    h = v ^ (v >> 31);
+  }
+  void add_float(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    add(bits);
+  }
+  void add_text(std::string_view s) {
+    for (char c : s) add(static_cast<unsigned char>(c));
+    add(s.size());
+  }
+};
+
+constexpr Rect kCanvas{-Engine::kCanvasWidth / 2, -Engine::kCanvasHeight / 2, Engine::kCanvasWidth / 2,
+                       Engine::kCanvasHeight / 2};
+
+// Walks the active objects with the clip that masks apply to them; calls
+// `f(object, visible, index)` where `visible` says whether any of the object
+// is inside the clip (objects without a size count as visible).
+template <class F>
+void walk_shown(SceneObject& o, const Rect& clip, std::size_t& index, F&& f) {
+  std::size_t own = index++;
+  if (!o.active()) {
+    // Skip the hidden subtree but keep the numbering of the whole tree.
+    for_each_object(o, [&](SceneObject&) { ++index; });
+    --index;
+    return;
+  }
+  std::optional<Rect> rect = o.world_rect();
+  bool visible = !rect || !rect->intersect(clip).empty();
+  f(o, visible, own);
+  Rect child_clip = clip;
+  if (o.masks_children()) child_clip = clip.intersect(rect.value_or(Rect{0, 0, 0, 0}));
+  for (auto& child : o.children()) walk_shown(*child, child_clip, index, f);
+}
+
+bool never_tapped(const Button& button) {
+  for (const Binding& b : button.bindings)
+    if (std::find(kNeverTapped.begin(), kNeverTapped.end(), b.method) != kNeverTapped.end()) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
+  std::vector<SceneObject*> out;
+  std::size_t index = 0;
+  walk_shown(engine.root(), kCanvas, index, [&](SceneObject& o, bool visible, std::size_t) {
+    if (!visible || !o.button() || o.button()->ignore_touch || never_tapped(*o.button())) return;
+    Vec3 p = o.world_position();
+    if (std::abs(p.x) > Engine::kCanvasWidth / 2 || std::abs(p.y) > Engine::kCanvasHeight / 2) return;
+    if (engine.hit_test(p.x, p.y) == &o) out.push_back(&o);
+  });
+  return out;
+}
+
+std::string StepSearch::script_name(Engine& engine, SceneObject& object) {
+  if (engine.find(object.name()) == &object) return object.name();
+  return object.path();
+}
+
+StepSearch::StepSearch(Engine& engine, SolverOptions options)
+    : engine_(engine), options_(std::move(options)), live_store_(&engine.store()) {
+  live_ = Snapshot::take(engine_, false);
+  store_ = std::make_unique<MemoryStore>();
+  store_->copy_from(*live_store_);
+  start_values_ = store_->values();
+}
+
+StepSearch::~StepSearch() = default;
+
+std::uint64_t StepSearch::key() const {
+  Hasher h;
+  for (const Store::Value& v : engine_.store().values()) h.add(v.present ? static_cast<std::uint32_t>(v.value) : ~0ull);
+  for_each_object(engine_.root(), [&](SceneObject& o) {
+    for (auto& c : o.components())
+      for (const Field& f : c->fields()) {
+        if (mirrored_by_screen(*c, f)) continue;
+        if (f.kind == FieldKind::Int) h.add(static_cast<std::uint32_t>(*static_cast<std::int32_t*>(f.target)));
+        if (f.kind == FieldKind::Text) h.add_text(*static_cast<std::string*>(f.target));
+        if (f.kind == FieldKind::IntList)
+          for (std::int32_t v : *static_cast<std::vector<std::int32_t>*>(f.target)) h.add(static_cast<std::uint32_t>(v));
+      }
+  });
+  engine_.for_each_pending_call([&](const Component& c, const std::string& method, double seconds) {
+    h.add(reinterpret_cast<std::uintptr_t>(&c));
+    h.add_text(method);
+    h.add(static_cast<std::uint64_t>(std::llround(seconds / engine_.frame_time())));
+  });
+  std::size_t index = 0;
+  walk_shown(engine_.root(), kCanvas, index, [&](SceneObject& o, bool visible, std::size_t i) {
+    if (!visible) return;
+    h.add(i);
+    h.add(reinterpret_cast<std::uintptr_t>(o.picture()));
+    h.add_float(o.position().x);
+    h.add_float(o.position().y);
+  });
+  return h.h;
+}
+
+bool StepSearch::is_goal() const {
+  SceneObject* goal = engine_.find(options_.goal);
+  return goal && goal->active_in_hierarchy();
+}
+
+bool StepSearch::is_progress() const {
+  std::vector<Store::Value> now = engine_.store().values();
+  bool gained = false;
+  for (std::size_t s = 0; s < now.size(); ++s) {
+    Store::Value before = s < start_values_.size() ? start_values_[s] : Store::Value{};
+    bool had = before.present && before.value != 0;
+    bool has = now[s].present && now[s].value != 0;
+    if (had && (!has || now[s].value != before.value)) return false;  // something was lost
+    if (has && !had) gained = true;
+  }
+  return gained;
+}
+
+int StepSearch::run_until_quiet() {
+  if (engine_.requested_scene()) return -1;
+  int frames = 0;
+  do {
+    engine_.frame();
+    ++frames;
+    if (engine_.requested_scene()) return -1;
+  } while (engine_.pending_calls() > 0 && frames < options_.max_wait_frames);
+  return frames;
+}
+
+StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
+  if (status_ != Status::Running) return status_;
+  using Clock = std::chrono::steady_clock;
+  auto until = budget == std::chrono::nanoseconds::max() ? Clock::time_point::max() : Clock::now() + budget;
+  Services live_services = engine_.services();
+  SilentAudio silent;
+  Services search_services = live_services;
+  search_services.store = store_.get();
+  search_services.audio = &silent;
+  engine_.set_services(search_services);
+
+  if (nodes_.empty()) {
+    Snapshot root = Snapshot::take(engine_, true);
+    keys_.insert(key());
+    nodes_.push_back({std::move(root), -1, nullptr, 0});
+    queue_.push_back(0);
+    if (is_goal()) finish(0);
+  }
+  while (status_ == Status::Running) {
+    if (queue_.empty()) {
+      status_ = Status::DeadEnd;
+      break;
+    }
+    if (keys_.size() >= options_.max_states) {
+      status_ = Status::TooLarge;
+      break;
+    }
+    if (Clock::now() >= until) break;
+    int at = queue_.front();
+    queue_.pop_front();
+    nodes_[static_cast<std::size_t>(at)].state.restore(engine_);
+    std::vector<SceneObject*> taps = tappable(engine_);
+    bool fresh = true;
+    for (SceneObject* o : taps) {
+      if (!fresh) nodes_[static_cast<std::size_t>(at)].state.restore(engine_);
+      fresh = false;
+      Vec3 p = o->world_position();
+      engine_.tap(p.x, p.y);
+      int frames = run_until_quiet();
+      if (frames < 0) continue;
+      if (!keys_.insert(key()).second) continue;
+      nodes_.push_back({Snapshot::take(engine_, true), at, o, frames});
+      int child = static_cast<int>(nodes_.size()) - 1;
+      if (is_goal() || is_progress()) {
+        finish(child);
+        break;
+      }
+      queue_.push_back(child);
+    }
+    // A node's state is not needed once all its children are known.
+    if (status_ == Status::Running) nodes_[static_cast<std::size_t>(at)].state = Snapshot();
+  }
+  live_.restore(engine_);
+  engine_.set_services(live_services);
+  return status_;
+}
+
+void StepSearch::finish(int node) {
+  status_ = Status::Found;
+  step_ = {};
+  step_.reaches_goal = is_goal();
+  std::vector<Store::Value> now = engine_.store().values();
+  std::vector<std::pair<std::string, std::int32_t>> keys;
+  // Name the changed slots by their keys.
+  for (const auto& [name, value] : engine_.store().entries()) {
+    Store::Slot s = engine_.store().slot(name);
+    Store::Value before = s < start_values_.size() ? start_values_[s] : Store::Value{};
+    std::int32_t was = before.present ? before.value : 0;
+    if (value != was) step_.changes.push_back({name, was, value});
+  }
+  for (int n = node; n > 0; n = nodes_[static_cast<std::size_t>(n)].parent) {
+    const Node& x = nodes_[static_cast<std::size_t>(n)];
+    step_.route.push_back({x.object, script_name(engine_, *x.object), x.frames});
+  }
+  std::reverse(step_.route.begin(), step_.route.end());
+  result_ = Snapshot::take(engine_, true);
+  nodes_.clear();
+  queue_.clear();
+}
+
+void StepSearch::apply_result() {
+  if (status_ != Status::Found) return;
+  // The live store holds the same slots as the search's copy.
+  result_.restore(engine_);
+  live_store_->commit();
+}
+
+SolveResult solve(Engine& engine, SolverOptions options) {
+  SolveResult result;
+  for (;;) {
+    StepSearch search(engine, options);
+    StepSearch::Status status = search.run();
+    result.states += search.states();
+    if (status != StepSearch::Status::Found) {
+      std::ostringstream why;
+      why << "the ending cannot be reached: after " << result.steps.size() << " step(s) of progress";
+      if (!result.steps.empty()) {
+        const ProgressStep& last = result.steps.back();
+        why << " (the last, tapping '" << (last.route.empty() ? std::string("nothing") : last.route.back().ref)
+            << "', set";
+        for (const SavedChange& c : last.changes) why << " " << c.key << "=" << c.after;
+        why << ")";
+      }
+      if (status == StepSearch::Status::TooLarge)
+        why << " the search gave up after " << search.states() << " states";
+      else
+        why << " none of the " << search.states()
+            << " states reachable by tapping sets a saved value that is not set yet, and none shows '"
+            << options.goal << "'";
+      std::vector<std::string> set;
+      for (const auto& [key, value] : engine.store().entries())
+        if (value != 0) set.push_back(key + "=" + std::to_string(value));
+      why << ". Saved values set: " << set.size();
+      for (const std::string& s : set) why << " " << s;
+      result.reason = why.str();
+      return result;
+    }
+    search.apply_result();
+    result.steps.push_back(search.step());
+    if (search.step().reaches_goal) {
+      result.solved = true;
+      return result;
+    }
+  }
+}
+
+std::string route_script(const SolveResult& result, const std::vector<std::string>& prelude, const std::string& goal) {
+  std::ostringstream out;
+  for (const std::string& line : prelude) out << line << "\n";
+  for (const ProgressStep& step : result.steps) {
+    for (const RouteStep& r : step.route) out << "click " << r.ref << "\nframes " << r.frames << "\n";
+    for (const SavedChange& c : step.changes) out << "expect store " << c.key << " " << c.after << "\n";
+  }
+  if (result.solved) out << "expect shown " << goal << " 1\n";
+  return out.str();
+}
+
+}  // namespace karakuri
