@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -285,6 +287,9 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     }
     search.apply_result();
     result.steps.push_back(search.step());
+    if (std::getenv("KARAKURI_SOLVER_TRACE"))
+      std::fprintf(stderr, "step %zu: %zu states, %zu taps, %s\n", result.steps.size(), search.states(),
+                   search.step().route.size(), search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;
       return result;
