@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "explore/move_manager.h"
+#include "progress/hint_manager.h"
 #include "game/components.h"
 #include "platform/component.h"
 
@@ -8,6 +9,7 @@ namespace karakuri {
 
 void register_explore_components(ComponentRegistry& registry) {
   registry.add("MoveManager", [] { return std::make_unique<MoveManager>(); });
+  registry.add("HintManager", [] { return std::make_unique<HintManager>(); });
 }
 
 }  // namespace karakuri

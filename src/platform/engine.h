@@ -75,6 +75,13 @@ class Engine {
   void set_frame_time(float seconds) { frame_time_ = seconds; }
   std::int64_t frame_index() const { return frame_index_; }
 
+  // Work spread over frames (a search the game must not wait for): `job`
+  // runs at the start of every frame, before input, until it returns true.
+  // It may run frames itself; it does not run again inside them. It is
+  // dropped with its scene.
+  void run_between_frames(std::function<bool()> job) { between_frames_ = std::move(job); }
+  bool has_work_between_frames() const { return static_cast<bool>(between_frames_); }
+
   // ---- Delayed calls ----
   void schedule(Component& component, std::string_view method, double seconds);
   std::size_t pending_calls() const { return calls_.size(); }
@@ -165,6 +172,8 @@ class Engine {
   bool lists_valid_ = false;
   bool record_sounds_ = false;
   std::vector<PlayedSound> sound_log_;
+  std::function<bool()> between_frames_;
+  bool in_between_frames_ = false;
 };
 
 }  // namespace karakuri

@@ -16,8 +16,9 @@ namespace {
 // Buttons that lead out of the game world: the menu (music, walkthrough,
 // hints), the ending's links, and the developer's reset and shortcut. The
 // solver never taps them; a menu that is open may still be closed.
-constexpr std::array<std::string_view, 5> kNeverTapped = {
-    "AAAAMenu_open", "AAPush_Another", "AAPush_Review", "All", "AAATest",
+constexpr std::array<std::string_view, 8> kNeverTapped = {
+    "AAAAMenu_open", "AAPush_Another", "AAPush_Review", "All", "AAATest", "AAAAHint_open", "AAAAHint_more",
+    "AAAAHint_close",
 };
 
 // Fields whose values the screen shows anyway: the puzzle board's lamp and
@@ -102,10 +103,13 @@ std::string StepSearch::script_name(Engine& engine, SceneObject& object) {
 
 StepSearch::StepSearch(Engine& engine, SolverOptions options)
     : engine_(engine), options_(std::move(options)), live_store_(&engine.store()) {
-  live_ = Snapshot::take(engine_, false);
   store_ = std::make_unique<MemoryStore>();
   store_->copy_from(*live_store_);
   start_values_ = store_->values();
+  // The search starts from the state now, whatever happens before it runs.
+  keys_.insert(key());
+  nodes_.push_back({Snapshot::take(engine_, true), -1, nullptr, 0, {}});
+  queue_.push_back(0);
 }
 
 StepSearch::~StepSearch() = default;
@@ -137,6 +141,15 @@ std::uint64_t StepSearch::key() const {
     h.add_float(o.position().y);
   });
   return h.h;
+}
+
+std::string StepSearch::current_view() const {
+  SceneObject* holder = engine_.find(options_.view_object);
+  if (!holder) return {};
+  for (auto& c : holder->components())
+    if (const Field* f = c->field(options_.view_field); f && f->kind == FieldKind::Text)
+      return *static_cast<std::string*>(f->target);
+  return {};
 }
 
 bool StepSearch::is_goal() const {
@@ -172,6 +185,8 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   if (status_ != Status::Running) return status_;
   using Clock = std::chrono::steady_clock;
   auto until = budget == std::chrono::nanoseconds::max() ? Clock::time_point::max() : Clock::now() + budget;
+  // The engine's own state, put back at the end of this slice.
+  Snapshot live = Snapshot::take(engine_, false);
   Services live_services = engine_.services();
   SilentAudio silent;
   Services search_services = live_services;
@@ -179,11 +194,9 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   search_services.audio = &silent;
   engine_.set_services(search_services);
 
-  if (nodes_.empty()) {
-    Snapshot root = Snapshot::take(engine_, true);
-    keys_.insert(key());
-    nodes_.push_back({std::move(root), -1, nullptr, 0});
-    queue_.push_back(0);
+  if (!started_) {
+    started_ = true;
+    nodes_[0].state.restore(engine_);
     if (is_goal()) finish(0);
   }
   while (status_ == Status::Running) {
@@ -200,6 +213,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     queue_.pop_front();
     nodes_[static_cast<std::size_t>(at)].state.restore(engine_);
     std::vector<SceneObject*> taps = tappable(engine_);
+    std::string view = current_view();
     bool fresh = true;
     for (SceneObject* o : taps) {
       if (!fresh) nodes_[static_cast<std::size_t>(at)].state.restore(engine_);
@@ -209,7 +223,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       int frames = run_until_quiet();
       if (frames < 0) continue;
       if (!keys_.insert(key()).second) continue;
-      nodes_.push_back({Snapshot::take(engine_, true), at, o, frames});
+      nodes_.push_back({Snapshot::take(engine_, true), at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;
       if (is_goal() || is_progress()) {
         finish(child);
@@ -218,9 +232,9 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       queue_.push_back(child);
     }
     // A node's state is not needed once all its children are known.
-    if (status_ == Status::Running) nodes_[static_cast<std::size_t>(at)].state = Snapshot();
+    if (status_ == Status::Running && at != 0) nodes_[static_cast<std::size_t>(at)].state = Snapshot();
   }
-  live_.restore(engine_);
+  live.restore(engine_);
   engine_.set_services(live_services);
   return status_;
 }
@@ -240,7 +254,7 @@ void StepSearch::finish(int node) {
   }
   for (int n = node; n > 0; n = nodes_[static_cast<std::size_t>(n)].parent) {
     const Node& x = nodes_[static_cast<std::size_t>(n)];
-    step_.route.push_back({x.object, script_name(engine_, *x.object), x.frames});
+    step_.route.push_back({x.object, script_name(engine_, *x.object), x.frames, x.view});
   }
   std::reverse(step_.route.begin(), step_.route.end());
   result_ = Snapshot::take(engine_, true);

@@ -34,6 +34,7 @@ struct RouteStep {
   SceneObject* object = nullptr;
   std::string ref;  // how a script names the object (its name, or a path)
   int frames = 0;
+  std::string view;  // the view before the tap
 };
 
 // A saved value that changed in one step of progress.
@@ -55,6 +56,10 @@ struct SolverOptions {
   std::string goal = "OPENURL_Gamen";
   // Give up a single step after visiting this many states.
   std::size_t max_states = 2'000'000;
+  // The text field that names the view: field `view_field` of the object
+  // `view_object`.
+  std::string view_object = "MoveManager";
+  std::string view_field = "wallNo";
   // Frames to run at most after one tap while delayed calls are pending.
   int max_wait_frames = 60 * 30;
 };
@@ -90,7 +95,9 @@ class StepSearch {
     int parent;
     SceneObject* object;
     int frames;
+    std::string view;
   };
+  std::string current_view() const;
   std::uint64_t key() const;
   bool is_goal() const;
   bool is_progress() const;
@@ -101,12 +108,12 @@ class StepSearch {
   SolverOptions options_;
   Store* live_store_;
   std::unique_ptr<Store> store_;
-  Snapshot live_;  // the engine's own state, put back after each slice
   std::vector<Store::Value> start_values_;
   std::vector<Node> nodes_;
   std::deque<int> queue_;
   std::unordered_set<std::uint64_t> keys_;
   Status status_ = Status::Running;
+  bool started_ = false;
   ProgressStep step_;
   Snapshot result_;
 };
