@@ -4,12 +4,16 @@
 #   solver_proof.sh SIM FULL_SIM fresh      from a fresh game
 #   solver_proof.sh SIM FULL_SIM N          from the saved game after the
 #                                           stages before stage N of FULL_SIM
+#   solver_proof.sh SIM FULL_SIM walk-SEED  after a random walk of 40 taps
+#                                           from a fresh game (seeded)
 set -eu
 sim=$1 full=$2 stage=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 if [ "$stage" = fresh ]; then
   "$sim" --solve > "$dir/route.sim"
+elif [ "${stage#walk-}" != "$stage" ]; then
+  "$sim" --solve --wander "${stage#walk-}" > "$dir/route.sim"
 else
   # The playthrough up to the header of stage N, saving into a file.
   { echo "store-file $dir/save.db"; sed -n "/^# ---- $stage\\./q;p" "$full"; } > "$dir/prefix.sim"

@@ -27,6 +27,8 @@ const char* kUsage =
     "  --solve               search the game from a fresh game for a shortest\n"
     "                        route to the ending's link screen; print it\n"
     "  --store FILE          with --solve: start from this saved game (only read)\n"
+    "  --wander SEED         with --solve: first take 40 random taps (seeded),\n"
+    "                        which the printed route starts with\n"
     "  --help                show this text\n"
     "Exit status: 0 every line ran and every expect held (--solve: a route was\n"
     "found), 1 an expect or click failed (--solve: the ending cannot be reached;\n"
@@ -57,7 +59,8 @@ bool read_saved_game(const std::string& path, karakuri::Store& store, std::strin
   return error.empty();
 }
 
-int solve_game(karakuri::Engine& engine, karakuri::MemoryStore& store, const std::string& store_path) {
+int solve_game(karakuri::Engine& engine, karakuri::MemoryStore& store, const std::string& store_path,
+               const std::string& wander) {
   std::vector<std::string> prelude;
   if (!store_path.empty()) {
     std::string error;
@@ -71,6 +74,19 @@ int solve_game(karakuri::Engine& engine, karakuri::MemoryStore& store, const std
   std::string error;
   if (!engine.load_scene("GameScene", &error)) return 2;
   karakuri::SolverOptions options;
+  if (!wander.empty()) {
+    char* end = nullptr;
+    unsigned long seed = std::strtoul(wander.c_str(), &end, 10);
+    if (!end || *end) {
+      std::cerr << "karakuri-sim: --wander takes a whole number (the seed)\n";
+      return 2;
+    }
+    engine.frame();
+    prelude.push_back("frames 1");
+    auto walk = karakuri::random_walk(engine, static_cast<std::uint32_t>(seed), 40, options);
+    std::cerr << "karakuri-sim: random walk of " << walk.size() << " taps, seed " << seed << "\n";
+    for (const std::string& line : karakuri::route_lines(walk)) prelude.push_back(line);
+  }
   auto started = std::chrono::steady_clock::now();
   karakuri::SolveResult result = karakuri::solve(engine, options);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -93,6 +109,7 @@ int main(int argc, char** argv) {
   std::string content_dir = karakuri::default_content_dir();
   std::string script_path;
   std::string store_path;
+  std::string wander;
   bool solve = false;
   float frame_time = 1.0f / 60.0f;
   for (int i = 1; i < argc; ++i) {
@@ -102,6 +119,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--solve") {
       solve = true;
+    } else if (arg == "--wander" && i + 1 < argc) {
+      wander = argv[++i];
     } else if (arg == "--store" && i + 1 < argc) {
       store_path = argv[++i];
     } else if (arg == "--content" && i + 1 < argc) {
@@ -127,8 +146,8 @@ int main(int argc, char** argv) {
     std::cerr << "karakuri-sim: --solve takes no script\n";
     return 2;
   }
-  if (!store_path.empty() && !solve) {
-    std::cerr << "karakuri-sim: --store goes with --solve (a script names its store with store-file)\n";
+  if ((!store_path.empty() || !wander.empty()) && !solve) {
+    std::cerr << "karakuri-sim: --store and --wander go with --solve (a script names its store with store-file)\n";
     return 2;
   }
   if (script_path.empty() && !solve) {
@@ -155,7 +174,7 @@ int main(int argc, char** argv) {
   karakuri::Engine engine(std::move(content), {&store, &audio, &links, &ads, &messages});
   engine.set_frame_time(frame_time);
 #ifndef KARAKURI_SIM_WITHOUT_GAME
-  if (solve) return solve_game(engine, store, store_path);
+  if (solve) return solve_game(engine, store, store_path, wander);
 #endif
   karakuri::ScriptRunner runner(engine, std::cout, std::cerr);
 

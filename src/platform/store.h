@@ -44,6 +44,7 @@ class Store {
     bool present = false;
   };
   std::vector<Value> values() const;
+  std::size_t size() const { return entries_.size(); }
   void restore_values(const std::vector<Value>& values);
   // Holds the same keys in the same slots with the same values as `other`,
   // nothing pending (a search works on a copy under the slots the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string_view>
 
@@ -21,11 +22,10 @@ constexpr std::array<std::string_view, 8> kNeverTapped = {
     "AAAAHint_close",
 };
 
-// Fields whose values the screen shows anyway: the puzzle board's lamp and
-// candle lists mirror its lights and flames, which count while on screen.
-bool mirrored_by_screen(const Component& c, const Field& f) {
-  return f.kind == FieldKind::IntList && c.type_name() == "ButtonPassManager";
-}
+// Integer lists stay out of the key: each one is either saved (and the
+// store is in the key) or shown on screen (the puzzle board's lamps and
+// candles, the coin spots, the placing board), and what is on screen counts.
+bool left_out_of_key(const Field& f) { return f.kind == FieldKind::IntList; }
 
 // Plays nothing (a search must not be heard).
 class SilentAudio final : public AudioOut {
@@ -106,6 +106,7 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
   store_ = std::make_unique<MemoryStore>();
   store_->copy_from(*live_store_);
   start_values_ = store_->values();
+  build_layout();
   // The search starts from the state now, whatever happens before it runs.
   keys_.insert(key());
   nodes_.push_back({Snapshot::take(engine_, true), -1, nullptr, 0, {}});
@@ -114,32 +115,68 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
 
 StepSearch::~StepSearch() = default;
 
-std::uint64_t StepSearch::key() const {
-  Hasher h;
-  for (const Store::Value& v : engine_.store().values()) h.add(v.present ? static_cast<std::uint32_t>(v.value) : ~0ull);
+void StepSearch::build_layout() {
   for_each_object(engine_.root(), [&](SceneObject& o) {
+    int parent = -1;
+    for (int i = static_cast<int>(objects_.size()) - 1; i >= 0 && o.parent(); --i)
+      if (objects_[static_cast<std::size_t>(i)] == o.parent()) {
+        parent = i;
+        break;
+      }
+    objects_.push_back(&o);
+    parents_.push_back(parent);
     for (auto& c : o.components())
       for (const Field& f : c->fields()) {
-        if (mirrored_by_screen(*c, f)) continue;
-        if (f.kind == FieldKind::Int) h.add(static_cast<std::uint32_t>(*static_cast<std::int32_t*>(f.target)));
-        if (f.kind == FieldKind::Text) h.add_text(*static_cast<std::string*>(f.target));
-        if (f.kind == FieldKind::IntList)
-          for (std::int32_t v : *static_cast<std::vector<std::int32_t>*>(f.target)) h.add(static_cast<std::uint32_t>(v));
+        if (left_out_of_key(f)) continue;
+        if (f.kind == FieldKind::Int) int_fields_.push_back(static_cast<const std::int32_t*>(f.target));
+        if (f.kind == FieldKind::Text) text_fields_.push_back(static_cast<const std::string*>(f.target));
       }
   });
+  world_.resize(objects_.size());
+  clip_.resize(objects_.size());
+  shown_.resize(objects_.size());
+}
+
+std::uint64_t StepSearch::key() const {
+  Hasher h;
+  const Store& store = engine_.store();
+  for (std::size_t s = 0, n = store.size(); s < n; ++s) h.add(static_cast<std::uint32_t>(store.get(s, INT32_MIN)));
+  for (const std::int32_t* v : int_fields_) h.add(static_cast<std::uint32_t>(*v));
+  for (const std::string* t : text_fields_) h.add_text(*t);
   engine_.for_each_pending_call([&](const Component& c, const std::string& method, double seconds) {
     h.add(reinterpret_cast<std::uintptr_t>(&c));
     h.add_text(method);
     h.add(static_cast<std::uint64_t>(std::llround(seconds / engine_.frame_time())));
   });
-  std::size_t index = 0;
-  walk_shown(engine_.root(), kCanvas, index, [&](SceneObject& o, bool visible, std::size_t i) {
-    if (!visible) return;
+  // What is on screen: every shown object that is at least partly inside
+  // the canvas and the masks above it, with its picture and place.
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    const SceneObject& o = *objects_[i];
+    int parent = parents_[i];
+    bool parent_shown = parent < 0 || shown_[static_cast<std::size_t>(parent)];
+    shown_[i] = parent_shown && o.active();
+    if (!shown_[i]) continue;
+    const Vec3& local = o.position();
+    Vec3 base = parent < 0 ? Vec3{} : world_[static_cast<std::size_t>(parent)];
+    world_[i] = Vec3{base.x + local.x, base.y + local.y, base.z + local.z};
+    Rect clip = parent < 0 ? kCanvas : clip_[static_cast<std::size_t>(parent)];
+    clip_[i] = clip;
+    std::optional<Size> size = o.size();
+    bool visible = true;
+    if (size) {
+      Rect rect{world_[i].x - size->width / 2, world_[i].y - size->height / 2, world_[i].x + size->width / 2,
+                world_[i].y + size->height / 2};
+      visible = !rect.intersect(clip).empty();
+      if (o.masks_children()) clip_[i] = clip.intersect(rect);
+    } else if (o.masks_children()) {
+      clip_[i] = Rect{0, 0, 0, 0};
+    }
+    if (!visible) continue;
     h.add(i);
     h.add(reinterpret_cast<std::uintptr_t>(o.picture()));
-    h.add_float(o.position().x);
-    h.add_float(o.position().y);
-  });
+    h.add_float(local.x);
+    h.add_float(local.y);
+  }
   return h.h;
 }
 
@@ -309,6 +346,35 @@ SolveResult solve(Engine& engine, SolverOptions options) {
       return result;
     }
   }
+}
+
+std::vector<RouteStep> random_walk(Engine& engine, std::uint32_t seed, int taps, SolverOptions options) {
+  std::mt19937 random(seed);
+  std::vector<RouteStep> walk;
+  SceneObject* goal = engine.find(options.goal);
+  for (int i = 0; i < taps && !(goal && goal->active_in_hierarchy()); ++i) {
+    std::vector<SceneObject*> choices = StepSearch::tappable(engine);
+    if (choices.empty()) break;
+    SceneObject* o = choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
+    RouteStep step{o, StepSearch::script_name(engine, *o), 0, {}};
+    Vec3 p = o->world_position();
+    engine.tap(p.x, p.y);
+    do {
+      engine.frame();
+      ++step.frames;
+    } while (engine.pending_calls() > 0 && step.frames < options.max_wait_frames);
+    walk.push_back(std::move(step));
+  }
+  return walk;
+}
+
+std::vector<std::string> route_lines(const std::vector<RouteStep>& steps) {
+  std::vector<std::string> lines;
+  for (const RouteStep& r : steps) {
+    lines.push_back("click " + r.ref);
+    lines.push_back("frames " + std::to_string(r.frames));
+  }
+  return lines;
 }
 
 std::string route_script(const SolveResult& result, const std::vector<std::string>& prelude, const std::string& goal) {

@@ -99,6 +99,7 @@ class StepSearch {
   };
   std::string current_view() const;
   std::uint64_t key() const;
+  void build_layout();
   bool is_goal() const;
   bool is_progress() const;
   int run_until_quiet();
@@ -114,6 +115,16 @@ class StepSearch {
   std::unordered_set<std::uint64_t> keys_;
   Status status_ = Status::Running;
   bool started_ = false;
+  // The scene tree flattened once: objects in draw order with their
+  // parents, and the fields that go into the key; with room for the
+  // per-object values the key computes.
+  std::vector<SceneObject*> objects_;
+  std::vector<int> parents_;
+  std::vector<const std::int32_t*> int_fields_;
+  std::vector<const std::string*> text_fields_;
+  mutable std::vector<Vec3> world_;
+  mutable std::vector<Rect> clip_;
+  mutable std::vector<char> shown_;
   ProgressStep step_;
   Snapshot result_;
 };
@@ -128,8 +139,15 @@ struct SolveResult {
 // Solves from the engine's state now to the goal, step by step.
 SolveResult solve(Engine& engine, SolverOptions options = {});
 
+// A seeded random walk: `taps` taps, each on one of the objects a tap may
+// reach (never one that leads out of the game world), each followed by
+// frames until no delayed call is pending. Stops early at the goal.
+std::vector<RouteStep> random_walk(Engine& engine, std::uint32_t seed, int taps, SolverOptions options = {});
+
 // The route as a script: `prelude` lines first, then one `click` and one
 // `frames` line per action, and an `expect` of the goal at the end.
 std::string route_script(const SolveResult& result, const std::vector<std::string>& prelude, const std::string& goal);
+// The lines of `steps` as a script would write them (click, then frames).
+std::vector<std::string> route_lines(const std::vector<RouteStep>& steps);
 
 }  // namespace karakuri
