@@ -44,9 +44,20 @@ bool safe_asset_name(std::string_view name) {
 }
 }  // namespace
 
+bool Content::use_manifest(const std::string& path, std::string& error) {
+  PictureManifest m;
+  if (!m.load(path, error)) return false;
+  manifest_ = std::move(m);
+  manifest_path_ = path;
+  return true;
+}
+
+std::string Content::pictures_place() const { return manifest_ ? manifest_path_ : dir_ + "/pictures"; }
+
 bool Content::has_picture(std::string_view picture) const {
   if (!safe_asset_name(picture)) return false;
   if (permissive_) return true;
+  if (manifest_) return manifest_->find(picture) != nullptr;
   std::error_code ec;
   return std::filesystem::is_regular_file(picture_source(picture), ec);
 }
@@ -60,6 +71,11 @@ bool Content::has_sound(std::string_view sound) const {
 
 std::optional<std::pair<float, float>> Content::picture_size(std::string_view picture) const {
   if (!safe_asset_name(picture)) return std::nullopt;
+  if (manifest_) {
+    const PictureEntry* e = manifest_->find(picture);
+    if (!e) return std::nullopt;
+    return std::make_pair(e->width, e->height);
+  }
   std::ifstream in(picture_source(picture));
   if (!in) return std::nullopt;
   // The root element comes first; 4 KiB is plenty to reach it.

@@ -9,7 +9,8 @@
 //      they were scheduled; a call never runs in the frame that scheduled it;
 //   4. every active controller's frame tick, in scene (draw) order;
 //   5. fade components of shown objects (started on first activation);
-//   6. the store commits this frame's changes; the music follows the scene;
+//   6. the store commits this frame's changes (the player is told when that
+//      starts failing and when it works again); the music follows the scene;
 //   7. a requested scene change takes effect.
 // Rendering, where there is any, happens after the frame.
 #pragma once
@@ -83,11 +84,13 @@ class Engine {
   bool has_work_between_frames() const { return static_cast<bool>(between_frames_); }
 
   // ---- Delayed calls ----
-  void schedule(Component& component, std::string_view method, double seconds);
+  // Resolves `method` among the component's methods now; a name it does not
+  // have schedules nothing, is reported and returns false.
+  bool schedule(Component& component, std::string_view method, double seconds);
   std::size_t pending_calls() const { return calls_.size(); }
-  // Calls `f(component, method, seconds until due)` for each pending call.
-  void for_each_pending_call(const std::function<void(const Component&, const std::string&, double)>& f) const {
-    for (const PendingCall& c : calls_) f(*c.component, c.method, c.due - now_);
+  // Calls `f(method, seconds until due)` for each pending call.
+  void for_each_pending_call(const std::function<void(const Method&, double)>& f) const {
+    for (const PendingCall& c : calls_) f(*c.method, c.due - now_);
   }
 
   // ---- Input ----
@@ -100,6 +103,9 @@ class Engine {
   void queue_tap(float x, float y) { queued_taps_.push_back({x, y}); }
   // Calls the handlers bound to `object`'s button in order.
   void press(SceneObject& object);
+  // The system back key: the first started component, in scene order, that
+  // closes something open takes it. False when none had anything open.
+  bool back_key();
 
   // ---- Services ----
   Store& store() { return *services_.store; }
@@ -112,8 +118,11 @@ class Engine {
   PictureRegistry& pictures() { return pictures_; }
   SoundRegistry& sounds() { return sounds_; }
   void play(const SceneObject& player, Sound sound);
-  void set_store(Store& store) { services_.store = &store; }
+  // Uses `store` from now on; what it says about itself as it was opened
+  // (read-only, damaged) is shown to the player.
+  void set_store(Store& store);
   const Services& services() const { return services_; }
+  // Swaps every service at once (a search works on its own store, silent).
   void set_services(Services services) { services_ = services; }
   // The scene change asked for in this frame, if any.
   const std::optional<std::string>& requested_scene() const { return requested_scene_; }
@@ -128,9 +137,8 @@ class Engine {
   struct PendingCall {
     double due;
     std::uint64_t sequence;
-    std::int64_t frame;  // the frame it was scheduled in
-    Component* component;
-    std::string method;
+    std::int64_t frame;    // the frame it was scheduled in
+    const Method* method;  // resolved when scheduled
   };
   struct QueuedTap {
     float x, y;
@@ -141,6 +149,8 @@ class Engine {
   void run_due_calls();
   void tick_components(Phase phase);
   void update_music();
+  void commit_store();
+  void tell_store_notice();
   // The lists below follow the tree; rebuilt only when its structure changed.
   void refresh_lists();
   std::int64_t scheduling_frame() const { return in_frame_ ? frame_index_ : frame_index_ + 1; }
@@ -171,6 +181,7 @@ class Engine {
   std::uint64_t lists_revision_ = 0;
   bool lists_valid_ = false;
   bool record_sounds_ = false;
+  bool told_save_failing_ = false;  // the player was told saving fails
   std::vector<PlayedSound> sound_log_;
   std::function<bool()> between_frames_;
   bool in_between_frames_ = false;

@@ -39,8 +39,7 @@ class Snapshot {
     double due;
     std::uint64_t sequence;
     std::int64_t frame;
-    Component* component;
-    std::string method;
+    const Method* method;
   };
 
   const SceneObject* root_ = nullptr;

@@ -16,10 +16,11 @@ constexpr const char* kHintsKey = "KEY_HINTS";
 constexpr const char* kPuzzleBoard = "ButtonPassManager";
 constexpr const char* kDoorHandler = "AApushButton_Door";
 
-bool bound_to(const SceneObject* o, std::string_view type, std::string_view method = {}) {
+// Whether a tap on `o` calls a handler of the object `holder` (`method`, or any).
+bool bound_to(const SceneObject* o, std::string_view holder, std::string_view method = {}) {
   if (!o || !o->button()) return false;
   for (const Binding& b : o->button()->bindings)
-    if (b.component && b.component->type_name() == type && (method.empty() || b.method == method)) return true;
+    if (b.target == holder && (method.empty() || b.method == method)) return true;
   return false;
 }
 

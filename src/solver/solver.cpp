@@ -143,9 +143,8 @@ std::uint64_t StepSearch::key() const {
   for (std::size_t s = 0, n = store.size(); s < n; ++s) h.add(static_cast<std::uint32_t>(store.get(s, INT32_MIN)));
   for (const std::int32_t* v : int_fields_) h.add(static_cast<std::uint32_t>(*v));
   for (const std::string* t : text_fields_) h.add_text(*t);
-  engine_.for_each_pending_call([&](const Component& c, const std::string& method, double seconds) {
-    h.add(reinterpret_cast<std::uintptr_t>(&c));
-    h.add_text(method);
+  engine_.for_each_pending_call([&](const Method& method, double seconds) {
+    h.add(reinterpret_cast<std::uintptr_t>(&method));
     h.add(static_cast<std::uint64_t>(std::llround(seconds / engine_.frame_time())));
   });
   // What is on screen: every shown object that is at least partly inside
@@ -229,6 +228,8 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   Services search_services = live_services;
   search_services.store = store_.get();
   search_services.audio = &silent;
+  RecordingMessages quiet;  // nothing a search causes is shown to the player
+  search_services.messages = &quiet;
   engine_.set_services(search_services);
 
   if (!started_) {

@@ -162,6 +162,11 @@ int DesktopGame::open() {
     err_ << "karakuri: " << content.settings_error() << "\n";
     picture_errors_.push_back(content.settings_error());
   }
+  // Which pictures exist and their sizes come from the build's manifest, so
+  // no picture source is read; without one (assets not built) the sources
+  // serve, and the renderer says what is missing.
+  std::string manifest_error;
+  content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
   register_components_once();
   engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_});
   // The engine prints the loader's message; it is shown on screen as well.
@@ -346,6 +351,8 @@ bool DesktopGame::press_back() {
     ads_.close_card();
     return true;
   }
+  // What the game has open over the view closes before the view steps back.
+  if (engine_->back_key()) return true;
   SceneObject* back = reachable_back_button();
   if (!back) return false;
   Rect rect = *back->world_rect();
@@ -420,6 +427,7 @@ void DesktopGame::handle_event(const SDL_Event& e) {
       force_redraw_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
+      scene_renderer_->forget_still_layers();
       force_redraw_ = true;
       break;
     default:
