@@ -70,6 +70,7 @@ BENCHMARK(BM_ChangedValueRealGameFrame);
 void BM_SaveBySlot(benchmark::State& state) {
   karakuri::MemoryStore store;
   std::vector<karakuri::Store::Slot> slots;
+  slots.reserve(93);
   for (int i = 0; i < 93; ++i) slots.push_back(store.slot("KEY_" + std::to_string(i)));
   for (auto _ : state) {
     for (auto slot : slots) store.set(slot, 0);
@@ -81,6 +82,7 @@ BENCHMARK(BM_SaveBySlot);
 void BM_SaveByKey(benchmark::State& state) {
   karakuri::MemoryStore store;
   std::vector<std::string> keys;
+  keys.reserve(93);
   for (int i = 0; i < 93; ++i) keys.push_back("KEY_" + std::to_string(i));
   for (auto _ : state) {
     for (auto& key : keys) store.set(key, 0);

@@ -25,6 +25,10 @@ class Content {
 
   const std::string& dir() const { return dir_; }
   std::string scene_path(std::string_view scene) const;
+  // Whether `scene` names a scene file that can be read: a plain name (no
+  // NUL byte, no "..", not absolute), a file and not a folder, inside the
+  // content folder even through links. `why` says what is wrong.
+  bool readable_scene(std::string_view scene, std::string& why) const;
   std::string picture_source(std::string_view picture) const;
   std::string sound_source(std::string_view sound) const;
 

@@ -54,8 +54,10 @@ Engine::~Engine() {
 std::vector<std::unique_ptr<SceneObject>> Engine::take_survivors() {
   std::vector<std::unique_ptr<SceneObject>> keep;
   std::vector<SceneObject*> marked;
+  marked.reserve(root_->children().size());
   for (auto& child : root_->children())
     if (child->keep_alive()) marked.push_back(child.get());
+  keep.reserve(marked.size());
   for (SceneObject* o : marked) keep.push_back(root_->remove_child(o));
   return keep;
 }
@@ -68,18 +70,21 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
     if (error) *error = message;
     return false;
   };
+  std::string why;
+  if (!content_.readable_scene(name, why)) return report(why);
   std::ifstream in(path);
   if (!in) return report(path + ": no such scene file");
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
     return report(path + ": not valid JSON: " + e.what());
   }
   SceneLoader loader(*this, path);
   if (!loader.parse(doc)) return report(loader.error());
   auto survivors = take_survivors();
   std::vector<SceneObject*> survivor_objects;
+  survivor_objects.reserve(survivors.size());
   for (auto& s : survivors) survivor_objects.push_back(s.get());
   loader.merge(survivors);
   if (!loader.resolve()) {
@@ -267,7 +272,7 @@ void Engine::run_due_calls() {
         best = it;
     }
     if (best == calls_.end()) return;
-    PendingCall call = std::move(*best);
+    PendingCall call = *best;
     calls_.erase(best);
     auto run = call.method->run;  // the call may load nothing, but keep a copy anyway
     run();
@@ -328,7 +333,7 @@ void Engine::press(SceneObject& object) {
   }
 }
 
-void Engine::play(const SceneObject& player, Sound sound) {
+void Engine::play(const SceneObject& player, Sound sound, bool restart) {
   if (!sound) return;
   if (record_sounds_) {
     // Name the sound by the field of the player's controller that holds it.
@@ -337,9 +342,12 @@ void Engine::play(const SceneObject& player, Sound sound) {
       for (const Field& f : c->fields())
         if (f.kind == FieldKind::SoundClip && *static_cast<Sound*>(f.target) == sound && label == sound->name)
           label = f.name;
-    sound_log_.push_back({player.name(), &player, sound, now_, label});
+    sound_log_.push_back({player.name(), &player, sound, now_, label, restart});
   }
-  audio().play(player, sound, now_);
+  if (restart)
+    audio().restart(player, sound, now_);
+  else
+    audio().play(player, sound, now_);
 }
 
 }  // namespace karakuri

@@ -187,8 +187,15 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
       }
     } else if (key == "children") {
       if (!value.is_array()) return fail(&o, key, "expected a list of objects");
+      // Objects nest by recursion here and in every walk of the tree.
+      if (depth_ >= kMaxDepth) return fail(&o, key, "objects nest more than " + std::to_string(kMaxDepth) + " deep");
+      ++depth_;
       for (const json& child : value)
-        if (!parse_object(child, o)) return false;
+        if (!parse_object(child, o)) {
+          --depth_;
+          return false;
+        }
+      --depth_;
     }
   }
   return true;
@@ -199,13 +206,14 @@ bool SceneLoader::parse_include(const json& name, SceneObject& parent) {
   if (file.empty() || file.front() == '/' || file.find("..") != std::string::npos)
     return fail(&parent, "include", "expected the name of a scene part under scenes/, not " + name.dump());
   if (include_depth_ >= 8) return fail(&parent, "include", "parts include each other too deeply");
-  std::string path = engine_.content().scene_path(file);
+  std::string path = engine_.content().scene_path(file), why;
+  if (!engine_.content().readable_scene(file, why)) return fail(&parent, "include", "no scene part: " + why);
   std::ifstream in(path);
   if (!in) return fail(&parent, "include", "no scene part " + path);
   json doc;
   try {
     doc = json::parse(in);
-  } catch (const json::exception& e) {
+  } catch (const std::exception& e) {
     error_ = path + ": not valid JSON: " + e.what();
     return false;
   }

@@ -394,7 +394,7 @@ SqliteStore::Found SqliteStore::inspect() {
 
   // The values: each must be a text key and an integer of 32 bits.
   f.kind = Found::Whole;
-  auto damaged = [&](std::string why) {
+  auto damaged = [&](const std::string& why) {
     if (f.kind == Found::Damaged) return;
     f.kind = Found::Damaged;
     f.why = "the store " + path_ + " is damaged (" + why + ")";

@@ -35,6 +35,8 @@ class DesktopGame {
   int run();
 
   int play();
+  // Writes what is still unsaved; false (with a message) if it cannot.
+  bool save_before_exit();
   int screenshot();
   int run_script();
   int contact_sheet();
@@ -112,6 +114,7 @@ class DesktopGame {
   HouseAds ads_;
   MessageBanner banner_;
   std::unique_ptr<Store> store_;
+  std::unique_ptr<Settings> settings_;  // nullptr with a store in memory
   std::unique_ptr<Engine> engine_;
   bool scene_failed_ = false;
 
