@@ -31,6 +31,7 @@ bool left_out_of_key(const Field& f) { return f.kind == FieldKind::IntList; }
 class SilentAudio final : public AudioOut {
  public:
   void play(const SceneObject&, Sound, double) override {}
+  void restart(const SceneObject&, Sound, double) override {}
   void set_music(Sound) override {}
 };
 
