@@ -4,6 +4,9 @@
 // scene, idle and with one saved value changing; plus the saved-key walk on
 // its own.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
@@ -90,6 +93,24 @@ void BM_SaveByKey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveByKey);
+
+// A changed frame's commit to a store file on disk: in WAL mode with
+// synchronous=NORMAL the commit waits for no sync of the disk.
+void BM_CommitChangedValueToFile(benchmark::State& state) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("karakuri-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    karakuri::SqliteStore store((dir / "store.sqlite3").string());
+    karakuri::Store::Slot slot = store.slot("KEY_T1OPEN");
+    std::int32_t v = 0;
+    for (auto _ : state) {
+      store.set(slot, v ^= 1);
+      store.commit();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CommitChangedValueToFile);
 
 }  // namespace
 

@@ -336,6 +336,7 @@ struct Damage {
   Rows loaded;             // the values the game starts from
   const char* problem;     // a part of the log line
   const char* place = "save.db";
+  friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 };
 
 class DamagedStores : public ::testing::TestWithParam<Damage> {};
