@@ -12,16 +12,17 @@ struct Row {
   std::string ja;
 };
 
+// A line break splits a text where it reads best on a phone's width.
 const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
-    {Text::SaveFailed, "セーブできません。あとでもう一度ためします"},
+    {Text::SaveFailed, "セーブできません\nあとでもう一度ためします"},
     {Text::SaveWorksAgain, "セーブできるようになりました"},
-    {Text::ReadOnly, "セーブデータは読むだけです。進行はセーブされません"},
-    {Text::SecondCopy, "ゲームがもう一つ開いています。進行はセーブされません"},
-    {Text::StoreDamaged, "セーブデータがこわれていました。別に取っておき、はじめからです"},
-    {Text::StoreSalvaged, "セーブデータがこわれていました。読めた所から続けます"},
-    {Text::StoreNewer, "新しい版のセーブデータです。進行はセーブされません"},
-    {Text::StoreForeign, "セーブの場所に別のファイルがあります。進行はセーブされません"},
-    {Text::StoreUnusable, "セーブデータを開けません。進行はセーブされません"},
+    {Text::ReadOnly, "セーブデータは読むだけです\n進行はセーブされません"},
+    {Text::SecondCopy, "ゲームがもう一つ開いています\n進行はセーブされません"},
+    {Text::StoreDamaged, "セーブデータがこわれていました\n別に取っておき、はじめからです"},
+    {Text::StoreSalvaged, "セーブデータがこわれていました\n読めた所から続けます"},
+    {Text::StoreNewer, "新しい版のセーブデータです\n進行はセーブされません"},
+    {Text::StoreForeign, "セーブの場所に別のファイルがあります\n進行はセーブされません"},
+    {Text::StoreUnusable, "セーブデータを開けません\n進行はセーブされません"},
     {Text::NoSavedGame, "セーブデータがありません。「はじめから」を選んでください"},
     {Text::ItemFound, "「{}」を手に入れた"},
     {Text::Item1, "鶴の駒"},
