@@ -33,9 +33,11 @@ TEST(GameFont, DrawsEveryCharacterOfTheMessagesTable) {
   if (!font) GTEST_SKIP() << "the build has no font: " << TTF_GetError();
   for (int id = 0; id < static_cast<int>(Text::Count); ++id) {
     const std::string& line = text(static_cast<Text>(id));
-    for (char32_t cp : code_points(line))
+    for (char32_t cp : code_points(line)) {
+      if (cp == U'\n') continue;  // a line break, not a glyph
       EXPECT_TRUE(TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp))) << "U+" << std::hex << static_cast<unsigned>(cp)
                                                                         << " of \"" << line << "\"";
+    }
   }
   TTF_CloseFont(font);
   TTF_Quit();
