@@ -12,17 +12,16 @@ struct Row {
   std::string ja;
 };
 
-// A line break splits a text where it reads best on a phone's width.
 const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
-    {Text::SaveFailed, "セーブできません\nあとでもう一度ためします"},
+    {Text::SaveFailed, "セーブできません。あとでもう一度ためします"},
     {Text::SaveWorksAgain, "セーブできるようになりました"},
-    {Text::ReadOnly, "セーブデータは読むだけです\n進行はセーブされません"},
-    {Text::SecondCopy, "ゲームがもう一つ開いています\n進行はセーブされません"},
-    {Text::StoreDamaged, "セーブデータがこわれていました\n別に取っておき、はじめからです"},
-    {Text::StoreSalvaged, "セーブデータがこわれていました\n読めた所から続けます"},
-    {Text::StoreNewer, "新しい版のセーブデータです\n進行はセーブされません"},
-    {Text::StoreForeign, "セーブの場所に別のファイルがあります\n進行はセーブされません"},
-    {Text::StoreUnusable, "セーブデータを開けません\n進行はセーブされません"},
+    {Text::ReadOnly, "セーブデータは読むだけです。進行はセーブされません"},
+    {Text::SecondCopy, "ゲームがもう一つ開いています。進行はセーブされません"},
+    {Text::StoreDamaged, "セーブデータがこわれていました。別に取っておき、はじめからです"},
+    {Text::StoreSalvaged, "セーブデータがこわれていました。読めた所から続けます"},
+    {Text::StoreNewer, "新しい版のセーブデータです。進行はセーブされません"},
+    {Text::StoreForeign, "セーブの場所に別のファイルがあります。進行はセーブされません"},
+    {Text::StoreUnusable, "セーブデータを開けません。進行はセーブされません"},
     {Text::NoSavedGame, "セーブデータがありません。「はじめから」を選んでください"},
     {Text::ItemFound, "「{}」を手に入れた"},
     {Text::Item1, "鶴の駒"},
@@ -71,13 +70,55 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::CueRoomClosed, "もうこの部屋に用はない"},
 }};
 
+struct Current {
+  Language language = Language::Japanese;
+  Catalogue catalogue;
+};
+
+Current& current() {
+  static Current state;
+  return state;
+}
+
 }  // namespace
 
-const std::string& text(Text id) {
+const std::string& japanese_text(Text id) {
   for (const Row& row : kTexts)
     if (row.id == id) return row.ja;
   static const std::string missing = "?";
   return missing;
+}
+
+const std::string& text(Text id) {
+  const std::string& ja = japanese_text(id);
+  if (current().language == Language::Japanese) return ja;
+  const std::string* translated = current().catalogue.find("", ja);
+  return translated ? *translated : ja;
+}
+
+void set_text_language(Language language, Catalogue catalogue) {
+  current().language = language;
+  current().catalogue = std::move(catalogue);
+}
+
+Language text_language() { return current().language; }
+
+Language chosen_language(const Settings& settings, const std::vector<std::string>& locales) {
+  switch (settings.get(kLanguageSetting, 0)) {
+    case 1: return Language::Japanese;
+    case 2: return Language::English;
+    default: return language_for_locales(locales);
+  }
+}
+
+void keep_language(Settings& settings, Language language) {
+  settings.set(kLanguageSetting, language == Language::English ? 2 : 1);
+}
+
+bool read_language(const std::string& content_dir, Language language, Catalogue& catalogue, std::string& error) {
+  catalogue = {};
+  if (language == Language::Japanese) return true;
+  return catalogue.read(content_dir + "/locale/" + language_code(language) + ".po", error);
 }
 
 std::string text(Text id, const std::string& value) {

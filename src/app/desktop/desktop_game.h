@@ -45,6 +45,9 @@ class DesktopGame {
   // anything visible changed.
   void step(float seconds);
   void show_dev_overlay();
+  // Puts the texts into the player's language: --lang (which is kept),
+  // else the setting, else the system's preferred locales.
+  void choose_language();
   void handle_event(const SDL_Event& event);
   // Draws the canvas into the window and shows it, when anything visible
   // changed since the last time (or always with `force`).

@@ -93,6 +93,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, const
         return std::nullopt;
       }
       after_given = true;
+    } else if (arg == "--lang") {
+      if (!value(v)) return std::nullopt;
+      if (v != "ja" && v != "en") {
+        error = "--lang takes ja or en, not '" + v + "'";
+        return std::nullopt;
+      }
+      o.lang = v;
     } else if (arg == "--windowed") {
       if (!value(v)) return std::nullopt;
       if (!parse_window_size(v, o.window_width, o.window_height)) {
@@ -133,6 +140,8 @@ std::string usage_text(const std::string& store_path) {
     << ")\n"
        "  --scene NAME           start in this scene (default: TitleScene)\n"
        "  --mute                 start silent (M toggles the sound)\n"
+       "  --lang ja|en           the game's language, kept for later games (default: the\n"
+       "                         system's: Japanese for Japanese, else English)\n"
        "  --no-ads               show no house adverts\n"
        "  --dev                  show the developer overlay (reset progress, open the first\n"
        "                         locks, the name of the current view)\n"
