@@ -191,7 +191,9 @@ int DesktopGame::open() {
 void DesktopGame::choose_language() {
   Settings& settings = engine_->settings();
   Language language = Language::Japanese;
+  // --lang is kept once, at start; later the menu's switch decides.
   if (language_from_code(options_.lang, language)) keep_language(settings, language);
+  options_.lang.clear();
   std::vector<std::string> locales;
   if (SDL_Locale* preferred = SDL_GetPreferredLocales()) {
     for (SDL_Locale* l = preferred; l->language; ++l) locales.emplace_back(l->language);
@@ -207,7 +209,15 @@ void DesktopGame::choose_language() {
     err_ << "karakuri: " << error << "\n";
   }
   set_text_language(language, std::move(catalogue));
-  scene_renderer_->set_picture_language(language == Language::Japanese ? "" : language_code(language));
+  follow_text_language();
+}
+
+void DesktopGame::follow_text_language() {
+  if (picture_language_ == text_language() && pictures_follow_) return;
+  picture_language_ = text_language();
+  pictures_follow_ = true;
+  scene_renderer_->set_picture_language(picture_language_ == Language::Japanese ? "" : language_code(picture_language_));
+  force_redraw_ = true;
 }
 
 // The developer overlay is part of the game scene's data, hidden unless the
@@ -492,6 +502,7 @@ void DesktopGame::pump() {
 void DesktopGame::step(float seconds) {
   engine_->set_frame_time(seconds);
   engine_->frame();
+  follow_text_language();  // the menu's language switch may have turned
   if (mixer_) mixer_->refresh();  // voices turned down for a burst come back up
   show_dev_overlay();
   ads_.update(engine_->now());
