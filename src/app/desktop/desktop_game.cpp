@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -32,6 +37,20 @@ constexpr int kMaxMessages = 4;
 
 double seconds_now() {
   return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// For the start-up figures (scripts/bench): with KARAKURI_REPORT_FIRST_FRAME
+// set, the moment the first frame is on screen goes to standard error, on
+// the monotonic clock, so the caller can measure from its own start.
+void note_first_frame() {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  if (!std::getenv("KARAKURI_REPORT_FIRST_FRAME")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stderr, "karakuri: first frame at %lld ns\n",
+               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
 }
 
 // Waits until `deadline` (seconds_now() time), handling the events that
@@ -90,6 +109,14 @@ std::string DesktopGame::default_store_path() {
 // ---- Opening ----
 
 int DesktopGame::open() {
+#ifdef __GLIBC__
+  // Picture pixels come and go in blocks of a megabyte or more as views are
+  // visited. A fixed threshold keeps every such block in its own mapping,
+  // given back to the system when the picture is released; glibc would
+  // otherwise raise the threshold after the first few and keep the freed
+  // blocks in its heap, so memory would only ever grow.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   const bool interactive = options_.screenshot.empty() && options_.contact_sheet.empty();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as mouse events (in canvas units, through the logical
@@ -97,6 +124,17 @@ int DesktopGame::open() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+#if !defined(__ANDROID__) && !defined(__IPHONEOS__) && !defined(__EMSCRIPTEN__)
+  // On the desktop SDL's software renderer draws this game well: it redraws
+  // only frames that changed, and while something animates the still layers
+  // come from one kept texture. It starts much sooner and holds far less
+  // memory than a software OpenGL (Mesa's llvmpipe, as under Xvfb or without
+  // a GPU driver), and asking for no accelerated window framebuffer keeps
+  // SDL from loading OpenGL just to probe it. The environment variables
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     err_ << "karakuri: cannot start SDL: " << SDL_GetError() << "\n";
     return 1;
@@ -320,6 +358,7 @@ bool DesktopGame::redraw(bool force) {
   // A picture that failed just now gets its message on screen at once.
   if (collect_messages()) render_canvas();
   SDL_RenderPresent(renderer_);
+  note_first_frame();
   drawn_scene_revision_ = SceneObject::visual_revision();
   drawn_ads_revision_ = ads_.revision();
   drawn_message_revision_ = message_revision_;

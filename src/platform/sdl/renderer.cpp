@@ -17,11 +17,12 @@ namespace {
 
 constexpr float kHalfWidth = 360;
 constexpr float kHalfHeight = 640;
-// Picture textures kept loaded, at one pixel per canvas unit; the least
-// recently drawn go first, and what the current frame draws always stays.
-// A view of the stage is about 2.4 MB at 1x (four times that at 2x), so this
-// holds the current view and the few around it while memory stays flat.
-constexpr std::size_t kTextureBudget1x = std::size_t{24} << 20;
+// Picture textures kept loaded, at one pixel per canvas unit (four times
+// this at 2x); the least recently drawn go first, and what the current frame
+// draws always stays. A view of the stage is about 1.7 MB at 1x, so this
+// holds the current view and about the one the player just left, and memory
+// stays flat however many views are visited.
+constexpr std::size_t kTextureBudget1x = std::size_t{4} << 20;
 constexpr std::size_t kTextCacheSize = 256;
 
 SDL_FRect to_sdl(const Rect& r) {
@@ -157,7 +158,14 @@ void SceneRenderer::flush_frame() {
         SDL_DestroyTexture(still_);
         still_ = nullptr;
       }
-      if (!still_) still_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (!still_) {
+        // The renderer's own first format, so copying the texture to the
+        // screen converts nothing.
+        SDL_RendererInfo info;
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0) format = info.texture_formats[0];
+        still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+      }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
         SDL_RenderSetScale(renderer_, density, density);
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -182,6 +190,11 @@ void SceneRenderer::flush_frame() {
     drawn_from_cache_ = static_cast<int>(from);
   }
   for (std::size_t i = from; i < frame_.size(); ++i) perform(frame_[i]);
+  // Nothing animates now: the canvas-sized texture is not kept for later.
+  if (still_ && still_draws_.empty()) {
+    SDL_DestroyTexture(still_);
+    still_ = nullptr;
+  }
   last_frame_.swap(frame_);
 }
 
