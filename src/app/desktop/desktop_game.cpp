@@ -349,6 +349,7 @@ void DesktopGame::render_canvas() {
 }
 
 bool DesktopGame::redraw(bool force) {
+  follow_text_language();  // the menu's language switch may have turned
   if (!force && !force_redraw_ && drawn_scene_revision_ == SceneObject::visual_revision() &&
       drawn_ads_revision_ == ads_.revision() && drawn_message_revision_ == message_revision_ &&
       drawn_banner_revision_ == banner_.revision())
@@ -368,6 +369,7 @@ bool DesktopGame::redraw(bool force) {
 }
 
 SDL_Surface* DesktopGame::capture() {
+  follow_text_language();
   SDL_Texture* target =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
   if (!target) {
@@ -541,7 +543,6 @@ void DesktopGame::pump() {
 void DesktopGame::step(float seconds) {
   engine_->set_frame_time(seconds);
   engine_->frame();
-  follow_text_language();  // the menu's language switch may have turned
   if (mixer_) mixer_->refresh();  // voices turned down for a burst come back up
   show_dev_overlay();
   ads_.update(engine_->now());
