@@ -6,9 +6,6 @@
 
 #include "platform/content.h"
 
-#ifndef KARAKURI_ASSET_DIR
-#define KARAKURI_ASSET_DIR "assets"
-#endif
 #ifndef KARAKURI_VERSION
 #define KARAKURI_VERSION "0"
 #endif
@@ -17,8 +14,9 @@ namespace karakuri::desktop {
 
 Options default_options() {
   Options o;
-  o.content_dir = default_content_dir();
-  o.asset_dir = KARAKURI_ASSET_DIR;
+  DataPlaces places = default_data_places();
+  o.content_dir = places.content;
+  o.asset_dir = places.assets;
   return o;
 }
 
@@ -133,8 +131,11 @@ std::string usage_text(const std::string& store_path) {
   s << "usage: karakuri [OPTIONS]\n"
        "Plays karakuri, a room-escape game, in a window.\n"
        "\n"
-       "  --content DIR          scene data folder (default: the source tree's content/)\n"
-       "  --assets DIR           rendered pictures and sounds (default: the build's assets/)\n"
+       "  --content DIR          scene data folder (default: the source tree's content/ in a build\n"
+       "                         tree, else ../share/karakuri/content beside the executable or\n"
+       "                         karakuri/content in $XDG_DATA_DIRS)\n"
+       "  --assets DIR           rendered pictures and sounds (default: the build's assets/, or\n"
+       "                         assets/ beside the content folder when installed)\n"
        "  --store PATH           the saved game (default: "
     << store_path
     << ")\n"
