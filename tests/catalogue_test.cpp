@@ -3,7 +3,9 @@
 // template, every entry of the template translated in every language).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,44 @@ TEST_F(ContentCatalogues, MessagesFollowTheLanguageAndFallBackToJapanese) {
 
   set_text_language(Language::Japanese, {});
   EXPECT_EQ(text(Text::Item8), japanese_text(Text::Item8));
+}
+
+TEST_F(ContentCatalogues, TheSwitchReadsTheOtherLanguagesCatalogue) {
+  Settings settings;
+  set_text_language(Language::Japanese, {});
+  std::string error;
+  ASSERT_TRUE(switch_language(settings, kContent, error)) << error;
+  EXPECT_EQ(text_language(), Language::English);
+  EXPECT_NE(text(Text::CueLocked), japanese_text(Text::CueLocked));
+  ASSERT_TRUE(switch_language(settings, kContent, error)) << error;
+  EXPECT_EQ(text(Text::CueLocked), japanese_text(Text::CueLocked));
+  EXPECT_EQ(chosen_language(settings, {"en"}), Language::Japanese);
+}
+
+// The English renderings of the pictures (made by the build from the
+// picture sources and en.po) hold the catalogue's English in place of the
+// Japanese, for every text the catalogue translates.
+TEST_F(ContentCatalogues, EnglishPicturesHoldTheCataloguesWords) {
+  Catalogue en = read("en.po");
+  std::set<std::string> pictures;
+  for (const CatalogueEntry& e : en.entries())
+    if (!e.context.empty()) pictures.insert(e.context);
+  for (const char* needed : {"title/title_bg", "title/button_newgame", "title/check_panel", "menu/panel"})
+    EXPECT_TRUE(pictures.count(needed)) << needed << " has no English texts";
+  for (const std::string& picture : pictures) {
+    std::ifstream in(std::string(KARAKURI_RENDER_DIR) + "/svg-en/" + picture + ".svg");
+    if (!in) {
+      ADD_FAILURE() << "no English rendering of " << picture << " (were the assets built?)";
+      continue;
+    }
+    std::ostringstream svg;
+    svg << in.rdbuf();
+    for (const CatalogueEntry& e : en.entries()) {
+      if (e.context != picture || e.text.empty()) continue;
+      EXPECT_NE(svg.str().find(">" + e.text + "<"), std::string::npos) << picture << " lacks \"" << e.text << "\"";
+      EXPECT_EQ(svg.str().find(">" + e.id + "<"), std::string::npos) << picture << " still says \"" << e.id << "\"";
+    }
+  }
 }
 
 }  // namespace

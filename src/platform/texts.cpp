@@ -115,6 +115,15 @@ void keep_language(Settings& settings, Language language) {
   settings.set(kLanguageSetting, language == Language::English ? 2 : 1);
 }
 
+bool switch_language(Settings& settings, const std::string& content_dir, std::string& error) {
+  Language next = text_language() == Language::Japanese ? Language::English : Language::Japanese;
+  keep_language(settings, next);
+  Catalogue catalogue;
+  bool read = read_language(content_dir, next, catalogue, error);
+  set_text_language(next, std::move(catalogue));
+  return read;
+}
+
 bool read_language(const std::string& content_dir, Language language, Catalogue& catalogue, std::string& error) {
   catalogue = {};
   if (language == Language::Japanese) return true;

@@ -70,6 +70,11 @@ inline constexpr const char* kLanguageSetting = "language";
 Language chosen_language(const Settings& settings, const std::vector<std::string>& locales);
 void keep_language(Settings& settings, Language language);
 
+// The menu's language switch: the other language from now on, kept in
+// `settings`, its catalogue read from `content_dir`. On a fault (a catalogue
+// that cannot be read) returns false with `error`; what was read serves.
+bool switch_language(Settings& settings, const std::string& content_dir, std::string& error);
+
 bool read_language(const std::string& content_dir, Language language, Catalogue& catalogue, std::string& error);
 
 }  // namespace karakuri

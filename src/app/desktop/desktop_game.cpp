@@ -229,7 +229,9 @@ int DesktopGame::open() {
 void DesktopGame::choose_language() {
   Settings& settings = engine_->settings();
   Language language = Language::Japanese;
+  // --lang is kept once, at start; later the menu's switch decides.
   if (language_from_code(options_.lang, language)) keep_language(settings, language);
+  options_.lang.clear();
   std::vector<std::string> locales;
   if (SDL_Locale* preferred = SDL_GetPreferredLocales()) {
     for (SDL_Locale* l = preferred; l->language; ++l) locales.emplace_back(l->language);
@@ -245,7 +247,15 @@ void DesktopGame::choose_language() {
     err_ << "karakuri: " << error << "\n";
   }
   set_text_language(language, std::move(catalogue));
-  scene_renderer_->set_picture_language(language == Language::Japanese ? "" : language_code(language));
+  follow_text_language();
+}
+
+void DesktopGame::follow_text_language() {
+  if (picture_language_ == text_language() && pictures_follow_) return;
+  picture_language_ = text_language();
+  pictures_follow_ = true;
+  scene_renderer_->set_picture_language(picture_language_ == Language::Japanese ? "" : language_code(picture_language_));
+  force_redraw_ = true;
 }
 
 // The developer overlay is part of the game scene's data, hidden unless the
@@ -339,6 +349,7 @@ void DesktopGame::render_canvas() {
 }
 
 bool DesktopGame::redraw(bool force) {
+  follow_text_language();  // the menu's language switch may have turned
   if (!force && !force_redraw_ && drawn_scene_revision_ == SceneObject::visual_revision() &&
       drawn_ads_revision_ == ads_.revision() && drawn_message_revision_ == message_revision_ &&
       drawn_banner_revision_ == banner_.revision())
@@ -358,6 +369,7 @@ bool DesktopGame::redraw(bool force) {
 }
 
 SDL_Surface* DesktopGame::capture() {
+  follow_text_language();
   SDL_Texture* target =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
   if (!target) {

@@ -12,6 +12,7 @@
 
 #include "app/desktop/house_ads.h"
 #include "app/desktop/options.h"
+#include "platform/catalogue.h"
 #include "platform/engine.h"
 #include "platform/sdl/links.h"
 
@@ -48,6 +49,8 @@ class DesktopGame {
   // Puts the texts into the player's language: --lang (which is kept),
   // else the setting, else the system's preferred locales.
   void choose_language();
+  // Draws the pictures of the texts' language (after the menu's switch).
+  void follow_text_language();
   void handle_event(const SDL_Event& event);
   // Draws the canvas into the window and shows it, when anything visible
   // changed since the last time (or always with `force`).
@@ -130,6 +133,8 @@ class DesktopGame {
   std::uint64_t drawn_message_revision_ = ~std::uint64_t{0};
   std::uint64_t drawn_banner_revision_ = ~std::uint64_t{0};
   bool force_redraw_ = true;
+  Language picture_language_ = Language::Japanese;
+  bool pictures_follow_ = false;  // set_picture_language has been called
   bool background_ = false;
   bool quit_ = false;
 
