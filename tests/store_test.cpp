@@ -106,6 +106,31 @@ TEST(Store, KeysWithQuotesAreDataNotSql) {
   EXPECT_EQ(store.get("KEY_A", 0), 1);
 }
 
+// A file name is never read as URI parameters: "?" and "#" in it name the
+// file, and "%" is not an escape.
+TEST(Store, FileNamesWithUriCharactersOpenAsThemselves) {
+  TempDir dir;
+  for (const char* name : {"a?mode=memory.db", "b#frag.db", "c%41.db", "plain.db"}) {
+    const std::string path = dir.file(name);
+    {
+      SqliteStore store(path);
+      store.set("KEY_A", 7);
+      store.commit();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(sqlite_uri(path, "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                              nullptr),
+              SQLITE_OK)
+        << name;
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = 'KEY_A'", -1, &q, nullptr), SQLITE_OK) << name;
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW) << name;
+    EXPECT_EQ(sqlite3_column_int(q, 0), 7) << name;
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+  }
+}
+
 TEST(Store, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
   TempDir dir;
   std::string path = dir.file("save.db");

@@ -1,4 +1,5 @@
 // karakuri-sim: runs a script against the headless engine.
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "app/script_runner.h"
 #include "game/components.h"
 #include "platform/engine.h"
+#include "platform/store.h"
 #ifndef KARAKURI_SIM_WITHOUT_GAME
 #include <sqlite3.h>
 
@@ -41,7 +43,7 @@ const char* kUsage =
 // Reads a saved game without writing to it (not even a journal).
 bool read_saved_game(const std::string& path, karakuri::Store& store, std::string& error) {
   sqlite3* db = nullptr;
-  std::string uri = "file:" + path + "?mode=ro";
+  std::string uri = karakuri::sqlite_uri(path, "?mode=ro");
   if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
     error = "cannot open the saved game " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
@@ -52,9 +54,19 @@ bool read_saved_game(const std::string& path, karakuri::Store& store, std::strin
   int rc = SQLITE_DONE;
   while (ok && (rc = sqlite3_step(query)) == SQLITE_ROW) {
     const unsigned char* key = sqlite3_column_text(query, 0);
-    if (key) store.set(reinterpret_cast<const char*>(key), sqlite3_column_int(query, 1));
+    if (!key) continue;
+    // A value that is not a 32-bit integer is refused, as the game refuses
+    // it, rather than read as some other number.
+    const std::int64_t value = sqlite3_column_int64(query, 1);
+    if (sqlite3_column_type(query, 1) != SQLITE_INTEGER || value < INT32_MIN || value > INT32_MAX) {
+      error = "the saved game " + path + " holds a value that is not an integer for " +
+              reinterpret_cast<const char*>(key);
+      break;
+    }
+    store.set(reinterpret_cast<const char*>(key), static_cast<std::int32_t>(value));
   }
-  if (!ok || rc != SQLITE_DONE) error = "cannot read the saved game " + path + ": " + sqlite3_errmsg(db);
+  if (error.empty() && (!ok || rc != SQLITE_DONE))
+    error = "cannot read the saved game " + path + ": " + sqlite3_errmsg(db);
   sqlite3_finalize(query);
   sqlite3_close(db);
   store.commit();

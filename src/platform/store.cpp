@@ -211,21 +211,6 @@ std::string column_text(sqlite3_stmt* st, int column) {
 
 bool writable(const fs::path& p) { return ::access(p.c_str(), W_OK) == 0; }
 
-// A file name as an SQLite URI, with `query` after it.
-std::string uri_of(const std::string& path, const char* query) {
-  std::string uri = "file:";
-  for (char c : path) {
-    if (c == '%' || c == '?' || c == '#') {
-      static const char* hex = "0123456789ABCDEF";
-      uri += '%';
-      uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
-      uri += hex[static_cast<unsigned char>(c) & 0xf];
-    } else {
-      uri += c;
-    }
-  }
-  return uri + query;
-}
 
 // From a damaged file, keeps only the rows that the key's index finds with
 // the same value: a bit flipped in a key (KEY_T16OPEN read as KEY_T16OPE^)
@@ -250,6 +235,21 @@ void keep_indexed(sqlite3* db, Rows& rows) {
 }
 
 }  // namespace
+
+std::string sqlite_uri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+      uri += hex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + query;
+}
 
 struct SqliteStore::Found {
   enum Kind { New, Whole, Damaged, Foreign, Newer, Unreadable } kind = New;
@@ -364,7 +364,7 @@ SqliteStore::Found SqliteStore::inspect(bool may_write) {
     // it reads through, so read the file as it is, which is all there is.
     sqlite3_close(db);
     db = nullptr;
-    if (sqlite3_open_v2(uri_of(path_, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs_) ==
+    if (sqlite3_open_v2(sqlite_uri(path_, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs_) ==
         SQLITE_OK)
       app_id = query_int(db, "PRAGMA application_id", rc);
   }

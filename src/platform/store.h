@@ -29,6 +29,11 @@ struct sqlite3_stmt;
 
 namespace karakuri {
 
+// A file name as an SQLite URI with `query` ("?mode=ro") after it: the
+// characters a URI gives meaning to (%, ?, #) are escaped, so that no file
+// name can add or cut off URI parameters.
+std::string sqlite_uri(const std::string& path, const char* query);
+
 class Store {
  public:
   using Slot = std::size_t;
