@@ -1,6 +1,8 @@
 // What one frame of the game scene costs with nothing happening: the three
 // controllers' frame ticks (which write all 93 saved keys every frame) and
-// the store's end-of-frame commit, plus the saved-key walk on its own.
+// the store's end-of-frame commit, on a bare fixture and on the real game
+// scene, idle and with one saved value changing; plus the saved-key walk on
+// its own.
 #include <benchmark/benchmark.h>
 
 #include "explore/move_manager.h"
@@ -21,6 +23,47 @@ void BM_IdleGameFrame(benchmark::State& state) {
   for (auto _ : state) h.engine.frame();
 }
 BENCHMARK(BM_IdleGameFrame);
+
+// The real game scene, with every object the content holds.
+void BM_IdleRealGameFrame(benchmark::State& state) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  std::string error;
+  if (!h.engine.load_scene("GameScene", &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  h.engine.frame();
+  for (auto _ : state) h.engine.frame();
+}
+BENCHMARK(BM_IdleRealGameFrame);
+
+// The same with one saved value flipping every frame, so each frame writes
+// and commits one change.
+void BM_ChangedValueRealGameFrame(benchmark::State& state) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  std::string error;
+  if (!h.engine.load_scene("GameScene", &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto* move = h.engine.find("MoveManager");
+  karakuri::Component* controller = move ? move->components().front().get() : nullptr;
+  const karakuri::Field* field = nullptr;
+  if (controller)
+    for (const karakuri::Field& f : controller->fields())
+      if (f.name == "t1open") field = &f;
+  if (!field) {
+    state.SkipWithError("no MoveManager.t1open in the game scene");
+    return;
+  }
+  auto* value = static_cast<std::int32_t*>(field->target);
+  h.engine.frame();
+  for (auto _ : state) {
+    *value ^= 1;
+    h.engine.frame();
+  }
+}
+BENCHMARK(BM_ChangedValueRealGameFrame);
 
 // The per-frame save of 93 keys through slots resolved once, against the
 // same through lookups by key text.

@@ -42,13 +42,13 @@ TEST(Banner, RequestedAtCreationAndDestroyedOnlyOnceTheDoorIsUnlocked) {
 std::string two_scene_content() {
   return testing::scratch_content(
       "ads", {{"GameScene", R"({"objects": [
-    {"name": "AdMobBanner", "components": [{"type": "AdMobBanner", "fields": {"Android_Banner": "unit-banner"}}]},
-    {"name": "MoveManager", "components": [{"type": "MoveManager"}]}]})"},
+    {"name": "AdMobBanner", "components": [{"type": "AdMobBanner", "fields": {"conect": "MoveManager", "Android_Banner": "unit-banner"}}]},
+    )" + testing::whole_controller_json("MoveManager") + "]}"},
               {"TitleScene", R"({"objects": [{"name": "TitleManager"}]})"}});
 }
 
 TEST(Banner, LaterGameScenesReuseTheFirstHolder) {
-  testing::Harness h{two_scene_content()};
+  testing::Harness h{two_scene_content(), true};
   ASSERT_TRUE(h.engine.load_scene("GameScene"));
   AdMobBanner* banner = h.engine.find("AdMobBanner")->component<AdMobBanner>();
 

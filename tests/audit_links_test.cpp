@@ -62,7 +62,7 @@ const Link kLinks[] = {
        s.other_bp.buttonNo = 5;
        s.press("MoveManager", "AButton_Pass_Open1");
      },
-     [](Scene& s) { return s.mm.t1open == 1 && s.other_bp.buttonNo == 0; }},
+     [](Scene& s) { return s.mm.topen[1] == 1 && s.other_bp.buttonNo == 0; }},
     {"a zoom spot reads Panel2_In through conect2",
      [](Scene& s) {
        s.mm.conect2 = &s.h.object("OtherItems");
@@ -78,17 +78,17 @@ const Link kLinks[] = {
        s.press("MoveManager", "AAUzumakipassopen");
      },
      [](Scene& s) { return s.mm.wallNo == "UZUMAKIPASSOPEN"; }},
-    {"the last gate reads tama4_In through conect2",
+    {"the last gate reads tama_In[4] through conect2",
      [](Scene& s) {
        s.mm.conect2 = &s.h.object("OtherItems");
-       s.other_im.tama4_In = 1;
+       s.other_im.tama_In[4] = 1;
        s.press("MoveManager", "AAALastopne");
      },
      [](Scene& s) { return s.mm.NoBack_In == 1; }},
     {"the hidden scroll reads items 12 and 17 and the selection through conect2",
      [](Scene& s) {
        s.mm.conect2 = &s.h.object("OtherItems");
-       s.other_im.haveItem12 = s.other_im.haveItem17 = 1;
+       s.other_im.haveItem[12] = s.other_im.haveItem[17] = 1;
        s.other_im.item_Flame_Set = 2;
        s.press("MoveManager", "AAAKakeziku2");
      },
@@ -97,22 +97,22 @@ const Link kLinks[] = {
      [](Scene& s) {
        s.mm.conect2 = &s.h.object("OtherItems");
        s.other_im.Coin_In = {3, 2, 1};
-       s.other_im.tama_In = 1;
+       s.other_im.tama_In[1] = 1;
        s.press("MoveManager", "AButton_Pass_Open7");
      },
-     [](Scene& s) { return s.mm.t7open == 1; }},
+     [](Scene& s) { return s.mm.topen[7] == 1; }},
     {"lock 11 reads item 9 through conect2",
      [](Scene& s) {
        s.mm.conect2 = &s.h.object("OtherItems");
-       s.other_im.haveItem9 = 1;
+       s.other_im.haveItem[9] = 1;
        s.bp.buttonNo = 1;
        s.press("MoveManager", "AButton_Pass_Open11");
      },
-     [](Scene& s) { return s.mm.t11open == 1; }},
+     [](Scene& s) { return s.mm.topen[11] == 1; }},
     {"the last door reads item 18 and the selection through conect2",
      [](Scene& s) {
        s.mm.conect2 = &s.h.object("OtherItems");
-       s.other_im.haveItem18 = 1;
+       s.other_im.haveItem[18] = 1;
        s.other_im.item_Flame_Set = 8;
        s.press("MoveManager", "AApushButton_Door");
      },
@@ -120,7 +120,7 @@ const Link kLinks[] = {
     {"the coin spots read t7open through conect",
      [](Scene& s) {
        s.im.conect = &s.h.object("OtherMove");
-       s.other_mm.t7open = 1;
+       s.other_mm.topen[7] = 1;
        s.im.item_Flame_Set = 6;
        s.press("ItemManager", "Push_Coin_1");
      },
@@ -128,6 +128,7 @@ const Link kLinks[] = {
     {"the fan raises NoBack_In of the exploration controller conect names now",
      [](Scene& s) {
        s.im.conect = &s.h.object("OtherMove");
+       s.im.haveItem[9] = 1;
        s.im.item_Flame_Set = 9;
        s.press("ItemManager", "AUtiwa_ari");
      },
@@ -136,22 +137,22 @@ const Link kLinks[] = {
      [](Scene& s) {
        s.im.conect = &s.h.object("OtherMove");
        s.other_mm.door = 1;
-       s.im.haveItem8 = s.im.haveItem18 = 1;
+       s.im.haveItem[8] = s.im.haveItem[18] = 1;
        s.h.frames(1);
      },
      [](Scene& s) { return s.im.Item_Kesi[7]->active(); }},
     {"the used-up mark of slot 9 reads t11open through conect",
      [](Scene& s) {
        s.im.conect = &s.h.object("OtherMove");
-       s.other_mm.t11open = 1;
-       s.im.haveItem17 = 1;
+       s.other_mm.topen[11] = 1;
+       s.im.haveItem[17] = 1;
        s.h.frames(1);
      },
      [](Scene& s) { return s.im.Item_Kesi[8]->active(); }},
     {"a puzzle's lock gate reads the lock flag through conect",
      [](Scene& s) {
        s.bp.conect = &s.h.object("OtherMove");
-       s.other_mm.t1open = 1;
+       s.other_mm.topen[1] = 1;
        s.press("ButtonPassManager", "Push_Candle_1");
      },
      [](Scene& s) { return s.bp.Candle_In[0] == 0 && s.bp.buttonNo == 0; }},

@@ -9,6 +9,7 @@
 
 #include "support/fixture.h"
 #include "support/probe.h"
+#include "platform/texts.h"
 
 namespace karakuri::testing {
 namespace {
@@ -150,25 +151,40 @@ TEST_F(EngineScene, FieldsAreFilledFromTheSceneAndSettings) {
 
 struct LoaderCase {
   const char* what;
-  const char* scene;       // the objects of a scene file
-  const char* message;     // part of the error
+  const char* scene;             // the objects of a scene file
+  const char* message;           // part of the error
+  const char* part = nullptr;    // scenes/part.json, if the case needs one
+  const char* file = "Bad.json";  // the file the error names
   friend void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.what; }
+};
+
+// A component whose fields the scene must give: a reference and a list of
+// at least two objects.
+struct Needy : Component {
+  SceneObject* door = nullptr;
+  std::vector<SceneObject*> parts;
+  Needy() : Component("Needy") {
+    declare("door", door);
+    declare("parts", parts, 2);
+  }
 };
 
 class LoaderErrors : public ::testing::TestWithParam<LoaderCase> {};
 
 TEST_P(LoaderErrors, AreReportedWithFileObjectAndField) {
   register_probe();
+  ComponentRegistry::instance().add("Needy", [] { return std::make_unique<Needy>(); });
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("karakuri-loader-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   fs::copy(kEngineContent + "/pictures", dir / "pictures", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   fs::copy(kEngineContent + "/sounds", dir / "sounds", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   std::ofstream(dir / "scenes" / "Bad.json") << GetParam().scene;
+  if (GetParam().part) std::ofstream(dir / "scenes" / "part.json") << GetParam().part;
   Harness h(dir.string());
   std::string error;
   EXPECT_FALSE(h.engine.load_scene("Bad", &error));
-  EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
+  EXPECT_NE(error.find(GetParam().file), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
   fs::remove_all(dir);
 }
@@ -202,7 +218,22 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"missing setting",
                    R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"label": {"setting": "nope"}}}]}]})",
                    "no setting 'nope'"},
-        LoaderCase{"broken JSON", R"({"objects": [)", "not valid JSON"}),
+        LoaderCase{"broken JSON", R"({"objects": [)", "not valid JSON"},
+        LoaderCase{"absent field",
+                   R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"parts": ["N", "N"]}}]}]})",
+                   "object 'N', field 'door': missing: 'Needy' needs this field"},
+        LoaderCase{"null for a needed field",
+                   R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"door": null, "parts": ["N", "N"]}}]}]})",
+                   "object 'N', field 'door': 'Needy' needs this field"},
+        LoaderCase{"short object list",
+                   R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"door": "N", "parts": ["N"]}}]}]})",
+                   "object 'N', field 'parts': has 1 objects; at least 2 are needed"},
+        LoaderCase{"include nested too deep", R"({"objects": [{"include": "part"}]})", "include each other too deeply",
+                   R"({"objects": [{"include": "part"}]})", "part.json"},
+        LoaderCase{"include outside the content folder", R"({"objects": [{"include": "../settings"}]})",
+                   "field 'include': expected the name of a scene part under scenes/"},
+        LoaderCase{"include by absolute path", R"({"objects": [{"include": "/etc/passwd"}]})",
+                   "field 'include': expected the name of a scene part under scenes/"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name)
@@ -239,3 +270,30 @@ TEST_F(EngineScene, ClickFailsWhenSomethingElseTakesTheTap) {
 
 }  // namespace
 }  // namespace karakuri::testing
+
+namespace karakuri {
+namespace {
+
+TEST(Messages, TheBannerShowsTheNewestForItsTimeFromWhenItIsFirstDrawn) {
+  MessageBanner banner;
+  EXPECT_EQ(banner.visible(0), "");
+  banner.show("one");
+  banner.show("two");
+  EXPECT_EQ(banner.visible(10), "two");  // first drawn at 10
+  EXPECT_EQ(banner.visible(10 + MessageBanner::kSeconds - 0.1), "two");
+  std::uint64_t showing = banner.revision();
+  EXPECT_EQ(banner.visible(10 + MessageBanner::kSeconds), "");
+  EXPECT_NE(banner.revision(), showing);
+  banner.show("three");
+  EXPECT_EQ(banner.visible(100), "three");
+}
+
+TEST(Messages, EveryPlayerTextIsWritten) {
+  for (int i = 0; i < static_cast<int>(Text::Count); ++i) {
+    const std::string& t = text(static_cast<Text>(i));
+    EXPECT_TRUE(!t.empty() && t != "?") << "no text for row " << i;
+  }
+}
+
+}  // namespace
+}  // namespace karakuri

@@ -237,15 +237,16 @@ TEST_F(NavigationTest, TurningFromEveryView) {
         left = turn.left;
       }
     stand_on(row.view);
-    bp.buttonNo = 4;
     h.press("MoveManager", "PushButtonRight");
     EXPECT_EQ(mm.wallNo, right) << row.view;
     EXPECT_EQ(mm.move->position(), stage_at(right)) << row.view;
     stand_on(row.view);
+    mm.Display();  // the player stands there with a signal left on this view
+    bp.buttonNo = 4;
     h.press("MoveManager", "PushButtonLeft");
     EXPECT_EQ(mm.wallNo, left) << row.view;
     EXPECT_EQ(mm.move->position(), stage_at(left)) << row.view;
-    EXPECT_EQ(bp.buttonNo, 4) << "turning leaves the signal alone";
+    EXPECT_EQ(bp.buttonNo, left == std::string(row.view) ? 4 : 0) << "a turn to another view drops the signal";
   }
   EXPECT_TRUE(h.sounds().empty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,26 +17,20 @@ namespace karakuri {
 namespace {
 
 struct Saved {
-  const char* key;
-  std::int32_t MoveManager::*field;
+  std::string key;
+  std::function<std::int32_t&(MoveManager&)> field;
 };
 
-const Saved kSaved[] = {
-    {"KEY_T1OPEN", &MoveManager::t1open},   {"KEY_T2OPEN", &MoveManager::t2open},
-    {"KEY_T3OPEN", &MoveManager::t3open},   {"KEY_T4OPEN", &MoveManager::t4open},
-    {"KEY_T5OPEN", &MoveManager::t5open},   {"KEY_T6OPEN", &MoveManager::t6open},
-    {"KEY_T7OPEN", &MoveManager::t7open},   {"KEY_T8OPEN", &MoveManager::t8open},
-    {"KEY_T9OPEN", &MoveManager::t9open},   {"KEY_T10OPEN", &MoveManager::t10open},
-    {"KEY_T11OPEN", &MoveManager::t11open}, {"KEY_T12OPEN", &MoveManager::t12open},
-    {"KEY_T13OPEN", &MoveManager::t13open}, {"KEY_T14OPEN", &MoveManager::t14open},
-    {"KEY_T15OPEN", &MoveManager::t15open}, {"KEY_T16OPEN", &MoveManager::t16open},
-    {"KEY_T17OPEN", &MoveManager::t17open}, {"KEY_T18OPEN", &MoveManager::t18open},
-    {"KEY_T19OPEN", &MoveManager::t19open}, {"KEY_T20OPEN", &MoveManager::t20open},
-    {"KEY_T21OPEN", &MoveManager::t21open}, {"KEY_T22OPEN", &MoveManager::t22open},
-    {"KEY_T23OPEN", &MoveManager::t23open}, {"KEY_T24OPEN", &MoveManager::t24open},
-    {"KEY_T25OPEN", &MoveManager::t25open}, {"KEY_KAKURE", &MoveManager::kakure_In},
-    {"KEY_LAST", &MoveManager::last_In},
-};
+// "KEY_T1OPEN" .. "KEY_T25OPEN" for the lock flags, then the hidden scroll
+// and the last gate.
+const std::vector<Saved> kSaved = [] {
+  std::vector<Saved> keys;
+  for (int n = 1; n <= 25; ++n)
+    keys.push_back({"KEY_T" + std::to_string(n) + "OPEN", [n](MoveManager& m) -> std::int32_t& { return m.topen[n]; }});
+  keys.push_back({"KEY_KAKURE", [](MoveManager& m) -> std::int32_t& { return m.kakure_In; }});
+  keys.push_back({"KEY_LAST", [](MoveManager& m) -> std::int32_t& { return m.last_In; }});
+  return keys;
+}();
 
 using testing::RecordingStore;
 
@@ -50,7 +45,7 @@ class ProgressTest : public ::testing::Test {
 TEST_F(ProgressTest, EmptyStoreStartsClosedOnTheFrontView) {
   mm.T4OPEN->hide();
   h.start();
-  for (const Saved& s : kSaved) EXPECT_EQ(mm.*s.field, 0) << s.key;
+  for (const Saved& s : kSaved) EXPECT_EQ(s.field(mm), 0) << s.key;
   EXPECT_EQ(mm.wallNo, "SYOMEN");
   EXPECT_FALSE(mm.T4OPEN->active());
   h.frames(1);
@@ -70,10 +65,10 @@ TEST_F(ProgressTest, OnlyAStoredOneIsRestored) {
       auto& m = fresh.add_as<MoveManager>("MoveManager");
       fresh.store.set(s.key, stored);
       fresh.start();
-      EXPECT_EQ(m.*s.field, stored == 1 ? 1 : 0);
+      EXPECT_EQ(s.field(m), stored == 1 ? 1 : 0);
       for (const Saved& other : kSaved) {
-        if (other.field != s.field) {
-          EXPECT_EQ(m.*other.field, 0) << other.key;
+        if (other.key != s.key) {
+          EXPECT_EQ(other.field(m), 0) << other.key;
         }
       }
       fresh.frames(1);
@@ -87,7 +82,7 @@ TEST_F(ProgressTest, RestoredLockFourShowsItsObjects) {
   mm.T4OPEN2->hide();
   h.store.set("KEY_T4OPEN", 1);
   h.start();
-  EXPECT_EQ(mm.t4open, 1);
+  EXPECT_EQ(mm.topen[4], 1);
   EXPECT_TRUE(mm.T4OPEN->active());
   EXPECT_TRUE(mm.T4OPEN2->active());
   EXPECT_EQ(mm.wallNo, "SYOMEN") << "the game always starts on the front view";
@@ -110,7 +105,7 @@ TEST_F(ProgressTest, EveryFrameWritesEveryKeyInOrder) {
   // Each frame's values differ from the last, so every key shows up in that
   // frame's transaction, in the order it was written.
   for (int value : {1, 0, 7}) {
-    for (const Saved& s : kSaved) mm.*s.field = value;
+    for (const Saved& s : kSaved) s.field(mm) = value;
     store.transactions.clear();
     h.frames(1);
     ASSERT_FALSE(store.transactions.empty());
@@ -126,7 +121,7 @@ TEST_F(ProgressTest, AllClearsTheSavedFieldsOnly) {
   h.store.set("KEY_T4OPEN", 1);
   h.store.set("KEY_LAST", 1);
   h.start();
-  for (const Saved& s : kSaved) mm.*s.field = 1;
+  for (const Saved& s : kSaved) s.field(mm) = 1;
   mm.NoBack_In = 1;
   mm.door = 1;
   mm.BGMOFF_In = 1;
@@ -134,7 +129,7 @@ TEST_F(ProgressTest, AllClearsTheSavedFieldsOnly) {
   h.frames(1);
   EXPECT_TRUE(mm.Last_Go->active());
   h.press("MoveManager", "All");
-  for (const Saved& s : kSaved) EXPECT_EQ(mm.*s.field, 0) << s.key;
+  for (const Saved& s : kSaved) EXPECT_EQ(s.field(mm), 0) << s.key;
   EXPECT_EQ(h.store.get("KEY_T4OPEN", 0), 1) << "the store follows at the next frame";
   EXPECT_EQ(mm.NoBack_In, 1);
   EXPECT_EQ(mm.door, 1);

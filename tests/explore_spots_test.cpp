@@ -23,76 +23,76 @@ enum class Need { Nothing, PanelFirstClear, KeyHeld, Flag, FlagOnly };
 struct Zoom {
   const char* handler;
   Need need;
-  std::int32_t MoveManager::*flag;
+  int lock;  // the lock the need reads, or 0
   const char* view;
   const char* closed;
   const char* sound;
 };
 
 const Zoom kZooms[] = {
-    {"AHidari", Need::Nothing, nullptr, "HIDARI", nullptr, nullptr},
-    {"AKakeziku", Need::Nothing, nullptr, "KAKEZIKU", nullptr, nullptr},
-    {"ADenki1", Need::PanelFirstClear, nullptr, "DENKI1", nullptr, nullptr},
-    {"ADenki2", Need::PanelFirstClear, nullptr, "DENKI2", nullptr, nullptr},
-    {"ADesk", Need::PanelFirstClear, nullptr, "DESK", nullptr, nullptr},
-    {"ANanamepass", Need::Flag, &MoveManager::t2open, "NANAMEPASSOPEN", "NANAMEPASS", nullptr},
-    {"ANanamepassup", Need::Nothing, nullptr, "NANAMEPASSUP", nullptr, nullptr},
-    {"ATokonoma", Need::PanelFirstClear, nullptr, "TOKONOMA", nullptr, nullptr},
-    {"AMaru", Need::Nothing, nullptr, "MARU", nullptr, nullptr},
-    {"ASaikoro1", Need::Nothing, nullptr, "SAIKORO1", nullptr, nullptr},
-    {"ASaikoro2", Need::Nothing, nullptr, "SAIKORO2", nullptr, nullptr},
-    {"ASaikoro3", Need::Nothing, nullptr, "SAIKORO3", nullptr, nullptr},
-    {"ASaikoro4", Need::Nothing, nullptr, "SAIKORO4", nullptr, nullptr},
-    {"ANidan", Need::Nothing, nullptr, "NIDAN", nullptr, nullptr},
-    {"ASaikoropass", Need::Flag, &MoveManager::t3open, "SAIKOROPASSOPEN", "SAIKOROPASS", nullptr},
-    {"AKakezikupass", Need::Nothing, nullptr, "KAKEZIKUPASS", nullptr, nullptr},
-    {"AHosipass", Need::Flag, &MoveManager::t5open, "HOSIPASSOPEN", "HOSIPASS", nullptr},
-    {"AKusi", Need::Nothing, nullptr, "KUSI", nullptr, nullptr},
-    {"AKusipass", Need::Flag, &MoveManager::t6open, "KUSIPASSOPEN", "KUSIPASS", nullptr},
-    {"AKusipassup", Need::Nothing, nullptr, "KUSIPASSUP", nullptr, nullptr},
-    {"AMakimono", Need::Nothing, nullptr, "MAKIMONO", nullptr, nullptr},
-    {"AMakimonoopen", Need::Nothing, nullptr, "MAKIMONOOPEN", nullptr, "Husuma_Oto"},
-    {"AZabuton", Need::Nothing, nullptr, "ZABUTON", nullptr, nullptr},
-    {"AKimonopass", Need::Flag, &MoveManager::t7open, "KIMONOPASSOPEN", "KIMONOPASS", nullptr},
-    {"AMannaka", Need::Nothing, nullptr, "MANNAKA", nullptr, nullptr},
-    {"AAMigi", Need::Nothing, nullptr, "MIGI", nullptr, nullptr},
-    {"AAUzumakipassopen", Need::KeyHeld, nullptr, "UZUMAKIPASSOPEN", nullptr, "Ki_Oto"},
-    {"AADesk2", Need::Nothing, nullptr, "DESK2", nullptr, nullptr},
-    {"AAYunomi1", Need::Nothing, nullptr, "YUNOMI1", nullptr, nullptr},
-    {"AAYunomi2", Need::Nothing, nullptr, "YUNOMI2", nullptr, nullptr},
-    {"AAYunomi3", Need::Nothing, nullptr, "YUNOMI3", nullptr, nullptr},
-    {"AAYunomi4", Need::Nothing, nullptr, "YUNOMI4", nullptr, nullptr},
-    {"AAMigisp", Need::Nothing, nullptr, "MIGISP", nullptr, nullptr},
-    {"AAYunomipass", Need::Flag, &MoveManager::t9open, "YUNOMIPASSOPEN", "YUNOMIPASS", "Husuma_Oto"},
-    {"AAYunomipassup", Need::Nothing, nullptr, "YUNOMIPASSUP", nullptr, nullptr},
-    {"AAKakeziku2", Need::Nothing, nullptr, "KAKEZIKU2", nullptr, nullptr},
-    {"AAKen", Need::Nothing, nullptr, "KEN", nullptr, nullptr},
-    {"AAKenup", Need::Nothing, nullptr, "KEN2", nullptr, nullptr},
-    {"AAKenpass", Need::Flag, &MoveManager::t10open, "KENPASSOPEN", "KENPASS", nullptr},
-    {"AAUtiwapass", Need::Flag, &MoveManager::t11open, "UTIWAPASSOPEN", "UTIWAPASS", nullptr},
-    {"AAUtiwapassup", Need::Nothing, nullptr, "UTIWAPASSUP", nullptr, nullptr},
-    {"AAMigiDenki", Need::Nothing, nullptr, "MIGIDENKI", nullptr, nullptr},
-    {"AAMigiDenkipass", Need::Flag, &MoveManager::t12open, "MIGIDENKIPASSOPEN", "MIGIDENKIPASS", nullptr},
-    {"AAMigiDenkipassup", Need::Nothing, nullptr, "MIGIDENKIPASSUP", nullptr, nullptr},
-    {"AAHurin", Need::Nothing, nullptr, "HURIN", nullptr, nullptr},
-    {"AAHurinhako", Need::FlagOnly, &MoveManager::t13open, "HURINHAKO", nullptr, nullptr},
-    {"AAAWaisu", Need::Nothing, nullptr, "WAISU", nullptr, nullptr},
-    {"AAAGeta", Need::Nothing, nullptr, "GETA", nullptr, nullptr},
-    {"AAATourou", Need::Nothing, nullptr, "TOUROU", nullptr, nullptr},
-    {"AAATouroupass", Need::Flag, &MoveManager::t14open, "TOUROUPASSOPEN", "TOUROUPASS", nullptr},
-    {"AAATouroupassup", Need::Nothing, nullptr, "TOUROUPASSUP", nullptr, nullptr},
-    {"AAAMon", Need::Nothing, nullptr, "MON", nullptr, nullptr},
-    {"AAAIsidatami", Need::Nothing, nullptr, "ISIDATAMI", nullptr, nullptr},
-    {"AAAIsidatamipass", Need::Flag, &MoveManager::t15open, "ISIDATAMIPASSOPEN", "ISIDATAMIPASS", nullptr},
-    {"AAAHiraganapass", Need::Flag, &MoveManager::t16open, "HIRAGANAPASSOPEN", "HIRAGANAPASS", nullptr},
-    {"AAAHiraganapassup", Need::Nothing, nullptr, "HIRAGANAPASSUP", nullptr, nullptr},
-    {"AAAOrbhako", Need::Nothing, nullptr, "ORBHAKO", nullptr, nullptr},
-    {"AAAOrbhakoopen", Need::Nothing, nullptr, "ORBHAKOOPEN", nullptr, "Ki_Oto"},
-    {"AAASasa", Need::Nothing, nullptr, "SASA", nullptr, nullptr},
-    {"AAALast", Need::Nothing, nullptr, "LAST", nullptr, nullptr},
-    {"AAAHosi", Need::Nothing, nullptr, "HOSI", nullptr, nullptr},
-    {"AAAKakeziku", Need::Nothing, nullptr, "KAKEZIKUUP", nullptr, nullptr},
-    {"AAAUe", Need::Nothing, nullptr, "UE", nullptr, nullptr}};
+    {"AHidari", Need::Nothing, 0, "HIDARI", nullptr, nullptr},
+    {"AKakeziku", Need::Nothing, 0, "KAKEZIKU", nullptr, nullptr},
+    {"ADenki1", Need::PanelFirstClear, 0, "DENKI1", nullptr, nullptr},
+    {"ADenki2", Need::PanelFirstClear, 0, "DENKI2", nullptr, nullptr},
+    {"ADesk", Need::PanelFirstClear, 0, "DESK", nullptr, nullptr},
+    {"ANanamepass", Need::Flag, 2, "NANAMEPASSOPEN", "NANAMEPASS", nullptr},
+    {"ANanamepassup", Need::Nothing, 0, "NANAMEPASSUP", nullptr, nullptr},
+    {"ATokonoma", Need::PanelFirstClear, 0, "TOKONOMA", nullptr, nullptr},
+    {"AMaru", Need::Nothing, 0, "MARU", nullptr, nullptr},
+    {"ASaikoro1", Need::Nothing, 0, "SAIKORO1", nullptr, nullptr},
+    {"ASaikoro2", Need::Nothing, 0, "SAIKORO2", nullptr, nullptr},
+    {"ASaikoro3", Need::Nothing, 0, "SAIKORO3", nullptr, nullptr},
+    {"ASaikoro4", Need::Nothing, 0, "SAIKORO4", nullptr, nullptr},
+    {"ANidan", Need::Nothing, 0, "NIDAN", nullptr, nullptr},
+    {"ASaikoropass", Need::Flag, 3, "SAIKOROPASSOPEN", "SAIKOROPASS", nullptr},
+    {"AKakezikupass", Need::Nothing, 0, "KAKEZIKUPASS", nullptr, nullptr},
+    {"AHosipass", Need::Flag, 5, "HOSIPASSOPEN", "HOSIPASS", nullptr},
+    {"AKusi", Need::Nothing, 0, "KUSI", nullptr, nullptr},
+    {"AKusipass", Need::Flag, 6, "KUSIPASSOPEN", "KUSIPASS", nullptr},
+    {"AKusipassup", Need::Nothing, 0, "KUSIPASSUP", nullptr, nullptr},
+    {"AMakimono", Need::Nothing, 0, "MAKIMONO", nullptr, nullptr},
+    {"AMakimonoopen", Need::Nothing, 0, "MAKIMONOOPEN", nullptr, "Husuma_Oto"},
+    {"AZabuton", Need::Nothing, 0, "ZABUTON", nullptr, nullptr},
+    {"AKimonopass", Need::Flag, 7, "KIMONOPASSOPEN", "KIMONOPASS", nullptr},
+    {"AMannaka", Need::Nothing, 0, "MANNAKA", nullptr, nullptr},
+    {"AAMigi", Need::Nothing, 0, "MIGI", nullptr, nullptr},
+    {"AAUzumakipassopen", Need::KeyHeld, 0, "UZUMAKIPASSOPEN", nullptr, "Ki_Oto"},
+    {"AADesk2", Need::Nothing, 0, "DESK2", nullptr, nullptr},
+    {"AAYunomi1", Need::Nothing, 0, "YUNOMI1", nullptr, nullptr},
+    {"AAYunomi2", Need::Nothing, 0, "YUNOMI2", nullptr, nullptr},
+    {"AAYunomi3", Need::Nothing, 0, "YUNOMI3", nullptr, nullptr},
+    {"AAYunomi4", Need::Nothing, 0, "YUNOMI4", nullptr, nullptr},
+    {"AAMigisp", Need::Nothing, 0, "MIGISP", nullptr, nullptr},
+    {"AAYunomipass", Need::Flag, 9, "YUNOMIPASSOPEN", "YUNOMIPASS", "Husuma_Oto"},
+    {"AAYunomipassup", Need::Nothing, 0, "YUNOMIPASSUP", nullptr, nullptr},
+    {"AAKakeziku2", Need::Nothing, 0, "KAKEZIKU2", nullptr, nullptr},
+    {"AAKen", Need::Nothing, 0, "KEN", nullptr, nullptr},
+    {"AAKenup", Need::Nothing, 0, "KEN2", nullptr, nullptr},
+    {"AAKenpass", Need::Flag, 10, "KENPASSOPEN", "KENPASS", nullptr},
+    {"AAUtiwapass", Need::Flag, 11, "UTIWAPASSOPEN", "UTIWAPASS", nullptr},
+    {"AAUtiwapassup", Need::Nothing, 0, "UTIWAPASSUP", nullptr, nullptr},
+    {"AAMigiDenki", Need::Nothing, 0, "MIGIDENKI", nullptr, nullptr},
+    {"AAMigiDenkipass", Need::Flag, 12, "MIGIDENKIPASSOPEN", "MIGIDENKIPASS", nullptr},
+    {"AAMigiDenkipassup", Need::Nothing, 0, "MIGIDENKIPASSUP", nullptr, nullptr},
+    {"AAHurin", Need::Nothing, 0, "HURIN", nullptr, nullptr},
+    {"AAHurinhako", Need::FlagOnly, 13, "HURINHAKO", nullptr, nullptr},
+    {"AAAWaisu", Need::Nothing, 0, "WAISU", nullptr, nullptr},
+    {"AAAGeta", Need::Nothing, 0, "GETA", nullptr, nullptr},
+    {"AAATourou", Need::Nothing, 0, "TOUROU", nullptr, nullptr},
+    {"AAATouroupass", Need::Flag, 14, "TOUROUPASSOPEN", "TOUROUPASS", nullptr},
+    {"AAATouroupassup", Need::Nothing, 0, "TOUROUPASSUP", nullptr, nullptr},
+    {"AAAMon", Need::Nothing, 0, "MON", nullptr, nullptr},
+    {"AAAIsidatami", Need::Nothing, 0, "ISIDATAMI", nullptr, nullptr},
+    {"AAAIsidatamipass", Need::Flag, 15, "ISIDATAMIPASSOPEN", "ISIDATAMIPASS", nullptr},
+    {"AAAHiraganapass", Need::Flag, 16, "HIRAGANAPASSOPEN", "HIRAGANAPASS", nullptr},
+    {"AAAHiraganapassup", Need::Nothing, 0, "HIRAGANAPASSUP", nullptr, nullptr},
+    {"AAAOrbhako", Need::Nothing, 0, "ORBHAKO", nullptr, nullptr},
+    {"AAAOrbhakoopen", Need::Nothing, 0, "ORBHAKOOPEN", nullptr, "Ki_Oto"},
+    {"AAASasa", Need::Nothing, 0, "SASA", nullptr, nullptr},
+    {"AAALast", Need::Nothing, 0, "LAST", nullptr, nullptr},
+    {"AAAHosi", Need::Nothing, 0, "HOSI", nullptr, nullptr},
+    {"AAAKakeziku", Need::Nothing, 0, "KAKEZIKUUP", nullptr, nullptr},
+    {"AAAUe", Need::Nothing, 0, "UE", nullptr, nullptr}};
 
 class SpotTest : public ::testing::Test {
  protected:
@@ -120,7 +120,7 @@ class SpotTest : public ::testing::Test {
         break;
       case Need::Flag:
       case Need::FlagOnly:
-        mm.*spot.flag = met ? 1 : 2;
+        mm.topen[spot.lock] = met ? 1 : 2;
         break;
     }
   }
@@ -145,7 +145,7 @@ TEST_F(SpotTest, ZoomFamily) {
       EXPECT_EQ(mm.move->position(), stage_at(expected));
       EXPECT_EQ(h.sounds(), met && spot.sound ? Sounds{spot.sound} : Sounds{});
       arrange(spot, false);
-      if (spot.need == Need::Flag || spot.need == Need::FlagOnly) mm.*spot.flag = 0;
+      if (spot.need == Need::Flag || spot.need == Need::FlagOnly) mm.topen[spot.lock] = 0;
     }
   }
 }
@@ -167,8 +167,8 @@ class RoomEntryTest : public SpotTest {
  protected:
   void open_passage(const RoomEntry& entry, bool open) {
     std::string handler = entry.handler;
-    if (handler == "AIropass") mm.t1open = open ? 1 : 0;
-    if (handler == "AAUzumakipass") mm.t8open = open ? 1 : 0;
+    if (handler == "AIropass") mm.topen[1] = open ? 1 : 0;
+    if (handler == "AAUzumakipass") mm.topen[8] = open ? 1 : 0;
     if (handler == "APanel") im.Panel2_In.at(0) = im.Panel2_In.at(1) = open ? 1 : 0;
   }
 };
@@ -191,6 +191,28 @@ TEST_F(RoomEntryTest, OpenPassageWipesIntoTheRoom) {
   }
 }
 
+// Two taps in one frame on an open doorway, and two back presses in a room,
+// cross once: the second start of the running wipe does nothing.
+TEST_F(RoomEntryTest, DoubleTapsCrossOnce) {
+  for (const RoomEntry& entry : kRoomEntries) {
+    SCOPED_TRACE(entry.handler);
+    open_passage(entry, true);
+    stand_on(entry.from);
+    h.press("MoveManager", entry.handler);
+    h.press("MoveManager", entry.handler);
+    EXPECT_EQ(h.sounds(), Sounds{"Husuma_Oto"});
+    h.run_for(1.0);
+    EXPECT_EQ(mm.wallNo, entry.room);
+    EXPECT_EQ(mm.move->position(), stage_at(entry.room));
+
+    h.press("MoveManager", "PushButtonBack");
+    h.press("MoveManager", "PushButtonBack");
+    h.run_for(1.0);
+    EXPECT_EQ(mm.wallNo, entry.from);
+    EXPECT_EQ(mm.NoBack2_In, 0);
+  }
+}
+
 TEST_F(RoomEntryTest, ShutPassageShowsTheClosedEntrance) {
   for (const RoomEntry& entry : kRoomEntries) {
     SCOPED_TRACE(entry.handler);
@@ -210,7 +232,7 @@ TEST_F(RoomEntryTest, ShutPassageShowsTheClosedEntrance) {
 
 TEST_F(RoomEntryTest, SecondPanelSlotBlocksTheSideRoomsEntirely) {
   im.Panel2_In.at(1) = 1;
-  mm.t1open = mm.t8open = 1;
+  mm.topen[1] = mm.topen[8] = 1;
   for (const char* handler : {"AIropass", "AAUzumakipass"}) {
     stand_on("HIDARI");
     h.press("MoveManager", handler);
@@ -253,7 +275,7 @@ TEST_F(SpotTest, LastGateOpensThreeSecondsAfterTheTap) {
   EXPECT_EQ(mm.last_In, 0) << "needs the fourth ball";
   EXPECT_EQ(mm.wallNo, "SASA");
 
-  im.tama4_In = 1;
+  im.tama_In[4] = 1;
   h.press("MoveManager", "AAALastopne");
   EXPECT_EQ(mm.NoBack_In, 1);
   EXPECT_EQ(mm.wallNo, "SASA");
@@ -287,9 +309,9 @@ TEST_F(SpotTest, HiddenScrollNeedsBothItemsAndTheSecondSlot) {
   for (Case c :
        {Case{1, 3, 1, false}, Case{0, 2, 1, false}, Case{1, 2, 0, false}, Case{1, 2, 2, false}, Case{1, 2, 1, true}}) {
     SCOPED_TRACE(::testing::Message() << c.item12 << " " << c.slot << " " << c.item17);
-    im.haveItem12 = c.item12;
+    im.haveItem[12] = c.item12;
     im.item_Flame_Set = c.slot;
-    im.haveItem17 = c.item17;
+    im.haveItem[17] = c.item17;
     stand_on("KAKEZIKUUP");
     h.press("MoveManager", "AAAKakeziku2");
     const char* view = c.reveals ? "KAKEZIKUUP2" : "KAKEZIKUUP";
@@ -297,7 +319,7 @@ TEST_F(SpotTest, HiddenScrollNeedsBothItemsAndTheSecondSlot) {
     EXPECT_EQ(mm.move->position(), stage_at(view));
     EXPECT_EQ(mm.kakure_In, c.reveals ? 1 : 0);
     EXPECT_EQ(im.item_Flame_Set, c.slot);
-    EXPECT_EQ(im.haveItem12, c.item12);
+    EXPECT_EQ(im.haveItem[12], c.item12);
     EXPECT_TRUE(h.sounds().empty());
   }
   h.frames(1);
@@ -319,8 +341,8 @@ TEST_F(SpotTest, PanelLid) {
 TEST_F(SpotTest, TestShortcutOpensLocksOneAndEight) {
   stand_on("HIDARI");
   h.press("MoveManager", "AAATest");
-  EXPECT_EQ(mm.t1open, 1);
-  EXPECT_EQ(mm.t8open, 1);
+  EXPECT_EQ(mm.topen[1], 1);
+  EXPECT_EQ(mm.topen[8], 1);
   EXPECT_EQ(mm.wallNo, "HIDARI");
   EXPECT_EQ(mm.move->position(), (Vec3{1, 2, 3}));
   EXPECT_TRUE(h.sounds().empty());

@@ -109,24 +109,27 @@ TEST_F(WipeTest, MidpointSwapReadsTheViewAtThatMoment) {
   }
 }
 
-TEST_F(WipeTest, SecondWipeDuringOneSwapsTwiceAndTheFirstEndLowersTheFlag) {
-  mm.wallNo = "HIDARI";
-  h.press("MoveManager", "AAAFADE_0");
-  h.run_for(0.1);
-  h.press("MoveManager", "AAAFADE_0");
-  EXPECT_EQ(mm.NoBack2_In, 1);
-  bool crossed = false;
-  for (int frame = 0; frame < 200 && mm.NoBack2_In == 1; ++frame) {
-    h.frames(1);
-    if (mm.wallNo == "HIDARIHEYA") crossed = true;
+TEST_F(WipeTest, SecondStartDuringAWipeDoesNothing) {
+  for (const char* start : {"AAAFADE_0", "AAAFADE2_0"}) {
+    SCOPED_TRACE(start);
+    bool room_change = std::string(start) == "AAAFADE_0";
+    mm.wallNo = "HIDARI";
+    h.press("MoveManager", start);
+    h.run_for(0.1);
+    h.press("MoveManager", start);
+    std::vector<int> shown = run_wipe(room_change);
+    ASSERT_LE(shown.size(), kWipePictures.size());
+    std::vector<int> tail(kWipePictures.end() - static_cast<long>(shown.size()), kWipePictures.end());
+    EXPECT_EQ(shown, tail) << "one chain of pictures";
+    EXPECT_EQ(mm.wallNo, room_change ? "HIDARIHEYA" : "HIDARI");
+    h.run_for(0.6);
+    EXPECT_EQ(mm.wallNo, room_change ? "HIDARIHEYA" : "HIDARI") << "no second crossing";
+    EXPECT_EQ(mm.NoBack2_In, 0);
+    // Once it has ended, the wipe starts again.
+    h.press("MoveManager", start);
+    EXPECT_EQ(mm.NoBack2_In, 1);
+    h.run_for(1.0);
   }
-  EXPECT_TRUE(crossed) << "the first chain's midpoint";
-  EXPECT_EQ(mm.NoBack2_In, 0) << "the first chain to end lowers the flag";
-  EXPECT_NE(fade_entry(), 0) << "the second chain is still running";
-  h.run_for(0.5);
-  EXPECT_EQ(mm.wallNo, "HIDARI") << "the second chain's midpoint crossed back";
-  EXPECT_EQ(fade_entry(), 0);
-  EXPECT_EQ(mm.NoBack2_In, 0);
 }
 
 TEST_F(WipeTest, PlainWipeNeverChangesTheView) {

@@ -19,7 +19,7 @@ struct Scene {
   MoveManager& mm = h.add_as<MoveManager>("MoveManager");
   Scene() { h.start(); }
   void hold(std::initializer_list<int> items) {
-    for (int n : items) im.have(n) = 1;
+    for (int n : items) im.haveItem[n] = 1;
   }
   bool mark(int slot) { return im.Item_Kesi[slot - 1]->active(); }
 };
@@ -28,12 +28,12 @@ TEST(InventoryBar, EmptyInventory) {
   Scene s;
   s.h.frames(1);
   for (int k = 1; k <= 10; ++k) {
-    EXPECT_TRUE(s.im.slot_icon(k)->shows(s.im.slot_pictures(k), 0)) << "slot " << k;
+    EXPECT_TRUE(s.im.Item_Icon[k]->shows(s.im.item[k], 0)) << "slot " << k;
     EXPECT_FALSE(s.mark(k)) << "slot " << k;
     s.h.press("ItemManager", "PushItem" + std::to_string(k) + "sentaku");
     EXPECT_EQ(s.im.item_Flame_Set, 0);
   }
-  for (int n = 1; n <= 30; ++n) EXPECT_TRUE(s.im.pick_up_spot(n)->active()) << "item " << n;
+  for (int n = 1; n <= 30; ++n) EXPECT_TRUE(s.im.Item_Ari[n]->active()) << "item " << n;
   EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{300, -252, 0}));
 }
 
@@ -46,10 +46,10 @@ TEST(InventoryBar, SlotShowsTheHighestTierHeld) {
   for (const Case& c : cases) {
     Scene s;
     for (int k = 1; k <= 10; ++k)
-      for (int tier : c.tiers) s.im.have(k + 10 * tier) = 1;
+      for (int tier : c.tiers) s.im.haveItem[k + 10 * tier] = 1;
     s.h.frames(1);
     for (int k = 1; k <= 10; ++k)
-      EXPECT_TRUE(s.im.slot_icon(k)->shows(s.im.slot_pictures(k), c.entry))
+      EXPECT_TRUE(s.im.Item_Icon[k]->shows(s.im.item[k], c.entry))
           << "slot " << k << " should show entry " << c.entry << " with " << c.tiers.size() << " tiers";
   }
 }
@@ -63,30 +63,30 @@ TEST(InventoryBar, UsedUpMarkConditions) {
   };
   const std::vector<Case> cases = {
       {1, false, [](ItemManager& im, MoveManager&) { im.Panel1_In[0] = 1; }},
-      {1, true, [](ItemManager& im, MoveManager&) { im.tama3_In = 1; }},
+      {1, true, [](ItemManager& im, MoveManager&) { im.tama_In[3] = 1; }},
       {2, false, [](ItemManager& im, MoveManager&) { im.Panel1_In[1] = 1; }},
-      {2, true, [](ItemManager&, MoveManager& mm) { mm.t13open = 1; }},
-      {3, false, [](ItemManager& im, MoveManager&) { im.tama_In = 1; }},
+      {2, true, [](ItemManager&, MoveManager& mm) { mm.topen[13] = 1; }},
+      {3, false, [](ItemManager& im, MoveManager&) { im.tama_In[1] = 1; }},
       {3, true, [](ItemManager& im, MoveManager&) { im.Panel2_In[1] = 1; }},
       {4, false, [](ItemManager& im, MoveManager&) { im.Coin_In[2] = 3; }},
-      {4, false, [](ItemManager&, MoveManager& mm) { mm.t7open = 1; }},
+      {4, false, [](ItemManager&, MoveManager& mm) { mm.topen[7] = 1; }},
       {4, true, [](ItemManager& im, MoveManager&) { im.Panel3_In[0] = 1; }},
       {5, false, [](ItemManager& im, MoveManager&) { im.Coin_In[0] = 2; }},
-      {5, false, [](ItemManager&, MoveManager& mm) { mm.t7open = 1; }},
+      {5, false, [](ItemManager&, MoveManager& mm) { mm.topen[7] = 1; }},
       {5, true, [](ItemManager& im, MoveManager&) { im.Panel3_In[1] = 1; }},
       {6, false, [](ItemManager& im, MoveManager&) { im.Coin_In[1] = 1; }},
-      {6, false, [](ItemManager&, MoveManager& mm) { mm.t7open = 1; }},
-      {6, true, [](ItemManager& im, MoveManager&) { im.tama4_In = 1; }},
+      {6, false, [](ItemManager&, MoveManager& mm) { mm.topen[7] = 1; }},
+      {6, true, [](ItemManager& im, MoveManager&) { im.tama_In[4] = 1; }},
       {7, false, [](ItemManager& im, MoveManager&) { im.Panel2_In[0] = 1; }},
-      {7, true, [](ItemManager&, MoveManager& mm) { mm.t13open = 1; }},
+      {7, true, [](ItemManager&, MoveManager& mm) { mm.topen[13] = 1; }},
       {8, false, [](ItemManager& im, MoveManager&) { im.key_In = 1; }},
       {8, true, [](ItemManager&, MoveManager& mm) { mm.door = 1; }},
       {9, false,
        [](ItemManager& im, MoveManager& mm) {
-         mm.t11open = 1;
-         im.haveItem17 = 1;
+         mm.topen[11] = 1;
+         im.haveItem[17] = 1;
        }},
-      {10, false, [](ItemManager& im, MoveManager&) { im.tama2_In = 1; }},
+      {10, false, [](ItemManager& im, MoveManager&) { im.tama_In[2] = 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("slot " + std::to_string(c.slot) + (c.second_tier ? " second tier" : " first tier"));
@@ -111,7 +111,7 @@ TEST(InventoryBar, MarkIgnoresTheFirstItemAndNeedsBothFlagsForSlotNine) {
   Scene s;
   s.im.Panel1_In[0] = 1;  // item 1 itself is not held
   s.hold({9});
-  s.mm.t11open = 1;
+  s.mm.topen[11] = 1;
   s.h.frames(1);
   EXPECT_TRUE(s.mark(1));
   EXPECT_FALSE(s.mark(9)) << "slot 9 also needs item 17";
@@ -119,7 +119,7 @@ TEST(InventoryBar, MarkIgnoresTheFirstItemAndNeedsBothFlagsForSlotNine) {
   s.h.frames(1);
   EXPECT_TRUE(s.mark(9));
   // The second items of slots 9 and 10 never get a mark.
-  s.im.tama2_In = 1;
+  s.im.tama_In[2] = 1;
   s.hold({10, 19, 20});
   s.h.frames(1);
   EXPECT_FALSE(s.mark(9));
@@ -134,24 +134,24 @@ TEST(InventoryBar, PickUpTwice) {
   s.h.sounds();
 
   s.h.press("ItemManager", "Push_Item3Get");
-  EXPECT_EQ(s.im.haveItem3, 1);
+  EXPECT_EQ(s.im.haveItem[3], 1);
   EXPECT_EQ(s.h.sounds(), std::vector<std::string>{"ItemGet"});
-  EXPECT_TRUE(s.im.Item3_Ari->active()) << "the screen follows at the next frame";
+  EXPECT_TRUE(s.im.Item_Ari[3]->active()) << "the screen follows at the next frame";
   s.h.press("ItemManager", "Push_Item3Get");
-  EXPECT_EQ(s.im.haveItem3, 1);
+  EXPECT_EQ(s.im.haveItem[3], 1);
   EXPECT_TRUE(s.h.sounds().empty());
   EXPECT_EQ(s.im.item_Flame_Set, 1) << "a pick-up keeps the selection";
 
   s.h.frames(1);
-  EXPECT_FALSE(s.im.Item3_Ari->active());
-  EXPECT_TRUE(s.im.Item3_Icon->shows(s.im.item3, 1));
+  EXPECT_FALSE(s.im.Item_Ari[3]->active());
+  EXPECT_TRUE(s.im.Item_Icon[3]->shows(s.im.item[3], 1));
 }
 
 TEST(InventoryBar, EveryPickUpHandlerServesItsOwnItem) {
   for (int n = 1; n <= 30; ++n) {
     Scene s;
     s.h.press("ItemManager", "Push_Item" + std::to_string(n) + "Get");
-    for (int m = 1; m <= 30; ++m) EXPECT_EQ(s.im.have(m), m == n ? 1 : 0) << "handler " << n << " item " << m;
+    for (int m = 1; m <= 30; ++m) EXPECT_EQ(s.im.haveItem[m], m == n ? 1 : 0) << "handler " << n << " item " << m;
   }
 }
 

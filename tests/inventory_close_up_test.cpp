@@ -24,7 +24,7 @@ struct Scene {
     h.start();
   }
   void open_on(int slot, std::initializer_list<int> items) {
-    for (int n : items) im.have(n) = 1;
+    for (int n : items) im.haveItem[n] = 1;
     h.frames(1);
     h.press("ItemManager", "PushItem" + std::to_string(slot) + "sentaku");
     h.press("ItemManager", "Push_About_Item");
@@ -46,7 +46,7 @@ TEST(InventoryCloseUp, ShowsTheHighestTierOfTheSelectedSlot) {
     const Case& c = cases[i];
     Scene s;
     if (i + 1 == cases.size()) s.im.Panel1_In[0] = 1;
-    for (int n : c.items) s.im.have(n) = 1;
+    for (int n : c.items) s.im.haveItem[n] = 1;
     s.h.frames(1);
     s.h.press("ItemManager", "PushItem" + std::to_string(c.slot) + "sentaku");
     s.h.sounds();

@@ -30,7 +30,7 @@ struct Saved {
 std::vector<Saved> saved_keys() {
   std::vector<Saved> keys;
   for (int n = 1; n <= 30; ++n)
-    keys.push_back({"KEY_HAVEITEM" + std::to_string(n), [n](ItemManager& im) -> std::int32_t& { return im.have(n); }});
+    keys.push_back({"KEY_HAVEITEM" + std::to_string(n), [n](ItemManager& im) -> std::int32_t& { return im.haveItem[n]; }});
 #define FLAG(key, field) keys.push_back({key, [](ItemManager& im) -> std::int32_t& { return im.field; }})
   FLAG("KEY_TANAOPEN", tanaopen_In);
   FLAG("KEY_TANAOPEN2", tanaopen2_In);
@@ -44,16 +44,16 @@ std::vector<Saved> saved_keys() {
   FLAG("KEY_TOTTE", totte_In);
   FLAG("KEY_TOTTE2", totte2_In);
   FLAG("KEY_CANDLE", candle_In);
-  FLAG("KEY_TAMA", tama_In);
-  FLAG("KEY_TAMA2", tama2_In);
-  FLAG("KEY_TAMA3", tama3_In);
-  FLAG("KEY_TAMA4", tama4_In);
-  FLAG("KEY_TAMA5", tama5_In);
-  FLAG("KEY_TAMA6", tama6_In);
-  FLAG("KEY_TAMA7", tama7_In);
-  FLAG("KEY_TAMA8", tama8_In);
-  FLAG("KEY_TAMA9", tama9_In);
-  FLAG("KEY_TAMA10", tama10_In);
+  FLAG("KEY_TAMA", tama_In[1]);
+  FLAG("KEY_TAMA2", tama_In[2]);
+  FLAG("KEY_TAMA3", tama_In[3]);
+  FLAG("KEY_TAMA4", tama_In[4]);
+  FLAG("KEY_TAMA5", tama_In[5]);
+  FLAG("KEY_TAMA6", tama_In[6]);
+  FLAG("KEY_TAMA7", tama_In[7]);
+  FLAG("KEY_TAMA8", tama_In[8]);
+  FLAG("KEY_TAMA9", tama_In[9]);
+  FLAG("KEY_TAMA10", tama_In[10]);
   FLAG("KEY_PANEL1A", Panel1_In[0]);
   FLAG("KEY_PANEL1B", Panel1_In[1]);
   FLAG("KEY_PANEL1C", Panel1_In[2]);
@@ -101,7 +101,7 @@ TEST(InventorySaved, EmptyStoreGivesAllKeysZeroAfterOneFrameAndHidesWorldObjects
   s.h.start();
   s.h.frames(1);
   for (auto& saved : saved_keys()) EXPECT_EQ(s.h.store.get(saved.key, -1), 0) << saved.key;
-  for (auto* o : {s.im.Rakugaki_Go, s.im.Tama_Go, s.im.Tama10Hiki_Go, s.im.Nezi2Hiki_Go, s.im.Panel3_Go[2]})
+  for (auto* o : {s.im.Rakugaki_Go, s.im.Tama_Go[1], s.im.TamaHiki_Go[10], s.im.Nezi2Hiki_Go, s.im.Panel3_Go[2]})
     EXPECT_FALSE(o->active()) << o->name();
 }
 
@@ -140,17 +140,17 @@ TEST(InventorySaved, WorldFlagDisplay) {
       {"tama",
        {"KEY_TAMA"},
        [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Tama_Go, im.TamaHiki_Go, im.TamaHiki_Go2};
+         return {im.Tama_Go[1], im.TamaHiki_Go[1], im.TamaHiki_Go2};
        }},
       {"tama3",
        {"KEY_TAMA3"},
        [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Tama3_Go, im.Tama3Hiki_Go, im.Tama3Hiki_Go2};
+         return {im.Tama_Go[3], im.TamaHiki_Go[3], im.Tama3Hiki_Go2};
        }},
       {"tama7",
        {"KEY_TAMA7"},
        [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Tama7_Go, im.Tama7Hiki_Go};
+         return {im.Tama_Go[7], im.TamaHiki_Go[7]};
        }},
       {"panel 1 both",
        {"KEY_PANEL1A", "KEY_PANEL1B"},
@@ -194,8 +194,8 @@ TEST(InventorySaved, WorldFlagDisplay) {
     std::vector<SceneObject*> expected = c.shown(s.im);
     std::vector<SceneObject*> world = {
         s.im.Rakugaki_Go, s.im.Totte_Go, s.im.Totte2Hiki_Go, s.im.Wine_Go,       s.im.PentiHiki_Go, s.im.Fire_Go,
-        s.im.FireHiki_Go, s.im.Fire2_Go, s.im.YogoreHiki_Go, s.im.Tama_Go,       s.im.TamaHiki_Go,  s.im.TamaHiki_Go2,
-        s.im.Tama2_Go,    s.im.Tama3_Go, s.im.Tama3Hiki_Go,  s.im.Tama3Hiki_Go2, s.im.Tama7_Go,     s.im.Tama7Hiki_Go,
+        s.im.FireHiki_Go, s.im.Fire2_Go, s.im.YogoreHiki_Go, s.im.Tama_Go[1],       s.im.TamaHiki_Go[1],  s.im.TamaHiki_Go2,
+        s.im.Tama_Go[2],    s.im.Tama_Go[3], s.im.TamaHiki_Go[3],  s.im.Tama3Hiki_Go2, s.im.Tama_Go[7],     s.im.TamaHiki_Go[7],
         s.im.Nezi_Go,     s.im.Nezi2_Go, s.im.Nezi2Hiki_Go};
     for (auto* list : {&s.im.Panel1_Go, &s.im.Panel1Hiki_Go, &s.im.Panel2_Go, &s.im.Panel2Hiki_Go, &s.im.Panel3_Go,
                        &s.im.Panel3Hiki_Go})
@@ -220,16 +220,16 @@ TEST(InventorySaved, AllClearsTheSavedValuesOnlyAndTheNextFrameRedraws) {
   s.h.press("ItemManager", "All");
   EXPECT_EQ(sum_of_saved(s.im), 0);
   EXPECT_EQ(s.h.store.get("KEY_HAVEITEM4", -1), 1) << "the store follows at the next frame";
-  EXPECT_FALSE(s.im.Item4_Ari->active()) << "the screen follows at the next frame";
+  EXPECT_FALSE(s.im.Item_Ari[4]->active()) << "the screen follows at the next frame";
   EXPECT_EQ(s.im.item_Flame_Set, 4);
   EXPECT_EQ(s.im.Coin_In, (std::vector<std::int32_t>{0, 2, 0}));
   EXPECT_EQ(s.im.Set_In[3], 1);
 
   s.h.frames(1);
   for (auto& saved : saved_keys()) EXPECT_EQ(s.h.store.get(saved.key, -1), 0) << saved.key;
-  for (int k = 1; k <= 10; ++k) EXPECT_TRUE(s.im.slot_icon(k)->shows(s.im.slot_pictures(k), 0)) << "slot " << k;
-  for (int n = 1; n <= 30; ++n) EXPECT_TRUE(s.im.pick_up_spot(n)->active()) << "item " << n;
-  EXPECT_FALSE(s.im.Tama_Go->active());
+  for (int k = 1; k <= 10; ++k) EXPECT_TRUE(s.im.Item_Icon[k]->shows(s.im.item[k], 0)) << "slot " << k;
+  for (int n = 1; n <= 30; ++n) EXPECT_TRUE(s.im.Item_Ari[n]->active()) << "item " << n;
+  EXPECT_FALSE(s.im.Tama_Go[1]->active());
   EXPECT_EQ(s.im.item_Flame_Set, 4);
 }
 
@@ -258,6 +258,7 @@ TEST(InventorySaved, ShortListsFromTheSceneGetTheirMissingPlaces) {
   s.h.start();
   EXPECT_EQ(s.im.Coin_In, (std::vector<std::int32_t>{0, 0, 0}));
   EXPECT_EQ(s.im.Panel3_In, (std::vector<std::int32_t>{1, 1}));
+  s.im.haveItem[1] = 1;
   s.im.item_Flame_Set = 1;
   s.h.press("ItemManager", "ASet_6");
   s.h.press("ItemManager", "Push_Coin_3");

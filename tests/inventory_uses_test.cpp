@@ -30,7 +30,7 @@ struct Scene {
   }
   // Selects `slot` as its button would, with an item in it.
   void select(int slot) {
-    im.have(slot) = 1;
+    im.haveItem[slot] = 1;
     h.frames(1);
     h.press("ItemManager", "PushItem" + std::to_string(slot) + "sentaku");
     ASSERT_EQ(im.item_Flame_Set, slot);
@@ -43,16 +43,16 @@ struct OneStep {
   int slot;
   std::function<std::int32_t&(ItemManager&)> flag;
   Strings sounds;
-  int marked_item;  // the item whose used-up mark the flag shows
+  int item;  // the item used, held; its used-up mark follows the flag
 };
 
 const std::vector<OneStep>& one_step_uses() {
   static const std::vector<OneStep> rows = {
       {"AKagi_ari", 8, [](ItemManager& im) -> std::int32_t& { return im.key_In; }, {"unlock"}, 8},
-      {"APaku_ari", 10, [](ItemManager& im) -> std::int32_t& { return im.tama2_In; }, {"push1"}, 10},
-      {"AhHurin_ari", 1, [](ItemManager& im) -> std::int32_t& { return im.tama3_In; }, {"push1"}, 11},
-      {"ATanzaku_ari", 6, [](ItemManager& im) -> std::int32_t& { return im.tama4_In; }, {"push1"}, 16},
-      {"AHimo_ari", 3, [](ItemManager& im) -> std::int32_t& { return im.tama_In; }, {"push1"}, 3},
+      {"APaku_ari", 10, [](ItemManager& im) -> std::int32_t& { return im.tama_In[2]; }, {"push1"}, 10},
+      {"AhHurin_ari", 1, [](ItemManager& im) -> std::int32_t& { return im.tama_In[3]; }, {"push1"}, 11},
+      {"ATanzaku_ari", 6, [](ItemManager& im) -> std::int32_t& { return im.tama_In[4]; }, {"push1"}, 16},
+      {"AHimo_ari", 3, [](ItemManager& im) -> std::int32_t& { return im.tama_In[1]; }, {"push1"}, 3},
       {"APanel_ari", 1, [](ItemManager& im) -> std::int32_t& { return im.Panel1_In[0]; }, {"push1"}, 1},
       {"APanel_ari", 2, [](ItemManager& im) -> std::int32_t& { return im.Panel1_In[1]; }, {"push1"}, 2},
       {"APanel2_ari", 7, [](ItemManager& im) -> std::int32_t& { return im.Panel2_In[0]; }, {"push1", "Ki_Oto"}, 7},
@@ -74,7 +74,7 @@ TEST(InventoryUses, OneStepUseWithTheRightSlot) {
   for (const OneStep& row : one_step_uses()) {
     SCOPED_TRACE(std::string(row.handler) + " slot " + std::to_string(row.slot));
     Scene s;
-    if (row.marked_item == 13) s.im.haveItem13 = 1;  // that place needs item 13 too
+    s.im.haveItem[row.item] = 1;
     s.select(row.slot);
     s.h.sounds();
     s.press(row.handler);
@@ -83,13 +83,13 @@ TEST(InventoryUses, OneStepUseWithTheRightSlot) {
     EXPECT_EQ(s.h.sounds(), row.sounds);
     EXPECT_EQ(s.im.item_Flame_Set, 0);
     EXPECT_EQ(s.im.Item_Flame->position(), kParked);
-    EXPECT_EQ(s.im.have(row.slot), 1) << "the item stays held";
+    EXPECT_EQ(s.im.haveItem[row.slot], 1) << "the item stays held";
 
-    const int marked_slot = (row.marked_item - 1) % 10 + 1;
+    const int marked_slot = (row.item - 1) % 10 + 1;
     EXPECT_FALSE(s.im.Item_Kesi[marked_slot - 1]->active());
-    s.im.have(row.marked_item) = 1;
+    s.im.haveItem[row.item] = 1;
     s.h.frames(1);
-    EXPECT_TRUE(s.im.Item_Kesi[marked_slot - 1]->active()) << "the mark of item " << row.marked_item;
+    EXPECT_TRUE(s.im.Item_Kesi[marked_slot - 1]->active()) << "the mark of item " << row.item;
   }
 }
 
@@ -104,7 +104,7 @@ TEST(InventoryUses, OneStepUseIgnoredWithAnotherSlotOrTheFlagSet) {
 
     for (int selected : {0, wrong}) {
       Scene s;
-      s.im.haveItem13 = 1;
+      s.im.haveItem[row.item] = 1;
       if (selected) s.select(selected);
       s.h.sounds();
       s.press(row.handler);
@@ -114,7 +114,7 @@ TEST(InventoryUses, OneStepUseIgnoredWithAnotherSlotOrTheFlagSet) {
     }
 
     Scene s;
-    s.im.haveItem13 = 1;
+    s.im.haveItem[row.item] = 1;
     s.select(row.slot);
     row.flag(s.im) = 1;
     s.h.sounds();
@@ -125,13 +125,65 @@ TEST(InventoryUses, OneStepUseIgnoredWithAnotherSlotOrTheFlagSet) {
   }
 }
 
+// A slot keeps showing its first item once that is used up; selected, it
+// must not stand in for the later item of the slot that the spot takes. Each
+// case holds every item of the house but the one the spot needs.
+TEST(InventoryUses, NoUseWithoutItsItemHeld) {
+  struct Case {
+    const char* handler;
+    const char* object;  // the controller whose handler it is
+    int slot;
+    int missing;
+    std::function<bool(ItemManager&, MoveManager&)> happened;
+  };
+  auto flag = [](std::function<std::int32_t&(ItemManager&)> f) {
+    return [f](ItemManager& im, MoveManager&) { return f(im) != 0; };
+  };
+  std::vector<Case> cases;
+  for (const OneStep& row : one_step_uses())
+    cases.push_back({row.handler, "ItemManager", row.slot, row.item, flag(row.flag)});
+  auto coin = [](ItemManager& im, MoveManager&) { return im.Coin_In[0] != 0; };
+  cases.push_back({"Push_Coin_1", "ItemManager", 4, 4, coin});
+  cases.push_back({"Push_Coin_1", "ItemManager", 5, 5, coin});
+  cases.push_back({"Push_Coin_1", "ItemManager", 6, 6, coin});
+  cases.push_back({"AUtiwa_ari", "ItemManager", 9, 9, [](ItemManager&, MoveManager& mm) { return mm.NoBack_In != 0; }});
+  cases.push_back(
+      {"AAAKakeziku2", "MoveManager", 2, 12, [](ItemManager&, MoveManager& mm) { return mm.kakure_In != 0; }});
+  cases.push_back(
+      {"AAAKakeziku2", "MoveManager", 2, 17, [](ItemManager&, MoveManager& mm) { return mm.kakure_In != 0; }});
+  cases.push_back({"AApushButton_Door", "MoveManager", 8, 18, [](ItemManager&, MoveManager& mm) { return mm.door != 0; }});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.handler) + " without item " + std::to_string(c.missing));
+    Scene s;
+    for (int n = 1; n <= 30; ++n) s.im.haveItem[n] = n == c.missing ? 0 : 1;
+    s.h.frames(1);
+    s.h.press("ItemManager", "PushItem" + std::to_string(c.slot) + "sentaku");
+    ASSERT_EQ(s.im.item_Flame_Set, c.slot);
+    s.h.sounds();
+    s.h.press(c.object, c.handler);
+    EXPECT_FALSE(c.happened(s.im, s.mm));
+    EXPECT_TRUE(s.h.sounds().empty());
+    EXPECT_EQ(s.im.item_Flame_Set, c.slot) << "the selection stays";
+  }
+}
+
+TEST(InventoryUses, PlacingBoardNeedsAPieceOfTheSlot) {
+  Scene s;
+  s.im.item_Flame_Set = 2;  // selected, but nothing of slot 2 is held
+  s.press("ASet_1");
+  EXPECT_EQ(s.im.Set_In[0], 0);
+  s.im.haveItem[22] = 1;  // any of the slot's items will do
+  s.press("ASet_1");
+  EXPECT_EQ(s.im.Set_In[0], 2);
+}
+
 TEST(InventoryUses, SecondPlaceOfPanelTwoNeedsItemThirteen) {
   Scene s;
   s.select(3);
   s.press("APanel2_ari");
   EXPECT_EQ(s.im.Panel2_In[1], 0);
   EXPECT_EQ(s.im.item_Flame_Set, 3);
-  s.im.haveItem13 = 1;
+  s.im.haveItem[13] = 1;
   s.press("APanel2_ari");
   EXPECT_EQ(s.im.Panel2_In[1], 1);
 }
@@ -150,20 +202,20 @@ TEST(InventoryUses, FanTimeline) {
   EXPECT_FALSE(s.im.Utiwa_Go[1]->active());
   s.h.run_for(0.1);
   EXPECT_TRUE(s.im.Utiwa_Go[1]->active());
-  EXPECT_EQ(s.im.haveItem17, 0);
+  EXPECT_EQ(s.im.haveItem[17], 0);
   EXPECT_EQ(s.mm.NoBack_In, 1);
 
   s.h.run_for(1.85);
-  EXPECT_EQ(s.im.haveItem17, 0);
+  EXPECT_EQ(s.im.haveItem[17], 0);
   EXPECT_EQ(s.im.Item_Panel->position(), (Vec3{}));
   s.h.run_for(0.1);
-  EXPECT_EQ(s.im.haveItem17, 1);
+  EXPECT_EQ(s.im.haveItem[17], 1);
   EXPECT_EQ(s.mm.NoBack_In, 0);
   EXPECT_EQ(s.im.Item_Panel->position(), (Vec3{0, 40, 0}));
   EXPECT_TRUE(s.im.About_Item_Modori->active());
   EXPECT_TRUE(s.im.About_Item->shows(s.im.about_Item, 17));
   EXPECT_TRUE(s.h.sounds().empty()) << "the fan plays no sound, not even the pick-up";
-  EXPECT_TRUE(s.im.Item7_Icon->shows(s.im.item7, 2));
+  EXPECT_TRUE(s.im.Item_Icon[7]->shows(s.im.item[7], 2));
 
   s.press("AUtiwa_ari");
   s.h.run_for(5);
@@ -176,7 +228,7 @@ TEST(InventoryUses, FanNeedsSlotNine) {
   s.press("AUtiwa_ari");
   s.h.run_for(5);
   EXPECT_FALSE(s.im.Utiwa_Go[0]->active());
-  EXPECT_EQ(s.im.haveItem17, 0);
+  EXPECT_EQ(s.im.haveItem[17], 0);
   EXPECT_EQ(s.mm.NoBack_In, 0);
 }
 
@@ -194,9 +246,9 @@ TEST(InventoryUses, CoinsGoOnEmptySpots) {
       EXPECT_EQ(s.im.Item_Flame->position(), kParked);
     }
     s.h.frames(1);
-    EXPECT_TRUE(s.im.Coin_Go[0]->shows(s.im.Coin_Sp1, coin));
-    EXPECT_TRUE(s.im.Coin_Go[1]->shows(s.im.Coin_Sp2, coin));
-    EXPECT_TRUE(s.im.Coin_Go[2]->shows(s.im.Coin_Sp3, coin));
+    EXPECT_TRUE(s.im.Coin_Go[0]->shows(s.im.Coin_Sp[1], coin));
+    EXPECT_TRUE(s.im.Coin_Go[1]->shows(s.im.Coin_Sp[2], coin));
+    EXPECT_TRUE(s.im.Coin_Go[2]->shows(s.im.Coin_Sp[3], coin));
   }
 }
 
@@ -210,7 +262,7 @@ TEST(InventoryUses, TakingACoinBackKeepsTheSelection) {
   EXPECT_EQ(s.h.sounds(), Strings{"push1"});
   EXPECT_EQ(s.im.item_Flame_Set, 6);
   s.h.frames(1);
-  EXPECT_TRUE(s.im.Coin_Go[0]->shows(s.im.Coin_Sp1, 0));
+  EXPECT_TRUE(s.im.Coin_Go[0]->shows(s.im.Coin_Sp[1], 0));
 
   s.im.item_Flame_Set = 0;
   s.press("Push_Coin_1");  // empty spot, nothing selected
@@ -232,7 +284,7 @@ TEST(InventoryUses, CoinMarkFollowsTheSpot) {
 TEST(InventoryUses, CoinSpotsIgnoreTapsOnceLockSevenIsOpen) {
   Scene s;
   s.im.Coin_In = {3, 0, 0};
-  s.mm.t7open = 1;
+  s.mm.topen[7] = 1;
   s.select(6);
   s.h.sounds();
   s.press("Push_Coin_1");
@@ -248,7 +300,7 @@ TEST(InventoryUses, CoinPictureKeepsItsPictureForAnUnknownValue) {
   s.h.frames(1);
   s.im.Coin_In[0] = 7;
   s.h.frames(1);
-  EXPECT_TRUE(s.im.Coin_Go[0]->shows(s.im.Coin_Sp1, 1));
+  EXPECT_TRUE(s.im.Coin_Go[0]->shows(s.im.Coin_Sp[1], 1));
 }
 
 TEST(InventoryUses, PlacingBoardPutsPiecesOfSlotsOneToThree) {
@@ -291,6 +343,25 @@ TEST(InventoryUses, PlacingBoardIgnoresOtherSlotsOnEmptyPlaces) {
   EXPECT_EQ(s.im.Set_In, std::vector<std::int32_t>(6, 0));
   EXPECT_TRUE(s.h.sounds().empty());
   EXPECT_EQ(s.im.item_Flame_Set, 4);
+}
+
+}  // namespace
+}  // namespace karakuri
+
+namespace karakuri {
+namespace {
+
+// Every row of the use table names a handler that a button can reach: the
+// inventory's own, or the spot or lock of the exploration controller.
+TEST(InventoryUses, EveryRowOfTheUseTableNamesABoundHandler) {
+  Scene s;
+  for (const items::ItemUse& use : items::kItemUses) {
+    std::string name(use.handler);
+    if (name.back() == '_') name += "1";  // a family: Push_Coin_1 .., ASet_1 ..
+    const Method* m = s.im.method(name) ? s.im.method(name) : s.mm.method(name);
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(m->access, Access::Bindable) << name;
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class EndingTest : public ::testing::Test {
   }
   void door() { h.press("MoveManager", "AApushButton_Door"); }
   void unlock() {
-    im.haveItem18 = 1;
+    im.haveItem[18] = 1;
     im.item_Flame_Set = 8;
     door();
     h.sounds();
@@ -76,7 +76,7 @@ TEST_F(EndingTest, LockedDoorNeedsItemEighteenSelectedInSlotEight) {
     int slot;
   };
   for (Case c : {Case{1, 7}, Case{0, 8}, Case{1, 0}}) {
-    im.haveItem18 = c.held;
+    im.haveItem[18] = c.held;
     im.item_Flame_Set = c.slot;
     door();
     EXPECT_EQ(mm.door, 0);
@@ -87,7 +87,7 @@ TEST_F(EndingTest, LockedDoorNeedsItemEighteenSelectedInSlotEight) {
 }
 
 TEST_F(EndingTest, QualifyingTapOnlyUnlocks) {
-  im.haveItem18 = 1;
+  im.haveItem[18] = 1;
   im.item_Flame_Set = 8;
   door();
   EXPECT_EQ(mm.door, 1);

@@ -34,7 +34,7 @@ struct Game {
 
 void coins_321(Game& g) {
   g.im.Coin_In = {3, 2, 1};
-  g.im.tama_In = 1;
+  g.im.tama_In[1] = 1;
 }
 
 struct LockRow {
@@ -52,22 +52,22 @@ const std::vector<LockRow>& lock_rows() {
       {2, 1, "NANAMEPASSOPEN", "unlock", nullptr, nullptr},
       {3, 6, "SAIKOROPASSOPEN", "unlock", nullptr, nullptr},
       {4, 5, nullptr, "unlock", nullptr, nullptr},
-      {5, 1, "HOSIPASSOPEN", "unlock", [](Game& g) { g.mm.t4open = 1; }, nullptr},
-      {6, 4, "KUSIPASSOPEN", "unlock", [](Game& g) { g.mm.t5open = 1; }, nullptr},
+      {5, 1, "HOSIPASSOPEN", "unlock", [](Game& g) { g.mm.topen[4] = 1; }, nullptr},
+      {6, 4, "KUSIPASSOPEN", "unlock", [](Game& g) { g.mm.topen[5] = 1; }, nullptr},
       {7, 0, "KIMONOPASSOPEN", "unlock", coins_321,
        [](Game& g) {
          coins_321(g);
-         g.im.tama_In = 0;
+         g.im.tama_In[1] = 0;
        }},
       {8, 5, "MIGI", "unlock", nullptr, nullptr},
       {9, 4, "YUNOMIPASSOPEN", "Husuma_Oto", nullptr, nullptr},
       {10, 6, "KENPASSOPEN", "unlock", nullptr, nullptr},
-      {11, 1, "UTIWAPASSOPEN", "unlock", [](Game& g) { g.im.haveItem9 = 1; }, nullptr},
+      {11, 1, "UTIWAPASSOPEN", "unlock", [](Game& g) { g.im.haveItem[9] = 1; }, nullptr},
       {12, 1, "MIGIDENKIPASSOPEN", "unlock", nullptr, nullptr},
       {13, 6, "HURINHAKO", "unlock", [](Game& g) { g.mm.kakure_In = 1; }, nullptr},
       {14, 1, "TOUROUPASSOPEN", "unlock", nullptr, nullptr},
       {15, 5, "ISIDATAMIPASSOPEN", "unlock", nullptr, nullptr},
-      {16, 1, "HIRAGANAPASSOPEN", "unlock", [](Game& g) { g.mm.t14open = 1; }, nullptr},
+      {16, 1, "HIRAGANAPASSOPEN", "unlock", [](Game& g) { g.mm.topen[14] = 1; }, nullptr},
   };
   return rows;
 }
@@ -106,7 +106,7 @@ TEST(Locks, EveryLockOpensOnlyOnItsSignalAndConditionAndOnlyOnce) {
     if (row.signal == 0) {
       Game g;
       g.im.Coin_In = {1, 2, 3};
-      g.im.tama_In = 1;
+      g.im.tama_In[1] = 1;
       g.tap(row.lock);
       expect_untouched(g, row, 0, "coins in the wrong order");
     }
@@ -139,9 +139,9 @@ TEST(Locks, EveryLockOpensOnlyOnItsSignalAndConditionAndOnlyOnce) {
 TEST(Locks, ShortCoinListNeverOpensLockSeven) {
   Game g;
   g.im.Coin_In = {3, 2};
-  g.im.tama_In = 1;
+  g.im.tama_In[1] = 1;
   g.tap(7);
-  EXPECT_EQ(g.mm.t7open, 0);
+  EXPECT_EQ(g.mm.topen[7], 0);
 }
 
 TEST(Locks, StageFollowsTheViewAfterAFraction) {

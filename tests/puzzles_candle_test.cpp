@@ -99,7 +99,7 @@ TEST_F(CandleTest, LockOrSelectedItemKeepsTheCandlesDark) {
     const char* what;
     std::int32_t* flag;
   };
-  for (const Case& c : {Case{"t1open", &mm.t1open}, Case{"item_Flame_Set", &im.item_Flame_Set}}) {
+  for (const Case& c : {Case{"t1open", &mm.topen[1]}, Case{"item_Flame_Set", &im.item_Flame_Set}}) {
     SCOPED_TRACE(c.what);
     *c.flag = 1;
     h.sounds();

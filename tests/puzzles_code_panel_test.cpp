@@ -73,7 +73,7 @@ const Entry kEntries[] = {
 
 TEST_F(CodePanelTest, PressesSpacedByTheLockoutFollowTheTable) {
   // The panels test no lock flag: they keep working after their lock opened.
-  mm.t3open = mm.t6open = mm.t9open = 1;
+  mm.topen[3] = mm.topen[6] = mm.topen[9] = 1;
   h.start();
   for (const Entry& e : kEntries) {
     SCOPED_TRACE("Button" + std::to_string(e.panel));

@@ -90,7 +90,7 @@ TEST_F(LampTest, AStartingStateOtherThanOneTogglesAsOnButNeverCountsAsOn) {
 }
 
 TEST_F(LampTest, WhileLockOneIsOpenNoLampChanges) {
-  mm.t1open = 1;
+  mm.topen[1] = 1;
   for (const Panel& p : kPanels) {
     for (int i = 1; i <= 6; ++i) press(p, i);
     EXPECT_EQ(bp.*p.state, std::vector<std::int32_t>(6, 0));

@@ -20,17 +20,17 @@ struct Sequence {
   int number;
   int buttons;
   Objects highlight;
-  std::int32_t MoveManager::*lock;
+  int lock;  // the lock that gates it
   const char* sound;
 };
 
 const Sequence kSequences[] = {
-    {1, 3, &ButtonPassManager::Tika1_Go, &MoveManager::t1open, "ki_Oto"},
-    {2, 2, &ButtonPassManager::Tika2_Go, &MoveManager::t4open, "ki_Oto"},
-    {3, 2, &ButtonPassManager::Tika3_Go, &MoveManager::t8open, "ki_Oto"},
-    {4, 3, &ButtonPassManager::Tika4_Go, &MoveManager::t10open, "ki_Oto"},
-    {5, 2, &ButtonPassManager::Tika5_Go, &MoveManager::t13open, "hurin_Oto"},
-    {6, 4, &ButtonPassManager::Tika6_Go, &MoveManager::t15open, "ki_Oto"},
+    {1, 3, &ButtonPassManager::Tika1_Go, 1, "ki_Oto"},
+    {2, 2, &ButtonPassManager::Tika2_Go, 4, "ki_Oto"},
+    {3, 2, &ButtonPassManager::Tika3_Go, 8, "ki_Oto"},
+    {4, 3, &ButtonPassManager::Tika4_Go, 10, "ki_Oto"},
+    {5, 2, &ButtonPassManager::Tika5_Go, 13, "hurin_Oto"},
+    {6, 4, &ButtonPassManager::Tika6_Go, 15, "ki_Oto"},
 };
 
 class SequenceTest : public ::testing::Test {
@@ -109,7 +109,7 @@ TEST_F(SequenceTest, PressesMoveTheSignalByTheTable) {
 TEST_F(SequenceTest, ALockedSequenceStillMovesTheSignalButStaysDarkAndSilent) {
   for (const Sequence& s : kSequences) {
     SCOPED_TRACE("Tika" + std::to_string(s.number));
-    mm.*s.lock = 1;
+    mm.topen[s.lock] = 1;
     bp.buttonNo = 0;
     for (int b = 1; b <= s.buttons; ++b) {
       press(s.number, b);
@@ -118,10 +118,10 @@ TEST_F(SequenceTest, ALockedSequenceStillMovesTheSignalButStaysDarkAndSilent) {
     EXPECT_EQ(h.sounds(), Sounds{});
     bp.buttonNo = 6;
     EXPECT_EQ(press(s.number, 1), 1);
-    mm.*s.lock = 0;
+    mm.topen[s.lock] = 0;
   }
   // Locked by t4open only, Tika2 still climbs to its solved value.
-  mm.t4open = 1;
+  mm.topen[4] = 1;
   bp.buttonNo = 0;
   for (int b : {1, 2, 1, 2, 2}) press(2, b);
   EXPECT_EQ(bp.buttonNo, 5);

@@ -26,7 +26,7 @@ struct Puzzle {
   int positions;
   int faces;
   std::array<int, 4> target;
-  std::int32_t MoveManager::*lock;
+  int lock;  // the lock that gates it
   const char* sound;
   Objects go;
   std::array<Images, 4> list;  // the face list of each position
@@ -34,23 +34,23 @@ struct Puzzle {
 
 // clang-format off
 const Puzzle kPuzzles[] = {
-    {"Change1", "APush_Change1_", 4, 4, {3, 0, 2, 1}, &MoveManager::t14open, "push1", &B::Change1_Go,
+    {"Change1", "APush_Change1_", 4, 4, {3, 0, 2, 1}, 14, "push1", &B::Change1_Go,
      {&B::Change1_Sp, &B::Change1_Sp, &B::Change1_Sp, &B::Change1_Sp}},
-    {"Change2", "APush_Change2_", 3, 7, {4, 2, 1}, &MoveManager::t16open, "push1", &B::Change2_Go,
+    {"Change2", "APush_Change2_", 3, 7, {4, 2, 1}, 16, "push1", &B::Change2_Go,
      {&B::Change2_Sp, &B::Change2_Sp, &B::Change2_Sp}},
-    {"Change3", "Push_Change3_", 4, 6, {5, 5, 5, 5}, &MoveManager::t1open, "push2", &B::Change3_Go,
+    {"Change3", "Push_Change3_", 4, 6, {5, 5, 5, 5}, 1, "push2", &B::Change3_Go,
      {&B::Change3_Sp, &B::Change3_Sp, &B::Change3_Sp, &B::Change3_Sp}},
-    {"Change4", "Push_Change4_", 4, 6, {5, 5, 5, 5}, &MoveManager::t1open, "push2", &B::Change4_Go,
+    {"Change4", "Push_Change4_", 4, 6, {5, 5, 5, 5}, 1, "push2", &B::Change4_Go,
      {&B::Change4_Sp, &B::Change4_Sp, &B::Change4_Sp, &B::Change4_Sp}},
-    {"Change5", "Push_Change5_", 4, 6, {5, 5, 5, 5}, &MoveManager::t1open, "push2", &B::Change5_Go,
+    {"Change5", "Push_Change5_", 4, 6, {5, 5, 5, 5}, 1, "push2", &B::Change5_Go,
      {&B::Change5_Sp, &B::Change5_Sp, &B::Change5_Sp, &B::Change5_Sp}},
-    {"Iroiro1", "APush_Iroiro1_", 4, 3, {2, 1, 1, 2}, &MoveManager::t2open, "ki_Oto", &B::Iroiro1_Go,
+    {"Iroiro1", "APush_Iroiro1_", 4, 3, {2, 1, 1, 2}, 2, "ki_Oto", &B::Iroiro1_Go,
      {&B::Iroiro1_1_Sp, &B::Iroiro1_2_Sp, &B::Iroiro1_3_Sp, &B::Iroiro1_4_Sp}},
-    {"Iroiro2", "APush_Iroiro2_", 3, 5, {0, 3, 1}, &MoveManager::t5open, "push1", &B::Iroiro2_Go,
+    {"Iroiro2", "APush_Iroiro2_", 3, 5, {0, 3, 1}, 5, "push1", &B::Iroiro2_Go,
      {&B::Iroiro2_1_Sp, &B::Iroiro2_2_Sp, &B::Iroiro2_3_Sp}},
-    {"Iroiro3", "APush_Iroiro3_", 4, 4, {3, 1, 2, 0}, &MoveManager::t11open, "ki_Oto", &B::Iroiro3_Go,
+    {"Iroiro3", "APush_Iroiro3_", 4, 4, {3, 1, 2, 0}, 11, "ki_Oto", &B::Iroiro3_Go,
      {&B::Iroiro3_1_Sp, &B::Iroiro3_2_Sp, &B::Iroiro3_3_Sp, &B::Iroiro3_4_Sp}},
-    {"Iroiro4", "APush_Iroiro4_", 3, 4, {0, 3, 2}, &MoveManager::t12open, "ki_Oto", &B::Iroiro4_Go,
+    {"Iroiro4", "APush_Iroiro4_", 3, 4, {0, 3, 2}, 12, "ki_Oto", &B::Iroiro4_Go,
      {&B::Iroiro4_1_Sp, &B::Iroiro4_2_Sp, &B::Iroiro4_3_Sp}},
 };
 // clang-format on
@@ -141,13 +141,13 @@ TEST_F(TurningTest, TheLockFlagStopsEveryPress) {
     set_face(z, 0, (z.target[0] + z.faces - 1) % z.faces);
     for (int p = 1; p < z.positions; ++p) set_face(z, p, z.target[p]);
     bp.buttonNo = 0;
-    mm.*z.lock = 1;
+    mm.topen[z.lock] = 1;
     for (int p = 0; p < z.positions; ++p) press(z, p);
     EXPECT_EQ(face(z, 0), (z.target[0] + z.faces - 1) % z.faces);
     for (int p = 1; p < z.positions; ++p) EXPECT_EQ(face(z, p), z.target[p]);
     EXPECT_EQ(h.sounds(), Sounds{});
     EXPECT_EQ(bp.buttonNo, 0);
-    mm.*z.lock = 0;
+    mm.topen[z.lock] = 0;
     press(z, 0);
     EXPECT_EQ(bp.buttonNo, 1);
     h.sounds();
@@ -165,14 +165,14 @@ TEST_F(TurningTest, BoardsThreeAndFourResetToFaceZeroEvenWhileLocked) {
     const Puzzle& z = r.board;
     for (int p = 0; p < z.positions; ++p) set_face(z, p, z.target[p]);
     position(z, 0)->set_picture(nullptr);  // even a position showing nothing is put back
-    mm.*z.lock = 1;
+    mm.topen[z.lock] = 1;
     bp.buttonNo = 3;
     h.sounds();
     h.press("ButtonPassManager", r.handler);
     for (int p = 0; p < z.positions; ++p) EXPECT_EQ(face(z, p), 0);
     EXPECT_EQ(h.sounds(), Sounds{});
     EXPECT_EQ(bp.buttonNo, 3);
-    mm.*z.lock = 0;
+    mm.topen[z.lock] = 0;
     for (int p = 0; p < z.positions; ++p) {
       press(z, p);
       EXPECT_EQ(face(z, p), 1);

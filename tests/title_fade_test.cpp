@@ -60,5 +60,32 @@ TEST(Fade, StartsWhenFirstShownAndPausesWhileHidden) {
   EXPECT_NEAR(wall.color().a, 0.25, 1e-3);  // continues, does not restart
 }
 
+// The engine keeps lists of what ticks and what plays music; objects added
+// to or removed from a running scene must join and leave them.
+TEST(Fade, AnObjectAddedToARunningSceneTicksAndOneRemovedStops) {
+  testing::Harness h;
+  h.add_as<Fade>("fadein", "Wall");
+  h.start();
+  h.frames(1);
+
+  auto late = std::make_unique<SceneObject>("Late");
+  auto fade = ComponentRegistry::instance().create("fadein");
+  ASSERT_TRUE(fade);
+  auto& late_fade = dynamic_cast<Fade&>(late->add_component(std::move(fade)));
+  late_fade.attach(late.get(), &h.engine);
+  late_fade.fadetime = 2;
+  Sound song = h.engine.sounds().intern("song");
+  late->set_music(song);
+  SceneObject& added = h.engine.root().add_child(std::move(late));
+  h.run_for(1);
+  EXPECT_NEAR(added.color().a, 0.5, 1e-3);
+  EXPECT_EQ(h.audio.music, song);
+
+  std::unique_ptr<SceneObject> removed = h.engine.root().remove_child(&added);
+  h.run_for(1);
+  EXPECT_NEAR(removed->color().a, 0.5, 1e-3);
+  EXPECT_EQ(h.audio.music, nullptr);
+}
+
 }  // namespace
 }  // namespace karakuri

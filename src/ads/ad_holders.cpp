@@ -38,8 +38,9 @@ void AdMobBanner::awake() {
   if (bannerView) bannerView->load(ad_request());
 }
 
-void AdMobBanner::start() { conect = find_object("MoveManager"); }
-
+// The holder survives into later scenes, where the link the first scene gave
+// points nowhere (a namesake holder of the new scene, with its own link, is
+// dropped): the exploration controller of the new scene is found again.
 void AdMobBanner::scene_changed() { conect = find_object("MoveManager"); }
 
 void AdMobBanner::PushStartButton() {
@@ -64,7 +65,6 @@ AdMobinterstitial::AdMobinterstitial() : Component("AdMobinterstitial") {
 
 void AdMobinterstitial::start() {
   RequestInterstitial();
-  conect = find_object("TitleManager");
 }
 
 void AdMobinterstitial::RequestInterstitial() {
@@ -92,8 +92,6 @@ ReviewManager::ReviewManager() : Component("ReviewManager") {
   bindable("PushButtonReview_0", &ReviewManager::PushButtonReview_0);
   private_step("PushButtonReview_1", &ReviewManager::PushButtonReview_1);
 }
-
-void ReviewManager::start() { conect = find_object("MoveManager"); }
 
 void ReviewManager::PushButtonReview_0() {
   if (door_unlocked(conect)) invoke("PushButtonReview_1", kReviewDelay);

@@ -21,12 +21,11 @@ class AdMobBanner : public Component {
  public:
   AdMobBanner();
 
-  SceneObject* conect = nullptr;  // "MoveManager", found again in every scene
+  SceneObject* conect = nullptr;  // "MoveManager" from the scene, found again in every later scene
   std::string Android_Banner;     // ad unit id, a setting
   std::unique_ptr<BannerView> bannerView;
 
   void awake() override;
-  void start() override;
   void scene_changed() override;
 
   void PushStartButton();
@@ -37,7 +36,7 @@ class AdMobinterstitial : public Component {
  public:
   AdMobinterstitial();
 
-  SceneObject* conect = nullptr;     // "TitleManager", found at scene start
+  SceneObject* conect = nullptr;     // "TitleManager", from the scene
   std::string Android_Interstitial;  // ad unit id, a setting
   std::unique_ptr<FullScreenAd> _interstitial;
 
@@ -58,9 +57,7 @@ class ReviewManager : public Component {
  public:
   ReviewManager();
 
-  SceneObject* conect = nullptr;  // "MoveManager", found at scene start
-
-  void start() override;
+  SceneObject* conect = nullptr;  // "MoveManager", from the scene
 
   void PushButtonReview_0();
 

@@ -59,7 +59,7 @@ std::string object_name(const SceneObject* o) { return o ? o->name() : "none"; }
 std::size_t expression_words(const std::vector<std::string>& w, std::size_t at) {
   if (at >= w.size()) return 0;
   const std::string& head = w[at];
-  if (head == "sounds" || head == "scene") return 1;
+  if (head == "sounds" || head == "messages" || head == "scene") return 1;
   if (head == "shown" || head == "pos" || head == "picture" || head == "store") return 2;
   if (head == "index") return 3;
   return 1;
@@ -141,6 +141,19 @@ std::optional<std::string> ScriptRunner::evaluate(const std::string& expr, std::
       text += (text.empty() ? "" : " ") + label;
     }
     engine_.clear_sound_log();
+    return text.empty() ? "-" : text;
+  }
+  if (head == "messages") {
+    if (!need(1)) return std::nullopt;
+    auto* recorded = dynamic_cast<RecordingMessages*>(&engine_.messages());
+    if (!recorded) {
+      error = "the messages are not recorded here";
+      return std::nullopt;
+    }
+    std::string text;
+    for (std::size_t i = messages_seen_; i < recorded->shown.size(); ++i)
+      text += (text.empty() ? "" : " | ") + recorded->shown[i];
+    messages_seen_ = recorded->shown.size();
     return text.empty() ? "-" : text;
   }
   if (head == "store") {

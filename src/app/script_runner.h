@@ -17,9 +17,9 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "game/components.h"
 #include "platform/engine.h"
 
 namespace karakuri {
@@ -49,6 +49,7 @@ class ScriptRunner {
   std::ostream& err_;
   std::function<void()> after_frame_;
   std::unique_ptr<Store> own_store_;
+  std::size_t messages_seen_ = 0;  // messages already printed by `messages`
 };
 
 // Shortest text of a number: "-700", "12.5", "0.18".

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/script_runner.h"
+#include "game/components.h"
 #include "platform/engine.h"
 
 namespace {
@@ -60,9 +61,10 @@ int main(int argc, char** argv) {
   karakuri::RecordingAudio audio;
   karakuri::RecordingLinks links;
   karakuri::RecordingAds ads;
+  karakuri::RecordingMessages messages;
   karakuri::Content content(content_dir);
   if (!content.settings_error().empty()) std::cerr << "karakuri-sim: " << content.settings_error() << "\n";
-  karakuri::Engine engine(std::move(content), {&store, &audio, &links, &ads});
+  karakuri::Engine engine(std::move(content), {&store, &audio, &links, &ads, &messages});
   engine.set_frame_time(frame_time);
   karakuri::ScriptRunner runner(engine, std::cout, std::cerr);
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "explore/move_manager.h"
+#include "puzzles/button_pass_manager.h"
 
 namespace karakuri {
 
@@ -57,7 +58,19 @@ std::optional<Vec3> view_position(std::string_view view) {
 }
 
 void MoveManager::Display() {
-  if (auto position = view_position(wallNo); position && move) move->set_position(*position);
+  auto position = view_position(wallNo);
+  if (!position) return;
+  if (move) move->set_position(*position);
+  // A signal a puzzle left belongs to the place where it was solved: a new
+  // view drops it, so it cannot open a lock somewhere else.
+  if (wallNo != placed_view_) {
+    placed_view_ = wallNo;
+    clear_signal();
+  }
+}
+
+void MoveManager::clear_signal() {
+  if (auto* puzzles = controller_of<ButtonPassManager>(conect3)) puzzles->buttonNo = 0;
 }
 
 }  // namespace karakuri

@@ -9,30 +9,6 @@ namespace karakuri {
 
 namespace {
 
-// The saved progress: store key and field, in the order they are restored
-// and written.
-struct SavedKey {
-  const char* key;
-  std::int32_t MoveManager::*field;
-};
-
-constexpr std::array<SavedKey, MoveManager::kSavedCount> kSavedKeys{{
-    {"KEY_T1OPEN", &MoveManager::t1open},   {"KEY_T2OPEN", &MoveManager::t2open},
-    {"KEY_T3OPEN", &MoveManager::t3open},   {"KEY_T4OPEN", &MoveManager::t4open},
-    {"KEY_T5OPEN", &MoveManager::t5open},   {"KEY_T6OPEN", &MoveManager::t6open},
-    {"KEY_T7OPEN", &MoveManager::t7open},   {"KEY_T8OPEN", &MoveManager::t8open},
-    {"KEY_T9OPEN", &MoveManager::t9open},   {"KEY_T10OPEN", &MoveManager::t10open},
-    {"KEY_T11OPEN", &MoveManager::t11open}, {"KEY_T12OPEN", &MoveManager::t12open},
-    {"KEY_T13OPEN", &MoveManager::t13open}, {"KEY_T14OPEN", &MoveManager::t14open},
-    {"KEY_T15OPEN", &MoveManager::t15open}, {"KEY_T16OPEN", &MoveManager::t16open},
-    {"KEY_T17OPEN", &MoveManager::t17open}, {"KEY_T18OPEN", &MoveManager::t18open},
-    {"KEY_T19OPEN", &MoveManager::t19open}, {"KEY_T20OPEN", &MoveManager::t20open},
-    {"KEY_T21OPEN", &MoveManager::t21open}, {"KEY_T22OPEN", &MoveManager::t22open},
-    {"KEY_T23OPEN", &MoveManager::t23open}, {"KEY_T24OPEN", &MoveManager::t24open},
-    {"KEY_T25OPEN", &MoveManager::t25open}, {"KEY_KAKURE", &MoveManager::kakure_In},
-    {"KEY_LAST", &MoveManager::last_In},
-}};
-
 // The wall views of the two turning rings; the turn and back buttons sit
 // further right on them.
 constexpr std::array<std::string_view, 8> kWallViews{"WALL_FRONT",  "WALL_RIGHT",  "WALL_BACK",  "WALL_LEFT",
@@ -59,31 +35,7 @@ MoveManager::MoveManager() : Component("MoveManager") {
   declare("BGMOFF_In", BGMOFF_In);
   declare("Kouryaku_In", Kouryaku_In);
   declare("KouryakuPage_In", KouryakuPage_In);
-  declare("t1open", t1open);
-  declare("t2open", t2open);
-  declare("t3open", t3open);
-  declare("t4open", t4open);
-  declare("t5open", t5open);
-  declare("t6open", t6open);
-  declare("t7open", t7open);
-  declare("t8open", t8open);
-  declare("t9open", t9open);
-  declare("t10open", t10open);
-  declare("t11open", t11open);
-  declare("t12open", t12open);
-  declare("t13open", t13open);
-  declare("t14open", t14open);
-  declare("t15open", t15open);
-  declare("t16open", t16open);
-  declare("t17open", t17open);
-  declare("t18open", t18open);
-  declare("t19open", t19open);
-  declare("t20open", t20open);
-  declare("t21open", t21open);
-  declare("t22open", t22open);
-  declare("t23open", t23open);
-  declare("t24open", t24open);
-  declare("t25open", t25open);
+  for (int n = 1; n <= topen.count; ++n) declare(numbered_name("t", n, "open"), topen[n]);
   declare("kakure_In", kakure_In);
   declare("last_In", last_In);
   declare("BGM_In", BGM_In);
@@ -136,18 +88,29 @@ MoveManager::MoveManager() : Component("MoveManager") {
   add_progress_methods(*this);
 }
 
+// The saved progress in the order it is restored and written: the lock
+// flags under "KEY_T1OPEN" .. "KEY_T25OPEN", then the hidden scroll and the
+// last gate.
+std::vector<MoveManager::SavedValue> MoveManager::saved_values() {
+  std::vector<SavedValue> saved;
+  for (int n = 1; n <= topen.count; ++n) saved.push_back({numbered_name("KEY_T", n, "OPEN"), &topen[n]});
+  saved.push_back({"KEY_KAKURE", &kakure_In});
+  saved.push_back({"KEY_LAST", &last_In});
+  return saved;
+}
+
 void MoveManager::start() {
   Store& store = engine().store();
-  for (std::size_t i = 0; i < kSavedKeys.size(); ++i) {
-    slots_[i] = store.slot(kSavedKeys[i].key);
-    if (store.get(slots_[i], 0) == 1) this->*kSavedKeys[i].field = 1;
+  saved_.clear();
+  for (auto& [key, value] : saved_values()) {
+    saved_.push_back({store.slot(key), value});
+    // Only a stored 1 counts.
+    if (store.get(saved_.back().slot, 0) == 1) *value = 1;
   }
   audioSource = &object();
-  conect2 = find_object("ItemManager");
-  conect3 = find_object("ButtonPassManager");
   wallNo = "SYOMEN";
   Display();
-  if (t4open == 1) {
+  if (topen[4] == 1) {
     set_shown(T4OPEN, true);
     set_shown(T4OPEN2, true);
   }
@@ -157,7 +120,7 @@ void MoveManager::update() {
   if (PMove_Go) PMove_Go->set_position(2000, 312, 0);
 
   Store& store = engine().store();
-  for (std::size_t i = 0; i < kSavedKeys.size(); ++i) store.set(slots_[i], this->*kSavedKeys[i].field);
+  for (const auto& [slot, value] : saved_) store.set(slot, *value);
 
   bool on_wall = false;
   for (std::string_view wall : kWallViews)
@@ -178,7 +141,7 @@ void MoveManager::update() {
 }
 
 void MoveManager::All() {
-  for (const SavedKey& saved : kSavedKeys) this->*saved.field = 0;
+  for (auto& [key, value] : saved_values()) *value = 0;
 }
 
 void MoveManager::AAABack2() { Back2_In = 1; }

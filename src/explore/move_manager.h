@@ -13,9 +13,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/assets.h"
 #include "platform/component.h"
+#include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
 
@@ -40,31 +42,8 @@ class MoveManager : public Component {
   std::int32_t BGMOFF_In = 0;
   std::int32_t Kouryaku_In = 0;
   std::int32_t KouryakuPage_In = 0;
-  std::int32_t t1open = 0;
-  std::int32_t t2open = 0;
-  std::int32_t t3open = 0;
-  std::int32_t t4open = 0;
-  std::int32_t t5open = 0;
-  std::int32_t t6open = 0;
-  std::int32_t t7open = 0;
-  std::int32_t t8open = 0;
-  std::int32_t t9open = 0;
-  std::int32_t t10open = 0;
-  std::int32_t t11open = 0;
-  std::int32_t t12open = 0;
-  std::int32_t t13open = 0;
-  std::int32_t t14open = 0;
-  std::int32_t t15open = 0;
-  std::int32_t t16open = 0;
-  std::int32_t t17open = 0;
-  std::int32_t t18open = 0;
-  std::int32_t t19open = 0;
-  std::int32_t t20open = 0;
-  std::int32_t t21open = 0;
-  std::int32_t t22open = 0;
-  std::int32_t t23open = 0;
-  std::int32_t t24open = 0;
-  std::int32_t t25open = 0;
+  // Lock flags t1open .. t25open: entry n is lock n, 0 closed, 1 open; saved.
+  Numbered<std::int32_t, 25> topen;
   std::int32_t kakure_In = 0;
   std::int32_t last_In = 0;
   std::int32_t BGM_In = 0;
@@ -79,8 +58,8 @@ class MoveManager : public Component {
   SceneObject* move = nullptr;  // the stage
   SceneObject* LeftRightBack = nullptr;
   SceneObject* conect = nullptr;
-  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
-  SceneObject* conect3 = nullptr;  // "ButtonPassManager", found at scene start
+  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
+  SceneObject* conect3 = nullptr;  // "ButtonPassManager", from the scene
   SceneObject* Clear_fadeout = nullptr;
   SceneObject* Clear_fadein = nullptr;
   SceneObject* Title_Clear = nullptr;
@@ -151,10 +130,18 @@ class MoveManager : public Component {
   void AAAKakeziku2();
   void AAATest();
 
-  // The saved fields, in store-key order.
-  static constexpr std::size_t kSavedCount = 27;
+  // The saved fields in store-key order: each key with its value.
+  struct SavedValue {
+    std::string key;
+    std::int32_t* value;
+  };
+  std::vector<SavedValue> saved_values();
 
  private:
+  // Starts a wipe unless the same wipe is running; false when it was.
+  bool start_wipe(bool swap);
+  // Drops the solved signal of the puzzle controller.
+  void clear_signal();
   // Step `step` (1..26) of a wipe; `swap` is the room-change wipe.
   void fade_step(bool swap, int step);
   // Step `step` (1..5) of the door walk.
@@ -172,7 +159,13 @@ class MoveManager : public Component {
   void add_wipe_methods();
   void add_spot_methods();
 
-  std::array<Store::Slot, kSavedCount> slots_{};
+  struct SavedSlot {
+    Store::Slot slot;
+    std::int32_t* value;
+  };
+  std::vector<SavedSlot> saved_;  // resolved at scene start
+  std::string placed_view_;       // the view the stage was last placed for
+  std::array<bool, 2> wipe_running_{};  // the plain wipe, the room-change wipe
 };
 
 }  // namespace karakuri

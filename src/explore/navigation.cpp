@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "explore/move_manager.h"
-#include "puzzles/button_pass_manager.h"
 
 namespace karakuri {
 
@@ -100,7 +99,7 @@ void MoveManager::PushButtonLeft() {
 
 void MoveManager::PushButtonBack() {
   // Every back press drops whatever count a puzzle has built up.
-  if (auto* puzzles = controller_of<ButtonPassManager>(conect3)) puzzles->buttonNo = 0;
+  clear_signal();
   if (const BackRow* row = back_row(wallNo)) {
     if (row->to == kWipe)
       AAAFADE_0();

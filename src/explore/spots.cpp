@@ -25,7 +25,7 @@ enum class Need {
 struct Zoom {
   std::string_view handler;
   Need need;
-  std::int32_t MoveManager::*flag;
+  int lock;  // the lock whose flag the need reads, or 0
   std::string_view view;
   std::string_view closed;
   Sound MoveManager::*sound;
@@ -34,69 +34,69 @@ struct Zoom {
 using M = MoveManager;
 
 constexpr std::array<Zoom, 63> kZooms{{
-    {"AHidari", Need::Nothing, nullptr, "HIDARI", {}, nullptr},
-    {"AKakeziku", Need::Nothing, nullptr, "KAKEZIKU", {}, nullptr},
-    {"ADenki1", Need::PanelFirstClear, nullptr, "DENKI1", {}, nullptr},
-    {"ADenki2", Need::PanelFirstClear, nullptr, "DENKI2", {}, nullptr},
-    {"ADesk", Need::PanelFirstClear, nullptr, "DESK", {}, nullptr},
-    {"ANanamepass", Need::Flag, &M::t2open, "NANAMEPASSOPEN", "NANAMEPASS", nullptr},
-    {"ANanamepassup", Need::Nothing, nullptr, "NANAMEPASSUP", {}, nullptr},
-    {"ATokonoma", Need::PanelFirstClear, nullptr, "TOKONOMA", {}, nullptr},
-    {"AMaru", Need::Nothing, nullptr, "MARU", {}, nullptr},
-    {"ASaikoro1", Need::Nothing, nullptr, "SAIKORO1", {}, nullptr},
-    {"ASaikoro2", Need::Nothing, nullptr, "SAIKORO2", {}, nullptr},
-    {"ASaikoro3", Need::Nothing, nullptr, "SAIKORO3", {}, nullptr},
-    {"ASaikoro4", Need::Nothing, nullptr, "SAIKORO4", {}, nullptr},
-    {"ANidan", Need::Nothing, nullptr, "NIDAN", {}, nullptr},
-    {"ASaikoropass", Need::Flag, &M::t3open, "SAIKOROPASSOPEN", "SAIKOROPASS", nullptr},
-    {"AKakezikupass", Need::Nothing, nullptr, "KAKEZIKUPASS", {}, nullptr},
-    {"AHosipass", Need::Flag, &M::t5open, "HOSIPASSOPEN", "HOSIPASS", nullptr},
-    {"AKusi", Need::Nothing, nullptr, "KUSI", {}, nullptr},
-    {"AKusipass", Need::Flag, &M::t6open, "KUSIPASSOPEN", "KUSIPASS", nullptr},
-    {"AKusipassup", Need::Nothing, nullptr, "KUSIPASSUP", {}, nullptr},
-    {"AMakimono", Need::Nothing, nullptr, "MAKIMONO", {}, nullptr},
-    {"AMakimonoopen", Need::Nothing, nullptr, "MAKIMONOOPEN", {}, &M::Husuma_Oto},
-    {"AZabuton", Need::Nothing, nullptr, "ZABUTON", {}, nullptr},
-    {"AKimonopass", Need::Flag, &M::t7open, "KIMONOPASSOPEN", "KIMONOPASS", nullptr},
-    {"AMannaka", Need::Nothing, nullptr, "MANNAKA", {}, nullptr},
-    {"AAMigi", Need::Nothing, nullptr, "MIGI", {}, nullptr},
-    {"AAUzumakipassopen", Need::KeyHeld, nullptr, "UZUMAKIPASSOPEN", {}, &M::Ki_Oto},
-    {"AADesk2", Need::Nothing, nullptr, "DESK2", {}, nullptr},
-    {"AAYunomi1", Need::Nothing, nullptr, "YUNOMI1", {}, nullptr},
-    {"AAYunomi2", Need::Nothing, nullptr, "YUNOMI2", {}, nullptr},
-    {"AAYunomi3", Need::Nothing, nullptr, "YUNOMI3", {}, nullptr},
-    {"AAYunomi4", Need::Nothing, nullptr, "YUNOMI4", {}, nullptr},
-    {"AAMigisp", Need::Nothing, nullptr, "MIGISP", {}, nullptr},
-    {"AAYunomipass", Need::Flag, &M::t9open, "YUNOMIPASSOPEN", "YUNOMIPASS", &M::Husuma_Oto},
-    {"AAYunomipassup", Need::Nothing, nullptr, "YUNOMIPASSUP", {}, nullptr},
-    {"AAKakeziku2", Need::Nothing, nullptr, "KAKEZIKU2", {}, nullptr},
-    {"AAKen", Need::Nothing, nullptr, "KEN", {}, nullptr},
-    {"AAKenup", Need::Nothing, nullptr, "KEN2", {}, nullptr},
-    {"AAKenpass", Need::Flag, &M::t10open, "KENPASSOPEN", "KENPASS", nullptr},
-    {"AAUtiwapass", Need::Flag, &M::t11open, "UTIWAPASSOPEN", "UTIWAPASS", nullptr},
-    {"AAUtiwapassup", Need::Nothing, nullptr, "UTIWAPASSUP", {}, nullptr},
-    {"AAMigiDenki", Need::Nothing, nullptr, "MIGIDENKI", {}, nullptr},
-    {"AAMigiDenkipass", Need::Flag, &M::t12open, "MIGIDENKIPASSOPEN", "MIGIDENKIPASS", nullptr},
-    {"AAMigiDenkipassup", Need::Nothing, nullptr, "MIGIDENKIPASSUP", {}, nullptr},
-    {"AAHurin", Need::Nothing, nullptr, "HURIN", {}, nullptr},
-    {"AAHurinhako", Need::FlagOnly, &M::t13open, "HURINHAKO", {}, nullptr},
-    {"AAAWaisu", Need::Nothing, nullptr, "WAISU", {}, nullptr},
-    {"AAAGeta", Need::Nothing, nullptr, "GETA", {}, nullptr},
-    {"AAATourou", Need::Nothing, nullptr, "TOUROU", {}, nullptr},
-    {"AAATouroupass", Need::Flag, &M::t14open, "TOUROUPASSOPEN", "TOUROUPASS", nullptr},
-    {"AAATouroupassup", Need::Nothing, nullptr, "TOUROUPASSUP", {}, nullptr},
-    {"AAAMon", Need::Nothing, nullptr, "MON", {}, nullptr},
-    {"AAAIsidatami", Need::Nothing, nullptr, "ISIDATAMI", {}, nullptr},
-    {"AAAIsidatamipass", Need::Flag, &M::t15open, "ISIDATAMIPASSOPEN", "ISIDATAMIPASS", nullptr},
-    {"AAAHiraganapass", Need::Flag, &M::t16open, "HIRAGANAPASSOPEN", "HIRAGANAPASS", nullptr},
-    {"AAAHiraganapassup", Need::Nothing, nullptr, "HIRAGANAPASSUP", {}, nullptr},
-    {"AAAOrbhako", Need::Nothing, nullptr, "ORBHAKO", {}, nullptr},
-    {"AAAOrbhakoopen", Need::Nothing, nullptr, "ORBHAKOOPEN", {}, &M::Ki_Oto},
-    {"AAASasa", Need::Nothing, nullptr, "SASA", {}, nullptr},
-    {"AAALast", Need::Nothing, nullptr, "LAST", {}, nullptr},
-    {"AAAHosi", Need::Nothing, nullptr, "HOSI", {}, nullptr},
-    {"AAAKakeziku", Need::Nothing, nullptr, "KAKEZIKUUP", {}, nullptr},
-    {"AAAUe", Need::Nothing, nullptr, "UE", {}, nullptr},
+    {"AHidari", Need::Nothing, 0, "HIDARI", {}, nullptr},
+    {"AKakeziku", Need::Nothing, 0, "KAKEZIKU", {}, nullptr},
+    {"ADenki1", Need::PanelFirstClear, 0, "DENKI1", {}, nullptr},
+    {"ADenki2", Need::PanelFirstClear, 0, "DENKI2", {}, nullptr},
+    {"ADesk", Need::PanelFirstClear, 0, "DESK", {}, nullptr},
+    {"ANanamepass", Need::Flag, 2, "NANAMEPASSOPEN", "NANAMEPASS", nullptr},
+    {"ANanamepassup", Need::Nothing, 0, "NANAMEPASSUP", {}, nullptr},
+    {"ATokonoma", Need::PanelFirstClear, 0, "TOKONOMA", {}, nullptr},
+    {"AMaru", Need::Nothing, 0, "MARU", {}, nullptr},
+    {"ASaikoro1", Need::Nothing, 0, "SAIKORO1", {}, nullptr},
+    {"ASaikoro2", Need::Nothing, 0, "SAIKORO2", {}, nullptr},
+    {"ASaikoro3", Need::Nothing, 0, "SAIKORO3", {}, nullptr},
+    {"ASaikoro4", Need::Nothing, 0, "SAIKORO4", {}, nullptr},
+    {"ANidan", Need::Nothing, 0, "NIDAN", {}, nullptr},
+    {"ASaikoropass", Need::Flag, 3, "SAIKOROPASSOPEN", "SAIKOROPASS", nullptr},
+    {"AKakezikupass", Need::Nothing, 0, "KAKEZIKUPASS", {}, nullptr},
+    {"AHosipass", Need::Flag, 5, "HOSIPASSOPEN", "HOSIPASS", nullptr},
+    {"AKusi", Need::Nothing, 0, "KUSI", {}, nullptr},
+    {"AKusipass", Need::Flag, 6, "KUSIPASSOPEN", "KUSIPASS", nullptr},
+    {"AKusipassup", Need::Nothing, 0, "KUSIPASSUP", {}, nullptr},
+    {"AMakimono", Need::Nothing, 0, "MAKIMONO", {}, nullptr},
+    {"AMakimonoopen", Need::Nothing, 0, "MAKIMONOOPEN", {}, &M::Husuma_Oto},
+    {"AZabuton", Need::Nothing, 0, "ZABUTON", {}, nullptr},
+    {"AKimonopass", Need::Flag, 7, "KIMONOPASSOPEN", "KIMONOPASS", nullptr},
+    {"AMannaka", Need::Nothing, 0, "MANNAKA", {}, nullptr},
+    {"AAMigi", Need::Nothing, 0, "MIGI", {}, nullptr},
+    {"AAUzumakipassopen", Need::KeyHeld, 0, "UZUMAKIPASSOPEN", {}, &M::Ki_Oto},
+    {"AADesk2", Need::Nothing, 0, "DESK2", {}, nullptr},
+    {"AAYunomi1", Need::Nothing, 0, "YUNOMI1", {}, nullptr},
+    {"AAYunomi2", Need::Nothing, 0, "YUNOMI2", {}, nullptr},
+    {"AAYunomi3", Need::Nothing, 0, "YUNOMI3", {}, nullptr},
+    {"AAYunomi4", Need::Nothing, 0, "YUNOMI4", {}, nullptr},
+    {"AAMigisp", Need::Nothing, 0, "MIGISP", {}, nullptr},
+    {"AAYunomipass", Need::Flag, 9, "YUNOMIPASSOPEN", "YUNOMIPASS", &M::Husuma_Oto},
+    {"AAYunomipassup", Need::Nothing, 0, "YUNOMIPASSUP", {}, nullptr},
+    {"AAKakeziku2", Need::Nothing, 0, "KAKEZIKU2", {}, nullptr},
+    {"AAKen", Need::Nothing, 0, "KEN", {}, nullptr},
+    {"AAKenup", Need::Nothing, 0, "KEN2", {}, nullptr},
+    {"AAKenpass", Need::Flag, 10, "KENPASSOPEN", "KENPASS", nullptr},
+    {"AAUtiwapass", Need::Flag, 11, "UTIWAPASSOPEN", "UTIWAPASS", nullptr},
+    {"AAUtiwapassup", Need::Nothing, 0, "UTIWAPASSUP", {}, nullptr},
+    {"AAMigiDenki", Need::Nothing, 0, "MIGIDENKI", {}, nullptr},
+    {"AAMigiDenkipass", Need::Flag, 12, "MIGIDENKIPASSOPEN", "MIGIDENKIPASS", nullptr},
+    {"AAMigiDenkipassup", Need::Nothing, 0, "MIGIDENKIPASSUP", {}, nullptr},
+    {"AAHurin", Need::Nothing, 0, "HURIN", {}, nullptr},
+    {"AAHurinhako", Need::FlagOnly, 13, "HURINHAKO", {}, nullptr},
+    {"AAAWaisu", Need::Nothing, 0, "WAISU", {}, nullptr},
+    {"AAAGeta", Need::Nothing, 0, "GETA", {}, nullptr},
+    {"AAATourou", Need::Nothing, 0, "TOUROU", {}, nullptr},
+    {"AAATouroupass", Need::Flag, 14, "TOUROUPASSOPEN", "TOUROUPASS", nullptr},
+    {"AAATouroupassup", Need::Nothing, 0, "TOUROUPASSUP", {}, nullptr},
+    {"AAAMon", Need::Nothing, 0, "MON", {}, nullptr},
+    {"AAAIsidatami", Need::Nothing, 0, "ISIDATAMI", {}, nullptr},
+    {"AAAIsidatamipass", Need::Flag, 15, "ISIDATAMIPASSOPEN", "ISIDATAMIPASS", nullptr},
+    {"AAAHiraganapass", Need::Flag, 16, "HIRAGANAPASSOPEN", "HIRAGANAPASS", nullptr},
+    {"AAAHiraganapassup", Need::Nothing, 0, "HIRAGANAPASSUP", {}, nullptr},
+    {"AAAOrbhako", Need::Nothing, 0, "ORBHAKO", {}, nullptr},
+    {"AAAOrbhakoopen", Need::Nothing, 0, "ORBHAKOOPEN", {}, &M::Ki_Oto},
+    {"AAASasa", Need::Nothing, 0, "SASA", {}, nullptr},
+    {"AAALast", Need::Nothing, 0, "LAST", {}, nullptr},
+    {"AAAHosi", Need::Nothing, 0, "HOSI", {}, nullptr},
+    {"AAAKakeziku", Need::Nothing, 0, "KAKEZIKUUP", {}, nullptr},
+    {"AAAUe", Need::Nothing, 0, "UE", {}, nullptr},
 }};
 
 // Entry `index` of the inventory's panel slots; a slot the list does not
@@ -123,7 +123,7 @@ void MoveManager::zoom(std::size_t index) {
       break;
     case Need::Flag:
     case Need::FlagOnly:
-      met = this->*spot.flag == 1;
+      met = topen[spot.lock] == 1;
       break;
   }
   if (met)
@@ -139,7 +139,7 @@ void MoveManager::zoom(std::size_t index) {
 // closed entrance.
 void MoveManager::enter_room(bool passage_open, const char* closed_view) {
   if (passage_open) {
-    AAAFADE_0();
+    if (!start_wipe(true)) return;  // already on the way
     play(Husuma_Oto);
   } else {
     wallNo = closed_view;
@@ -149,12 +149,12 @@ void MoveManager::enter_room(bool passage_open, const char* closed_view) {
 
 void MoveManager::AIropass() {
   if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return;
-  enter_room(t1open == 1, "IROPASS");
+  enter_room(topen[1] == 1, "IROPASS");
 }
 
 void MoveManager::AAUzumakipass() {
   if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return;
-  enter_room(t8open == 1, "UZUMAKIPASS");
+  enter_room(topen[8] == 1, "UZUMAKIPASS");
 }
 
 void MoveManager::APanel() {
@@ -182,7 +182,7 @@ void MoveManager::MANNAKA_MODORU() {
 // "LAST"), 3 s after it the gate stays open for good.
 void MoveManager::AAALastopne() {
   const ItemManager* items = controller_of<ItemManager>(conect2);
-  if (!items || items->tama4_In != 1) return;
+  if (!items || items->tama_In[4] != 1) return;
   NoBack_In = 1;
   invoke("LASTOPEN_1", 1.0);
 }
@@ -207,11 +207,11 @@ void MoveManager::APanelHuta_2() {
   play(Ki_Oto);
 }
 
-// The hidden scroll shows itself to the player holding items 12 and 17 with
-// slot 2 selected.
+// The hidden scroll shows itself to the player who warms it with the hand
+// candle (the inventory's use table says which items it takes).
 void MoveManager::AAAKakeziku2() {
   const ItemManager* items = controller_of<ItemManager>(conect2);
-  if (items && items->haveItem12 == 1 && items->item_Flame_Set == 2 && items->haveItem17 == 1) {
+  if (items && items->ready_for("AAAKakeziku2")) {
     kakure_In = 1;
     wallNo = "KAKEZIKUUP2";
   }
@@ -219,8 +219,8 @@ void MoveManager::AAAKakeziku2() {
 }
 
 void MoveManager::AAATest() {
-  t8open = 1;
-  t1open = 1;
+  topen[8] = 1;
+  topen[1] = 1;
 }
 
 void MoveManager::add_spot_methods() {

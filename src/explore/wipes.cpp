@@ -34,18 +34,24 @@ std::string fade_step_name(bool swap, int step) { return (swap ? "FADE_" : "FADE
 
 }  // namespace
 
-void MoveManager::AAAFADE_0() {
+void MoveManager::AAAFADE_0() { start_wipe(true); }
+
+void MoveManager::AAAFADE2_0() { start_wipe(false); }
+
+// While a wipe runs, a second start of the same wipe does nothing: two taps
+// in one frame would otherwise swap the view twice and leave the player
+// where they were. A wipe also drops the solved signal.
+bool MoveManager::start_wipe(bool swap) {
+  bool& running = wipe_running_[swap ? 1 : 0];
+  if (running) return false;
+  running = true;
   NoBack2_In = 1;
-  fade_step(true, 0);
+  clear_signal();
+  fade_step(swap, 0);
+  return true;
 }
 
-void MoveManager::AAAFADE2_0() {
-  NoBack2_In = 1;
-  fade_step(false, 0);
-}
-
-// Pictures run 0, 1, .. 13 and back down to 0; a second wipe started during
-// one simply runs its own chain on the same layer.
+// Pictures run 0, 1, .. 13 and back down to 0.
 void MoveManager::fade_step(bool swap, int step) {
   SceneObject* layer = swap ? Fade_Go : Fade2_Go;
   const ImageList& frames = swap ? Fade_Sp : Fade2_Sp;
@@ -61,7 +67,10 @@ void MoveManager::fade_step(bool swap, int step) {
         }
     Display();
   }
-  if (step == kLastFadeStep) NoBack2_In = 0;
+  if (step == kLastFadeStep) {
+    NoBack2_In = 0;
+    wipe_running_[swap ? 1 : 0] = false;
+  }
 }
 
 void MoveManager::AButton_Move() {

@@ -8,6 +8,8 @@ class ComponentRegistry;
 // Registers every game component with the global registry, once; safe to
 // call again.
 void register_components_once();
+// Registers every game component with `registry`.
+void register_game_components(ComponentRegistry& registry);
 
 void register_title_components(ComponentRegistry& registry);      // title/
 void register_explore_components(ComponentRegistry& registry);    // explore/ (MoveManager)

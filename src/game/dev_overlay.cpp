@@ -4,9 +4,7 @@
 
 namespace karakuri {
 
-ViewNameReadout::ViewNameReadout() : Component("ViewNameReadout") {}
-
-void ViewNameReadout::start() { conect = find_object("MoveManager"); }
+ViewNameReadout::ViewNameReadout() : Component("ViewNameReadout") { declare("conect", conect); }
 
 void ViewNameReadout::update() {
   auto* manager = controller_of<MoveManager>(conect);

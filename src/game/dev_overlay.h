@@ -10,7 +10,6 @@ namespace karakuri {
 class ViewNameReadout : public Component {
  public:
   ViewNameReadout();
-  void start() override;
   void update() override;
 
   SceneObject* conect = nullptr;  // the object carrying MoveManager

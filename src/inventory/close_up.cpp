@@ -22,11 +22,11 @@ void ItemManager::Push_About_Item() {
   // Three passes as for the slot pictures: the highest tier held wins. With
   // nothing to show, the panel keeps its last picture.
   for (int k = 1; k <= 10; ++k)
-    if (item_Flame_Set == k && have(k) == 1 && have(k + 10) == 0) About_Item->set_picture(about_Item.at(k));
+    if (item_Flame_Set == k && haveItem[k] == 1 && haveItem[k + 10] == 0) About_Item->set_picture(about_Item.at(k));
   for (int k = 1; k <= 10; ++k)
-    if (item_Flame_Set == k && have(k + 10) == 1 && have(k + 20) == 0) About_Item->set_picture(about_Item.at(k + 10));
+    if (item_Flame_Set == k && haveItem[k + 10] == 1 && haveItem[k + 20] == 0) About_Item->set_picture(about_Item.at(k + 10));
   for (int k = 1; k <= 10; ++k)
-    if (item_Flame_Set == k && have(k + 20) == 1) About_Item->set_picture(about_Item.at(k + 20));
+    if (item_Flame_Set == k && haveItem[k + 20] == 1) About_Item->set_picture(about_Item.at(k + 20));
 }
 
 void ItemManager::Push_About_Item_Change() {

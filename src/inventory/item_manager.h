@@ -11,11 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "inventory/item_uses.h"
 #include "platform/assets.h"
 #include "platform/component.h"
+#include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
 
@@ -35,9 +38,7 @@ class ItemManager : public Component {
   // ---- Fields, in declaration order (the scene data fills the references) ----
   std::vector<std::int32_t> Coin_In = std::vector<std::int32_t>(3, 0);  // coin spots: 0 empty, 1..3 (not saved)
   std::vector<SceneObject*> Coin_Go;                                    // 3 coin spot objects
-  ImageList Coin_Sp1;                                                   // pictures of coin spot 1 by content 0..3
-  ImageList Coin_Sp2;
-  ImageList Coin_Sp3;
+  Numbered<ImageList, 3> Coin_Sp;  // Coin_Sp1 .. Coin_Sp3: pictures of coin spot n by content 0..3
   std::vector<std::int32_t> Set_In = std::vector<std::int32_t>(6, 0);  // placing board: 0 empty, 1..3 (not saved)
   std::vector<SceneObject*> Set_Go;                                    // 6 pieces of the placing board
   std::vector<SceneObject*> Utiwa_Go;                                  // 2 steps of the fan sequence
@@ -60,28 +61,12 @@ class ItemManager : public Component {
   SceneObject* Fire2Hiki_Go = nullptr;
   SceneObject* Yogore_Go = nullptr;
   SceneObject* YogoreHiki_Go = nullptr;
-  SceneObject* Tama_Go = nullptr;
-  SceneObject* TamaHiki_Go = nullptr;
+  // The objects of the balls: Tama_Go, Tama2_Go .. Tama10_Go and TamaHiki_Go,
+  // Tama2Hiki_Go .. Tama10Hiki_Go; balls 1 and 3 have a third object each.
+  Numbered<SceneObject*, 10> Tama_Go;
+  Numbered<SceneObject*, 10> TamaHiki_Go;
   SceneObject* TamaHiki_Go2 = nullptr;
-  SceneObject* Tama2_Go = nullptr;
-  SceneObject* Tama2Hiki_Go = nullptr;
-  SceneObject* Tama3_Go = nullptr;
-  SceneObject* Tama3Hiki_Go = nullptr;
   SceneObject* Tama3Hiki_Go2 = nullptr;
-  SceneObject* Tama4_Go = nullptr;
-  SceneObject* Tama4Hiki_Go = nullptr;
-  SceneObject* Tama5_Go = nullptr;
-  SceneObject* Tama5Hiki_Go = nullptr;
-  SceneObject* Tama6_Go = nullptr;
-  SceneObject* Tama6Hiki_Go = nullptr;
-  SceneObject* Tama7_Go = nullptr;
-  SceneObject* Tama7Hiki_Go = nullptr;
-  SceneObject* Tama8_Go = nullptr;
-  SceneObject* Tama8Hiki_Go = nullptr;
-  SceneObject* Tama9_Go = nullptr;
-  SceneObject* Tama9Hiki_Go = nullptr;
-  SceneObject* Tama10_Go = nullptr;
-  SceneObject* Tama10Hiki_Go = nullptr;
   std::vector<SceneObject*> Panel1_Go;      // 3
   std::vector<SceneObject*> Panel1Hiki_Go;  // 3
   std::vector<SceneObject*> Panel2_Go;      // 3
@@ -90,37 +75,8 @@ class ItemManager : public Component {
   std::vector<SceneObject*> Panel3Hiki_Go;  // 2
   SceneObject* Kami1_Go = nullptr;          // not used by the code
   SceneObject* Kami2_Go = nullptr;          // not used by the code
-  // Item states: 0 not found, 1 held; saved.
-  std::int32_t haveItem1 = 0;
-  std::int32_t haveItem2 = 0;
-  std::int32_t haveItem3 = 0;
-  std::int32_t haveItem4 = 0;
-  std::int32_t haveItem5 = 0;
-  std::int32_t haveItem6 = 0;
-  std::int32_t haveItem7 = 0;
-  std::int32_t haveItem8 = 0;
-  std::int32_t haveItem9 = 0;
-  std::int32_t haveItem10 = 0;
-  std::int32_t haveItem11 = 0;
-  std::int32_t haveItem12 = 0;
-  std::int32_t haveItem13 = 0;
-  std::int32_t haveItem14 = 0;
-  std::int32_t haveItem15 = 0;
-  std::int32_t haveItem16 = 0;
-  std::int32_t haveItem17 = 0;
-  std::int32_t haveItem18 = 0;
-  std::int32_t haveItem19 = 0;
-  std::int32_t haveItem20 = 0;
-  std::int32_t haveItem21 = 0;
-  std::int32_t haveItem22 = 0;
-  std::int32_t haveItem23 = 0;
-  std::int32_t haveItem24 = 0;
-  std::int32_t haveItem25 = 0;
-  std::int32_t haveItem26 = 0;
-  std::int32_t haveItem27 = 0;
-  std::int32_t haveItem28 = 0;
-  std::int32_t haveItem29 = 0;
-  std::int32_t haveItem30 = 0;
+  // Item states haveItem1 .. haveItem30: 0 not found, 1 held; saved.
+  Numbered<std::int32_t, 30> haveItem;
   // World flags, 0 or 1; saved.
   std::int32_t tanaopen_In = 0;
   std::int32_t tanaopen2_In = 0;
@@ -134,16 +90,7 @@ class ItemManager : public Component {
   std::int32_t yogore_In = 0;
   std::int32_t totte_In = 0;
   std::int32_t totte2_In = 0;
-  std::int32_t tama_In = 0;
-  std::int32_t tama2_In = 0;
-  std::int32_t tama3_In = 0;
-  std::int32_t tama4_In = 0;
-  std::int32_t tama5_In = 0;
-  std::int32_t tama6_In = 0;
-  std::int32_t tama7_In = 0;
-  std::int32_t tama8_In = 0;
-  std::int32_t tama9_In = 0;
-  std::int32_t tama10_In = 0;
+  Numbered<std::int32_t, 10> tama_In;  // tama_In, tama2_In .. tama10_In
   std::vector<std::int32_t> Panel1_In = std::vector<std::int32_t>(3, 0);
   std::vector<std::int32_t> Panel2_In = std::vector<std::int32_t>(3, 0);
   std::vector<std::int32_t> Panel3_In = std::vector<std::int32_t>(2, 0);  // two places only
@@ -158,67 +105,21 @@ class ItemManager : public Component {
   std::int32_t NoBack_In = 0;
   // The selected slot: 0 none, else 1..10; not saved.
   std::int32_t item_Flame_Set = 0;
-  // Pick-up spots of items 1..30 in the views.
-  SceneObject* Item1_Ari = nullptr;
-  SceneObject* Item2_Ari = nullptr;
-  SceneObject* Item3_Ari = nullptr;
-  SceneObject* Item4_Ari = nullptr;
-  SceneObject* Item5_Ari = nullptr;
-  SceneObject* Item6_Ari = nullptr;
-  SceneObject* Item7_Ari = nullptr;
-  SceneObject* Item8_Ari = nullptr;
-  SceneObject* Item9_Ari = nullptr;
-  SceneObject* Item10_Ari = nullptr;
-  SceneObject* Item11_Ari = nullptr;
-  SceneObject* Item12_Ari = nullptr;
-  SceneObject* Item13_Ari = nullptr;
-  SceneObject* Item14_Ari = nullptr;
-  SceneObject* Item15_Ari = nullptr;
-  SceneObject* Item16_Ari = nullptr;
-  SceneObject* Item17_Ari = nullptr;
-  SceneObject* Item18_Ari = nullptr;
-  SceneObject* Item19_Ari = nullptr;
-  SceneObject* Item20_Ari = nullptr;
-  SceneObject* Item21_Ari = nullptr;
-  SceneObject* Item22_Ari = nullptr;
-  SceneObject* Item23_Ari = nullptr;
-  SceneObject* Item24_Ari = nullptr;
-  SceneObject* Item25_Ari = nullptr;
-  SceneObject* Item26_Ari = nullptr;
-  SceneObject* Item27_Ari = nullptr;
-  SceneObject* Item28_Ari = nullptr;
-  SceneObject* Item29_Ari = nullptr;
-  SceneObject* Item30_Ari = nullptr;
-  // Slots 1..10 of the item bar.
-  SceneObject* Item1_Icon = nullptr;
-  SceneObject* Item2_Icon = nullptr;
-  SceneObject* Item3_Icon = nullptr;
-  SceneObject* Item4_Icon = nullptr;
-  SceneObject* Item5_Icon = nullptr;
-  SceneObject* Item6_Icon = nullptr;
-  SceneObject* Item7_Icon = nullptr;
-  SceneObject* Item8_Icon = nullptr;
-  SceneObject* Item9_Icon = nullptr;
-  SceneObject* Item10_Icon = nullptr;
+  // Pick-up spots Item1_Ari .. Item30_Ari of items 1..30 in the views.
+  Numbered<SceneObject*, 30> Item_Ari;
+  // Slots 1..10 of the item bar, Item1_Icon .. Item10_Icon.
+  Numbered<SceneObject*, 10> Item_Icon;
   std::vector<SceneObject*> Item_Kesi;       // used-up marks, entry k-1 over slot k
   SceneObject* Item_Flame = nullptr;         // the selection frame
   SceneObject* Item_Panel = nullptr;         // the close-up panel
   SceneObject* About_Item = nullptr;         // the picture in the close-up panel
   SceneObject* About_Item_Modori = nullptr;  // the close-up's return button
-  SceneObject* conect = nullptr;             // "MoveManager", found at scene start
-  SceneObject* conect2 = nullptr;            // "ButtonPassManager", found at scene start
+  SceneObject* conect = nullptr;             // "MoveManager", from the scene
+  SceneObject* conect2 = nullptr;            // "ButtonPassManager", from the scene
   SceneObject* conect3 = nullptr;            // not used by the code
-  // Pictures of slots 1..10: entry 0 empty, 1..3 the slot's three tiers.
-  ImageList item1;
-  ImageList item2;
-  ImageList item3;
-  ImageList item4;
-  ImageList item5;
-  ImageList item6;
-  ImageList item7;
-  ImageList item8;
-  ImageList item9;
-  ImageList item10;
+  // Pictures of slots 1..10, item1 .. item10: entry 0 empty, 1..3 the
+  // slot's three tiers.
+  Numbered<ImageList, 10> item;
   Sound ItemGet = nullptr;
   Sound unlock = nullptr;
   Sound open = nullptr;  // not played by the code
@@ -260,15 +161,18 @@ class ItemManager : public Component {
   void use_item(std::string_view handler);
   void AUtiwa_ari();
 
-  // The state of item n (1..30) and related per-number references.
-  std::int32_t& have(int item);
-  std::int32_t have(int item) const;
-  SceneObject* slot_icon(int slot) const;
-  const ImageList& slot_pictures(int slot) const;
-  SceneObject* pick_up_spot(int item) const;
+  // Whether the item use `use` (a row of the use table) may happen now, and
+  // the same for the first row of a spot's or lock's handler (false when no
+  // item is used there).
+  bool can_use(const items::ItemUse& use) const;
+  bool ready_for(std::string_view handler) const;
 
-  // The saved values in store-key order.
-  static constexpr std::size_t kSavedCount = 66;
+  // The saved values in store-key order: each key with its value.
+  struct SavedValue {
+    std::string key;
+    std::int32_t* value;
+  };
+  std::vector<SavedValue> saved_values();
 
  private:
   void UTIWA_1();
@@ -287,10 +191,13 @@ class ItemManager : public Component {
 
   void add_use_methods();
   MoveManager* move_manager() const;
-  std::int32_t* saved_value(std::size_t index);
 
   SceneObject* audioSource = nullptr;  // the controller's own audio player, taken at scene start
-  std::vector<Store::Slot> slots_;
+  struct SavedSlot {
+    Store::Slot slot;
+    std::int32_t* value;
+  };
+  std::vector<SavedSlot> saved_;  // resolved at scene start
 };
 
 }  // namespace karakuri

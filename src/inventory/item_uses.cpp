@@ -9,48 +9,92 @@
 
 namespace karakuri {
 
+namespace items {
+
 namespace {
-
-// One way of using an item on a spot: with `slot` selected and the flag
-// still 0 (and `needs_item` held, when given), the flag is raised.
-struct ItemUse {
-  const char* handler;
-  int slot;
-  std::int32_t ItemManager::*flag;               // a single flag, or
-  std::vector<std::int32_t> ItemManager::*list;  // an entry of a list
-  int index;
-  int needs_item;  // 0: no further condition
-  Sound ItemManager::*sound;
-  Sound ItemManager::*after;  // played after the selection is cleared, or nullptr
-};
-
-// Rows of the same handler are tried in order; the first that matches wins.
-constexpr std::array<ItemUse, 11> kItemUses = {{
-    {"AKagi_ari", 8, &ItemManager::key_In, nullptr, 0, 0, &ItemManager::unlock, nullptr},
-    {"APaku_ari", 10, &ItemManager::tama2_In, nullptr, 0, 0, &ItemManager::push1, nullptr},
-    {"AhHurin_ari", 1, &ItemManager::tama3_In, nullptr, 0, 0, &ItemManager::push1, nullptr},
-    {"ATanzaku_ari", 6, &ItemManager::tama4_In, nullptr, 0, 0, &ItemManager::push1, nullptr},
-    {"AHimo_ari", 3, &ItemManager::tama_In, nullptr, 0, 0, &ItemManager::push1, nullptr},
-    {"APanel_ari", 1, nullptr, &ItemManager::Panel1_In, 0, 0, &ItemManager::push1, nullptr},
-    {"APanel_ari", 2, nullptr, &ItemManager::Panel1_In, 1, 0, &ItemManager::push1, nullptr},
-    {"APanel2_ari", 7, nullptr, &ItemManager::Panel2_In, 0, 0, &ItemManager::push1, &ItemManager::Ki_Oto},
-    {"APanel2_ari", 3, nullptr, &ItemManager::Panel2_In, 1, 13, &ItemManager::push1, nullptr},
-    {"APanel3_ari", 4, nullptr, &ItemManager::Panel3_In, 0, 0, &ItemManager::Ki_Oto, nullptr},
-    {"APanel3_ari", 5, nullptr, &ItemManager::Panel3_In, 1, 0, &ItemManager::Ki_Oto, nullptr},
-}};
-
-// What a coin spot holds for the slot whose coin is put there.
-constexpr std::array<std::pair<int, std::int32_t>, 3> kCoins = {{{6, 1}, {5, 2}, {4, 3}}};
-
-constexpr double kFanStep = 2.0;
-
+template <std::int32_t ItemManager::*member>
+std::int32_t& flag(ItemManager& im) {
+  return im.*member;
+}
+template <int n>
+std::int32_t& ball(ItemManager& im) {
+  return im.tama_In[n];
+}
+template <std::vector<std::int32_t> ItemManager::*panel, std::size_t place>
+std::int32_t& panel_place(ItemManager& im) {
+  return (im.*panel)[place];
+}
+using IM = ItemManager;
 }  // namespace
 
+// clang-format off
+const std::array<ItemUse, 21> kItemUses = {{
+    // One-step uses: the item raises a world flag once.
+    {"AKagi_ari", Kind::Flag, kIronKey, Needs::Selected, 0, flag<&IM::key_In>, 0, &IM::unlock},
+    {"APaku_ari", Kind::Flag, kGlassBall, Needs::Selected, 0, ball<2>, 0, &IM::push1},
+    {"AhHurin_ari", Kind::Flag, kClapper, Needs::Selected, 0, ball<3>, 0, &IM::push1},
+    {"ATanzaku_ari", Kind::Flag, kWishStrip, Needs::Selected, 0, ball<4>, 0, &IM::push1},
+    {"AHimo_ari", Kind::Flag, kRedCord, Needs::Selected, 0, ball<1>, 0, &IM::push1},
+    {"APanel_ari", Kind::Flag, kCranePiece, Needs::Selected, 0, panel_place<&IM::Panel1_In, 0>, 0, &IM::push1},
+    {"APanel_ari", Kind::Flag, kTurtlePiece, Needs::Selected, 0, panel_place<&IM::Panel1_In, 1>, 0, &IM::push1},
+    {"APanel2_ari", Kind::Flag, kPinePiece, Needs::Selected, 0, panel_place<&IM::Panel2_In, 0>, 0, &IM::push1, &IM::Ki_Oto},
+    {"APanel2_ari", Kind::Flag, kBambooPiece, Needs::Selected, 0, panel_place<&IM::Panel2_In, 1>, 0, &IM::push1},
+    {"APanel3_ari", Kind::Flag, kLeftSandal, Needs::Selected, 0, panel_place<&IM::Panel3_In, 0>, 0, &IM::Ki_Oto},
+    {"APanel3_ari", Kind::Flag, kRightSandal, Needs::Selected, 0, panel_place<&IM::Panel3_In, 1>, 0, &IM::Ki_Oto},
+    // The fan on the ash starts the sequence that gives the folded note.
+    {"AUtiwa_ari", Kind::Fan, kFan},
+    // The three coins on the coin spots (Push_Coin_1 .. Push_Coin_3).
+    {"Push_Coin_", Kind::Coin, kCopperCoin, Needs::Selected, 0, nullptr, 1, &IM::push1},
+    {"Push_Coin_", Kind::Coin, kSilverCoin, Needs::Selected, 0, nullptr, 2, &IM::push1},
+    {"Push_Coin_", Kind::Coin, kGoldCoin, Needs::Selected, 0, nullptr, 3, &IM::push1},
+    // Anything from slots 1 to 3 on the placing board (ASet_1 .. ASet_6).
+    {"ASet_", Kind::Board, 1, Needs::AnyTier, 0, nullptr, 0, &IM::push1},
+    {"ASet_", Kind::Board, 2, Needs::AnyTier, 0, nullptr, 0, &IM::push1},
+    {"ASet_", Kind::Board, 3, Needs::AnyTier, 0, nullptr, 0, &IM::push1},
+    // Other controllers' spots and locks.
+    {"AAAKakeziku2", Kind::Elsewhere, kHandCandle, Needs::Selected, kFoldedNote},  // the hidden scroll
+    {"AButton_Pass_Open11", Kind::Elsewhere, kFan, Needs::Held},                   // lock 11
+    {"AApushButton_Door", Kind::Elsewhere, kGateKey},                              // the last door
+}};
+// clang-format on
+
+const ItemUse* use_at(std::string_view handler) {
+  for (const ItemUse& use : kItemUses)
+    if (use.handler == handler) return &use;
+  return nullptr;
+}
+
+}  // namespace items
+
+namespace {
+constexpr double kFanStep = 2.0;
+}  // namespace
+
+using items::ItemUse;
+using items::Kind;
+using items::kItemUses;
 using inventory::show_if;
+
+bool ItemManager::can_use(const ItemUse& use) const {
+  if (use.needs == items::Needs::AnyTier) {
+    int slot = use.item;
+    bool held = haveItem[slot] == 1 || haveItem[slot + 10] == 1 || haveItem[slot + 20] == 1;
+    return held && item_Flame_Set == slot;
+  }
+  if (haveItem[use.item] != 1) return false;
+  if (use.needs == items::Needs::Selected && item_Flame_Set != items::slot_of(use.item)) return false;
+  return use.also_held == 0 || haveItem[use.also_held] == 1;
+}
+
+bool ItemManager::ready_for(std::string_view handler) const {
+  const ItemUse* use = items::use_at(handler);
+  return use && can_use(*use);
+}
 
 void ItemManager::add_use_methods() {
   for (const ItemUse& use : kItemUses)
-    if (!method(use.handler)) bindable(use.handler, [this, name = std::string_view(use.handler)] { use_item(name); });
+    if (use.kind == Kind::Flag && !method(use.handler))
+      bindable(std::string(use.handler), [this, name = use.handler] { use_item(name); });
   bindable("AUtiwa_ari", &ItemManager::AUtiwa_ari);
   private_step("UTIWA_1", &ItemManager::UTIWA_1);
   private_step("UTIWA_2", &ItemManager::UTIWA_2);
@@ -60,9 +104,9 @@ void ItemManager::add_use_methods() {
 
 void ItemManager::use_item(std::string_view handler) {
   for (const ItemUse& use : kItemUses) {
-    if (handler != use.handler || item_Flame_Set != use.slot) continue;
-    std::int32_t& flag = use.flag ? this->*use.flag : (this->*use.list)[use.index];
-    if (flag != 0 || (use.needs_item && have(use.needs_item) != 1)) continue;
+    if (handler != use.handler || !can_use(use)) continue;
+    std::int32_t& flag = use.flag(*this);
+    if (flag != 0) continue;
     flag = 1;
     play(this->*use.sound);
     item_Flame_Set = 0;
@@ -75,7 +119,7 @@ void ItemManager::use_item(std::string_view handler) {
 // ---- The fan: two steps of two seconds end in item 17 and its close-up ----
 
 void ItemManager::AUtiwa_ari() {
-  if (haveItem17 != 0 || item_Flame_Set != 9) return;
+  if (haveItem[items::kFoldedNote] != 0 || !ready_for("AUtiwa_ari")) return;
   if (MoveManager* mm = move_manager()) mm->NoBack_In = 1;
   show_if(Utiwa_Go[0], true);
   invoke("UTIWA_1", kFanStep);
@@ -89,24 +133,25 @@ void ItemManager::UTIWA_1() {
 void ItemManager::UTIWA_2() {
   if (MoveManager* mm = move_manager()) mm->NoBack_In = 0;
   open_close_up();
-  if (About_Item) About_Item->set_picture(about_Item.at(17));
-  haveItem17 = 1;
+  if (About_Item) About_Item->set_picture(about_Item.at(items::kFoldedNote));
+  haveItem[items::kFoldedNote] = 1;
 }
 
 // ---- Coin spots: feed lock 7 until it opens ----
 
 void ItemManager::Coin_Change(int coinNo) {
   const MoveManager* mm = move_manager();
-  if (mm && mm->t7open != 0) return;
+  if (mm && mm->topen[7] != 0) return;
   std::int32_t& spot = Coin_In[coinNo];
-  for (auto [slot, coin] : kCoins)
-    if (item_Flame_Set == slot && spot == 0) {
-      spot = coin;
-      play(push1);
-      item_Flame_Set = 0;
-      Flame_Display();
-      return;
-    }
+  if (spot == 0)
+    for (const ItemUse& use : kItemUses)
+      if (use.kind == Kind::Coin && can_use(use)) {
+        spot = use.value;
+        play(this->*use.sound);
+        item_Flame_Set = 0;
+        Flame_Display();
+        return;
+      }
   // Taking a coin back keeps the selection.
   if (spot != 0) {
     spot = 0;
@@ -118,8 +163,12 @@ void ItemManager::Coin_Change(int coinNo) {
 
 void ItemManager::SET(int setNo) {
   std::int32_t& place = Set_In[setNo];
-  if (place == 0 && item_Flame_Set >= 1 && item_Flame_Set <= 3) {
-    place = item_Flame_Set;
+  const ItemUse* laid = nullptr;
+  if (place == 0)
+    for (const ItemUse& use : kItemUses)
+      if (use.kind == Kind::Board && can_use(use)) laid = &use;
+  if (laid) {
+    place = laid->item;
   } else if (place != 0) {
     place = 0;
   } else {

@@ -18,6 +18,11 @@ const Method* Component::method(std::string_view name) const {
   return nullptr;
 }
 
+void Component::make_optional(std::string_view name) {
+  for (auto& f : fields_)
+    if (f.name == name) f.optional = true;
+}
+
 void Component::invoke(std::string_view name, double seconds) { engine_->schedule(*this, name, seconds); }
 
 void Component::play(Sound sound) {

@@ -33,6 +33,7 @@ struct Field {
   FieldKind kind;
   void* target;              // the member, of the type named by `kind`
   std::size_t min_size = 0;  // lists: the fewest entries the code may index
+  bool optional = false;     // the scene data may leave it out
 };
 
 enum class Access { Bindable, Private };
@@ -113,6 +114,10 @@ class Component {
   }
   void declare(std::string name, Sound& v) { add(std::move(name), FieldKind::SoundClip, &v); }
   void declare(std::string name, std::string& v) { add(std::move(name), FieldKind::Text, &v); }
+  // Every object reference, object list, image list and sound must be given
+  // by the scene data, or loading fails; this lets the scene leave the
+  // declared field `name` out (the code then copes with its default).
+  void make_optional(std::string_view name);
 
   template <class T>
   void bindable(std::string name, void (T::*fn)()) {
@@ -162,8 +167,5 @@ class ComponentRegistry {
  private:
   std::vector<std::pair<std::string, Factory>> factories_;
 };
-
-// Registers every component of the game (defined in the game library).
-void register_game_components(ComponentRegistry& registry);
 
 }  // namespace karakuri

@@ -89,6 +89,7 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
   // Drop the old scene: its pending calls, its objects and its controllers.
   calls_.clear();
   root_ = std::move(root);
+  lists_valid_ = false;
   scene_name_ = std::string(name);
   last_error_.clear();
   for (Component* c : created) c->awake();
@@ -110,6 +111,7 @@ void Engine::request_scene(std::string name) { requested_scene_ = std::move(name
 void Engine::set_scene(std::string name, std::unique_ptr<SceneObject> root) {
   calls_.clear();
   root_ = std::move(root);
+  lists_valid_ = false;
   scene_name_ = std::move(name);
   std::string error;
   if (!resolve_bindings(*root_, scene_name_, error)) std::cerr << "karakuri: " << error << "\n";
@@ -166,13 +168,25 @@ void Engine::run_for(double seconds) {
   run_frames(static_cast<int>(std::llround(seconds / frame_time_)));
 }
 
-void Engine::tick_components(Phase phase) {
-  std::vector<Component*> due;
+void Engine::refresh_lists() {
+  if (lists_valid_ && lists_revision_ == SceneObject::structure_revision()) return;
+  controllers_.clear();
+  fades_.clear();
+  music_objects_.clear();
   for_each_object(*root_, [&](SceneObject& o) {
-    for (auto& c : o.components())
-      if (c->phase() == phase) due.push_back(c.get());
+    for (auto& c : o.components()) (c->phase() == Phase::Controller ? controllers_ : fades_).push_back(c.get());
+    if (o.music()) music_objects_.push_back(&o);
   });
-  for (Component* c : due) {
+  lists_revision_ = SceneObject::structure_revision();
+  lists_valid_ = true;
+}
+
+void Engine::tick_components(Phase phase) {
+  refresh_lists();
+  // A copy: a tick may add or remove objects, which rebuilds the lists.
+  std::vector<Component*>& list = phase == Phase::Controller ? controllers_ : fades_;
+  due_.assign(list.begin(), list.end());
+  for (Component* c : due_) {
     if (!c->object().active_in_hierarchy()) continue;
     if (!c->started()) {
       c->mark_started();
@@ -183,10 +197,13 @@ void Engine::tick_components(Phase phase) {
 }
 
 void Engine::update_music() {
+  refresh_lists();
   Sound loop = nullptr;
-  for_each_object(*root_, [&](SceneObject& o) {
-    if (!loop && o.music() && o.active_in_hierarchy()) loop = o.music();
-  });
+  for (SceneObject* o : music_objects_)
+    if (o->active_in_hierarchy()) {
+      loop = o->music();
+      break;
+    }
   if (loop != music_) {
     music_ = loop;
     audio().set_music(loop);

@@ -36,6 +36,7 @@ struct Services {
   AudioOut* audio;
   WebLinks* links;
   AdService* ads;
+  Messages* messages;
 };
 
 class Engine {
@@ -94,6 +95,8 @@ class Engine {
   AudioOut& audio() { return *services_.audio; }
   WebLinks& links() { return *services_.links; }
   AdService& ads() { return *services_.ads; }
+  // Short lines to the player ("セーブできません"), shown over the game.
+  Messages& messages() { return services_.messages ? *services_.messages : unseen_messages_; }
   Content& content() { return content_; }
   PictureRegistry& pictures() { return pictures_; }
   SoundRegistry& sounds() { return sounds_; }
@@ -122,10 +125,13 @@ class Engine {
   void run_due_calls();
   void tick_components(Phase phase);
   void update_music();
+  // The lists below follow the tree; rebuilt only when its structure changed.
+  void refresh_lists();
   std::int64_t scheduling_frame() const { return in_frame_ ? frame_index_ : frame_index_ + 1; }
 
   Content content_;
   Services services_;
+  RecordingMessages unseen_messages_;  // where messages go without a screen
   PictureRegistry pictures_;
   SoundRegistry sounds_;
   std::unique_ptr<SceneObject> root_;
@@ -140,6 +146,14 @@ class Engine {
   std::int64_t frame_index_ = 0;
   bool in_frame_ = false;
   Sound music_ = nullptr;
+  // Components in scene (draw) order, by phase, and the objects that carry
+  // music, in scene order; valid while lists_revision_ matches the tree's.
+  std::vector<Component*> controllers_;
+  std::vector<Component*> fades_;
+  std::vector<SceneObject*> music_objects_;
+  std::vector<Component*> due_;  // this phase's tick list, reused
+  std::uint64_t lists_revision_ = 0;
+  bool lists_valid_ = false;
   bool record_sounds_ = false;
   std::vector<PlayedSound> sound_log_;
 };

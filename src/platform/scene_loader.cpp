@@ -26,7 +26,7 @@ SceneLoader::~SceneLoader() = default;
 
 bool SceneLoader::fail(const SceneObject* object, const std::string& field, const std::string& what) {
   error_ = label_;
-  if (object) error_ += ": object '" + (object->path().empty() ? object->name() : object->path()) + "'";
+  if (object && object->parent()) error_ += ": object '" + (object->path().empty() ? object->name() : object->path()) + "'";
   if (!field.empty()) error_ += ", field '" + field + "'";
   error_ += ": " + what;
   return false;
@@ -246,6 +246,15 @@ void SceneLoader::merge(std::vector<std::unique_ptr<SceneObject>>& survivors) {
   survivors.clear();
 }
 
+namespace {
+// The kinds of field that point into the scene data: the controller cannot
+// work without them, so the scene must give each one unless it is optional.
+bool is_reference(FieldKind kind) {
+  return kind == FieldKind::Object || kind == FieldKind::ObjectList || kind == FieldKind::Images ||
+         kind == FieldKind::SoundClip;
+}
+}  // namespace
+
 bool SceneLoader::fill(PendingFields& p) {
   Component& c = *p.component;
   SceneObject* o = &c.object();
@@ -253,6 +262,8 @@ bool SceneLoader::fill(PendingFields& p) {
   for (auto& [name, value] : p.fields.items()) {
     const Field* f = c.field(name);
     if (!f) return fail(o, name, "'" + c.type_name() + "' has no field '" + name + "'");
+    if (value.is_null() && is_reference(f->kind) && !f->optional)
+      return fail(o, name, "'" + c.type_name() + "' needs this field; only an optional one may be null");
     switch (f->kind) {
       case FieldKind::Int:
         if (!read_int32(value, *static_cast<std::int32_t*>(f->target))) return fail(o, name, "expected a 32-bit integer");
@@ -345,6 +356,9 @@ bool SceneLoader::fill(PendingFields& p) {
       }
     }
   }
+  for (const Field& f : c.fields())
+    if (is_reference(f.kind) && !f.optional && !p.fields.contains(f.name))
+      return fail(o, f.name, "missing: '" + c.type_name() + "' needs this field");
   return true;
 }
 

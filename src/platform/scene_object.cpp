@@ -97,6 +97,7 @@ SceneObject& SceneObject::add_child(std::unique_ptr<SceneObject> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
   mark_visual_change();
+  mark_structure_change();
   return *children_.back();
 }
 
@@ -107,6 +108,7 @@ std::unique_ptr<SceneObject> SceneObject::remove_child(SceneObject* child) {
   children_.erase(it);
   out->parent_ = nullptr;
   mark_visual_change();
+  mark_structure_change();
   return out;
 }
 
@@ -139,6 +141,7 @@ std::string SceneObject::path() const {
 
 Component& SceneObject::add_component(std::unique_ptr<Component> component) {
   components_.push_back(std::move(component));
+  mark_structure_change();
   return *components_.back();
 }
 

@@ -122,7 +122,10 @@ class SceneObject {
   void set_audio_player(bool has) { has_audio_ = has; }
   // A music object plays its loop while active in the hierarchy.
   Sound music() const { return music_; }
-  void set_music(Sound music) { music_ = music; }
+  void set_music(Sound music) {
+    music_ = music;
+    mark_structure_change();
+  }
 
   // Tree.
   SceneObject* parent() const { return parent_; }
@@ -150,6 +153,12 @@ class SceneObject {
   // renderer can skip frames in which nothing visible changed.
   static std::uint64_t visual_revision() { return revision_; }
   static void mark_visual_change() { ++revision_; }
+  // Every change to which objects and components a tree holds (children or
+  // components added or removed, music set) bumps this counter, so the
+  // engine can keep its lists of what ticks instead of walking the tree
+  // every frame.
+  static std::uint64_t structure_revision() { return structure_revision_; }
+  static void mark_structure_change() { ++structure_revision_; }
 
  private:
   std::string name_;
@@ -169,6 +178,7 @@ class SceneObject {
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   static inline std::uint64_t revision_ = 0;
+  static inline std::uint64_t structure_revision_ = 0;
 };
 
 // Walks `root` and its descendants in draw order (parent before children).

@@ -41,6 +41,24 @@ class RecordedFullScreen final : public FullScreenAd {
 
 }  // namespace
 
+void MessageBanner::show(const std::string& text) {
+  text_ = text;
+  started_ = false;
+  ++revision_;
+}
+
+const std::string& MessageBanner::visible(double now) {
+  if (text_.empty()) return text_;
+  if (!started_) {
+    started_ = true;
+    since_ = now;
+  } else if (now - since_ >= kSeconds) {
+    text_.clear();
+    ++revision_;
+  }
+  return text_;
+}
+
 std::unique_ptr<BannerView> RecordingAds::create_banner(const std::string& unit_id, BannerPosition position) {
   log.push_back("banner create " + unit_id + (position == BannerPosition::Top ? " top" : " bottom"));
   return std::make_unique<RecordedBanner>(*this);

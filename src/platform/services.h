@@ -1,8 +1,9 @@
 // What the engine asks of the machine it runs on: sound output, opening web
-// links and an advertising service. The headless back end records every
+// links, an advertising service and short messages to the player. The headless back end records every
 // call; the desktop back end plays, opens and draws.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ class WebLinks {
  public:
   virtual ~WebLinks() = default;
   virtual void open(const std::string& url) = 0;
+};
+
+// A short line shown over the game for a few seconds ("セーブできません").
+// A newer message replaces the one showing. The texts come from the table
+// in platform/texts.h.
+class Messages {
+ public:
+  virtual ~Messages() = default;
+  virtual void show(const std::string& text) = 0;
 };
 
 // Advertising service client. A request carries test-device entries.
@@ -92,6 +102,32 @@ class RecordingAds final : public AdService {
   std::unique_ptr<FullScreenAd> create_full_screen(const std::string& unit_id) override;
   std::vector<std::string> log;
   std::vector<AdRequest> requests;
+};
+
+// Every message shown, in order.
+class RecordingMessages final : public Messages {
+ public:
+  void show(const std::string& text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+// What a screen shows of the messages: the newest one, for kSeconds after it
+// was first drawn. Timed by the caller's clock (the engine's game time), so
+// it pauses with the game and behaves the same headless.
+class MessageBanner final : public Messages {
+ public:
+  static constexpr double kSeconds = 4;
+  void show(const std::string& text) override;
+  // The text to draw at time `now`, or empty when nothing shows.
+  const std::string& visible(double now);
+  // Changes whenever what visible() returns may change.
+  std::uint64_t revision() const { return revision_; }
+
+ private:
+  std::string text_;
+  double since_ = 0;
+  bool started_ = false;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace karakuri

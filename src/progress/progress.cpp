@@ -16,7 +16,6 @@ namespace karakuri {
 namespace {
 
 using Flag = std::int32_t MoveManager::*;
-using ItemFlag = std::int32_t ItemManager::*;
 
 constexpr double kStageDelay = 0.18;      // an opened lock's view follows this long after the tap
 constexpr double kRevealDelay = 2;        // lock 4: wipe start to the reveal
@@ -25,37 +24,37 @@ constexpr double kClearTitleDelay = 4.5;  // ending: door tap to the game-clear 
 constexpr double kEndingStepDelay = 4;    // ending: between its later screens
 constexpr std::int32_t kLastPage = 23;    // walkthrough pages run 0..23
 constexpr std::int32_t kBookPages = 10;   // book pages run 0..9
-constexpr std::int32_t kDoorSlot = 8;     // the slot of items 8, 18 and 28
 
-// One lock: the solved signal it expects, what else must hold, the flag it
-// sets, the view it opens onto and its sound.
+// One lock: the solved signal it expects, what else must hold, the view it
+// opens onto and its sound. A lock that needs an item has a row in the
+// inventory's use table under its handler's name.
 struct Lock {
   std::int32_t signal;  // ignored when `coins` is set
   bool coins;           // lock 7: the coin spots and the ball instead of the signal
-  Flag needs_open;      // another lock (or the hidden scroll) that must be open first
-  ItemFlag needs_item;  // an item that must be held
-  Flag flag;
+  int needs_lock;       // another lock that must be open first, or 0
+  Flag needs_open;      // a world flag of exploration that must be 1 (the hidden scroll), or nullptr
   const char* view;  // nullptr: lock 4 reveals two objects behind a wipe instead
   Sound MoveManager::*sound;
 };
 
+// Lock n is row n - 1 and sets the flag of lock n.
 constexpr std::array<Lock, 16> kLocks{{
-    {5, false, nullptr, nullptr, &MoveManager::t1open, "HIDARI", &MoveManager::unlock},
-    {1, false, nullptr, nullptr, &MoveManager::t2open, "NANAMEPASSOPEN", &MoveManager::unlock},
-    {6, false, nullptr, nullptr, &MoveManager::t3open, "SAIKOROPASSOPEN", &MoveManager::unlock},
-    {5, false, nullptr, nullptr, &MoveManager::t4open, nullptr, &MoveManager::unlock},
-    {1, false, &MoveManager::t4open, nullptr, &MoveManager::t5open, "HOSIPASSOPEN", &MoveManager::unlock},
-    {4, false, &MoveManager::t5open, nullptr, &MoveManager::t6open, "KUSIPASSOPEN", &MoveManager::unlock},
-    {0, true, nullptr, nullptr, &MoveManager::t7open, "KIMONOPASSOPEN", &MoveManager::unlock},
-    {5, false, nullptr, nullptr, &MoveManager::t8open, "MIGI", &MoveManager::unlock},
-    {4, false, nullptr, nullptr, &MoveManager::t9open, "YUNOMIPASSOPEN", &MoveManager::Husuma_Oto},
-    {6, false, nullptr, nullptr, &MoveManager::t10open, "KENPASSOPEN", &MoveManager::unlock},
-    {1, false, nullptr, &ItemManager::haveItem9, &MoveManager::t11open, "UTIWAPASSOPEN", &MoveManager::unlock},
-    {1, false, nullptr, nullptr, &MoveManager::t12open, "MIGIDENKIPASSOPEN", &MoveManager::unlock},
-    {6, false, &MoveManager::kakure_In, nullptr, &MoveManager::t13open, "HURINHAKO", &MoveManager::unlock},
-    {1, false, nullptr, nullptr, &MoveManager::t14open, "TOUROUPASSOPEN", &MoveManager::unlock},
-    {5, false, nullptr, nullptr, &MoveManager::t15open, "ISIDATAMIPASSOPEN", &MoveManager::unlock},
-    {1, false, &MoveManager::t14open, nullptr, &MoveManager::t16open, "HIRAGANAPASSOPEN", &MoveManager::unlock},
+    {5, false, 0, nullptr, "HIDARI", &MoveManager::unlock},
+    {1, false, 0, nullptr, "NANAMEPASSOPEN", &MoveManager::unlock},
+    {6, false, 0, nullptr, "SAIKOROPASSOPEN", &MoveManager::unlock},
+    {5, false, 0, nullptr, nullptr, &MoveManager::unlock},
+    {1, false, 4, nullptr, "HOSIPASSOPEN", &MoveManager::unlock},
+    {4, false, 5, nullptr, "KUSIPASSOPEN", &MoveManager::unlock},
+    {0, true, 0, nullptr, "KIMONOPASSOPEN", &MoveManager::unlock},
+    {5, false, 0, nullptr, "MIGI", &MoveManager::unlock},
+    {4, false, 0, nullptr, "YUNOMIPASSOPEN", &MoveManager::Husuma_Oto},
+    {6, false, 0, nullptr, "KENPASSOPEN", &MoveManager::unlock},
+    {1, false, 0, nullptr, "UTIWAPASSOPEN", &MoveManager::unlock},
+    {1, false, 0, nullptr, "MIGIDENKIPASSOPEN", &MoveManager::unlock},
+    {6, false, 0, &MoveManager::kakure_In, "HURINHAKO", &MoveManager::unlock},
+    {1, false, 0, nullptr, "TOUROUPASSOPEN", &MoveManager::unlock},
+    {5, false, 0, nullptr, "ISIDATAMIPASSOPEN", &MoveManager::unlock},
+    {1, false, 14, nullptr, "HIRAGANAPASSOPEN", &MoveManager::unlock},
 }};
 
 ItemManager* items(const MoveManager& m) { return controller_of<ItemManager>(m.conect2); }
@@ -73,20 +72,25 @@ void hide(SceneObject* object) {
 bool coins_in_place(const ItemManager* inventory) {
   if (!inventory || inventory->Coin_In.size() < 3) return false;
   const auto& coin = inventory->Coin_In;
-  return coin[0] == 3 && coin[1] == 2 && coin[2] == 1 && inventory->tama_In == 1;
+  return coin[0] == 3 && coin[1] == 2 && coin[2] == 1 && inventory->tama_In[1] == 1;
 }
 
-void open_lock(MoveManager& m, const Lock& lock) {
+std::string lock_handler(int n) { return "AButton_Pass_Open" + std::to_string(n); }
+
+void open_lock(MoveManager& m, int n) {
+  const Lock& lock = kLocks[static_cast<std::size_t>(n - 1)];
   ButtonPassManager* board = puzzles(m);
   ItemManager* inventory = items(m);
-  if (m.*lock.flag != 0) return;
+  if (m.topen[n] != 0) return;
   if (lock.coins) {
     if (!coins_in_place(inventory)) return;
   } else if (!board || board->buttonNo != lock.signal) {
     return;
   }
+  if (lock.needs_lock && m.topen[lock.needs_lock] != 1) return;
   if (lock.needs_open && m.*lock.needs_open != 1) return;
-  if (lock.needs_item && (!inventory || inventory->*lock.needs_item != 1)) return;
+  std::string handler = lock_handler(n);
+  if (items::use_at(handler) && (!inventory || !inventory->ready_for(handler))) return;
 
   if (lock.view) {
     m.wallNo = lock.view;
@@ -95,14 +99,14 @@ void open_lock(MoveManager& m, const Lock& lock) {
     m.invoke("T4OPEN_1", kStageDelay);
   }
   m.play(m.*lock.sound);
-  m.*lock.flag = 1;
+  m.topen[n] = 1;
   if (board) board->buttonNo = 0;
   if (!lock.view) m.NoBack_In = 1;
 }
 
 void add_lock_methods(MoveManager& m) {
-  for (std::size_t i = 0; i < kLocks.size(); ++i)
-    m.bindable("AButton_Pass_Open" + std::to_string(i + 1), [&m, i] { open_lock(m, kLocks[i]); });
+  for (int n = 1; n <= static_cast<int>(kLocks.size()); ++n)
+    m.bindable(lock_handler(n), [&m, n] { open_lock(m, n); });
   m.private_step("T4OPEN_1", [&m] {
     m.AAAFADE_0();
     m.invoke("T4OPEN_2", kRevealDelay);
@@ -198,10 +202,10 @@ void add_book_methods(MoveManager& m) {
   m.bindable("AAPush_Book1_2", [&m] { turn_book(m, -1); });
 }
 
-// The last door opens with item 18 held and selected.
+// The last door opens with the gate key held and selected.
 bool holds_door_item(const MoveManager& m) {
   const ItemManager* inventory = items(m);
-  return inventory && inventory->haveItem18 == 1 && inventory->item_Flame_Set == kDoorSlot;
+  return inventory && inventory->ready_for("AApushButton_Door");
 }
 
 void add_ending_methods(MoveManager& m) {

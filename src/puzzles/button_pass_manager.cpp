@@ -17,19 +17,6 @@ using Images = ImageList ButtonPassManager::*;
 using Ints = std::vector<std::int32_t> ButtonPassManager::*;
 using SoundField = Sound ButtonPassManager::*;
 
-// Lock flags of MoveManager by lock number (t1open is lock 1).
-// clang-format off
-constexpr std::array<std::int32_t MoveManager::*, 26> kLockFlags = {
-    nullptr,
-    &MoveManager::t1open,  &MoveManager::t2open,  &MoveManager::t3open,  &MoveManager::t4open,
-    &MoveManager::t5open,  &MoveManager::t6open,  &MoveManager::t7open,  &MoveManager::t8open,
-    &MoveManager::t9open,  &MoveManager::t10open, &MoveManager::t11open, &MoveManager::t12open,
-    &MoveManager::t13open, &MoveManager::t14open, &MoveManager::t15open, &MoveManager::t16open,
-    &MoveManager::t17open, &MoveManager::t18open, &MoveManager::t19open, &MoveManager::t20open,
-    &MoveManager::t21open, &MoveManager::t22open, &MoveManager::t23open, &MoveManager::t24open,
-    &MoveManager::t25open,
-};
-// clang-format on
 
 // A transition row: the next signal for the values 0..6 before the press,
 // and in the last cell for every other value (negative ones included).
@@ -394,14 +381,12 @@ void ButtonPassManager::awake() {
 
 void ButtonPassManager::start() {
   audioSource = &object();
-  conect = find_object("MoveManager");
-  conect2 = find_object("ItemManager");
 }
 
 bool ButtonPassManager::locked(int lock) const {
   const MoveManager* move = controller_of<MoveManager>(conect);
-  if (!move || lock <= 0 || lock >= static_cast<int>(kLockFlags.size())) return false;
-  return move->*kLockFlags[static_cast<std::size_t>(lock)] != 0;
+  if (!move || lock <= 0 || lock > move->topen.count) return false;
+  return move->topen[lock] != 0;
 }
 
 std::int32_t ButtonPassManager::selected_slot() const {

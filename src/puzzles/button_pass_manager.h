@@ -36,8 +36,8 @@ class ButtonPassManager : public Component {
   std::vector<std::int32_t> Tentou2_In = std::vector<std::int32_t>(6);
   std::vector<std::int32_t> Tentou3_In = std::vector<std::int32_t>(6);
   std::vector<std::int32_t> Tentou4_In = std::vector<std::int32_t>(6);
-  SceneObject* conect = nullptr;   // "MoveManager", found at scene start
-  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
+  SceneObject* conect = nullptr;   // "MoveManager", from the scene
+  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
   // The flames of candles 1..6 and their states, 0 unlit / 1 lit.
   std::vector<SceneObject*> Candle_Go = std::vector<SceneObject*>(6);
   std::vector<std::int32_t> Candle_In = std::vector<std::int32_t>(6);

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <tuple>
 
+#include "app/desktop/desktop_game.h"
 #include "platform/component.h"
 #include "platform/scene_loader.h"
-#include "platform/sdl/desktop_game.h"
 #include "platform/sdl/renderer.h"
 #include "platform/store.h"
 
@@ -450,6 +450,43 @@ TEST_F(Window, AFrameWithoutVisibleChangeIsNotRedrawn) {
   game->engine().find("Button")->set_position(10, 300, 0);
   EXPECT_TRUE(game->redraw());
   EXPECT_FALSE(game->redraw());
+}
+
+TEST_F(Window, APlayerMessageShowsOverTheGameForAFewSeconds) {
+  open(360, 640);
+  auto band_pixels = [&] {
+    SDL_Surface* shot = game->capture();
+    EXPECT_TRUE(shot);
+    if (!shot) return std::make_pair(Rgb{}, 0);
+    // The band's dark ground at its left end, and the bright text in it.
+    Rgb ground = pixel(shot, -340, 340);
+    int bright = 0;
+    for (int y = 350; y < 430; ++y)
+      for (int x = -330; x < 330; ++x) {
+        Rgb c = pixel(shot, static_cast<float>(x), static_cast<float>(y));
+        if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
+      }
+    SDL_FreeSurface(shot);
+    return std::make_pair(ground, bright);
+  };
+  Rgb before = band_pixels().first;
+
+  game->redraw(true);
+  game->engine().messages().show("セーブできません");
+  EXPECT_TRUE(game->redraw());
+  auto [ground, bright] = band_pixels();
+  EXPECT_LT(ground.r + ground.g + ground.b, 120) << "the band is dark";
+  EXPECT_GT(bright, 200) << "the text is drawn";
+
+  // A newer message replaces it; once its time is up the view is drawn
+  // again without it.
+  game->engine().messages().show("セーブできるようになりました");
+  for (int i = 0; i < 60 * 3; ++i) game->step(1.0f / 60);
+  EXPECT_EQ(game->banner().visible(game->engine().now()), "セーブできるようになりました");
+  for (int i = 0; i < 60 * 2; ++i) game->step(1.0f / 60);
+  EXPECT_EQ(game->banner().visible(game->engine().now()), "");
+  EXPECT_FALSE(game->redraw()) << "the frame that ended it drew the view again";
+  EXPECT_EQ(band_pixels().first, before);
 }
 
 }  // namespace

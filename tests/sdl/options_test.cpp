@@ -1,6 +1,6 @@
 // The command line: what each option sets, and a one-line message for
 // every bad one.
-#include "platform/sdl/options.h"
+#include "app/desktop/options.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/component.h"
+#ifndef KARAKURI_TEST_WITHOUT_GAME
+#include "game/components.h"
+#endif
 
 namespace karakuri::testing {
 
@@ -19,12 +24,21 @@ Content permissive_content() {
 static void register_components_once() {}
 #endif
 
-Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads}) {
+Harness::Harness() : engine(permissive_content(), {&store, &audio, &links, &ads, &messages}) {
   register_components_once();
   engine.record_sounds(true);
 }
 
-Harness::Harness(const std::string& content_dir) : engine(Content(content_dir), {&store, &audio, &links, &ads}) {
+namespace {
+Content content_from(const std::string& dir, bool permissive) {
+  Content c{dir};
+  c.set_permissive(permissive);
+  return c;
+}
+}  // namespace
+
+Harness::Harness(const std::string& content_dir, bool permissive)
+    : engine(content_from(content_dir, permissive), {&store, &audio, &links, &ads, &messages}) {
   register_components_once();
   engine.record_sounds(true);
 }
@@ -78,7 +92,35 @@ Component& Harness::add(const std::string& type, const std::string& object_name)
   return holder.add_component(std::move(component));
 }
 
+namespace {
+// The links between controllers, as the game's scenes give them: a
+// controller's reference field and the object it names.
+struct Link {
+  const char* type;
+  const char* field;
+  const char* target;
+};
+constexpr Link kLinks[] = {
+    {"MoveManager", "conect", "MoveManager"},        {"MoveManager", "conect2", "ItemManager"},
+    {"MoveManager", "conect3", "ButtonPassManager"}, {"ItemManager", "conect", "MoveManager"},
+    {"ItemManager", "conect2", "ButtonPassManager"}, {"ItemManager", "conect3", "ItemManager"},
+    {"ButtonPassManager", "conect", "MoveManager"},  {"ButtonPassManager", "conect2", "ItemManager"},
+    {"AdMobBanner", "conect", "MoveManager"},        {"ReviewManager", "conect", "MoveManager"},
+    {"AdMobinterstitial", "conect", "TitleManager"}, {"ViewNameReadout", "conect", "MoveManager"},
+};
+}  // namespace
+
 void Harness::start(const std::string& scene_name) {
+  // Point each link at the controller it names, where the test added one.
+  for_each_object(*root_, [&](SceneObject& o) {
+    for (auto& c : o.components())
+      for (const Link& link : kLinks) {
+        if (c->type_name() != link.type) continue;
+        const Field* f = c->field(link.field);
+        SceneObject* target = root_->find(link.target);
+        if (f && f->kind == FieldKind::Object && target) *static_cast<SceneObject**>(f->target) = target;
+      }
+  });
   started_ = true;
   engine.set_scene(scene_name, std::move(root_));
 }
@@ -113,6 +155,42 @@ std::vector<std::string> Harness::sounds() {
   for (auto& p : engine.sound_log()) out.push_back(p.label);
   engine.clear_sound_log();
   return out;
+}
+
+std::string whole_controller_json(const std::string& type) {
+  register_components_once();
+  auto component = ComponentRegistry::instance().create(type);
+  if (!component) {
+    ADD_FAILURE() << "no component type '" << type << "'";
+    std::abort();
+  }
+  nlohmann::json fields = nlohmann::json::object();
+  nlohmann::json children = nlohmann::json::array();
+  auto placeholder = [&](const std::string& name) {
+    children.push_back({{"name", name}});
+    return type + "/" + name;
+  };
+  for (const Field& f : component->fields()) {
+    std::size_t entries = std::max<std::size_t>(f.min_size, 1);
+    switch (f.kind) {
+      case FieldKind::Object:
+        fields[f.name] = placeholder(f.name);
+        break;
+      case FieldKind::ObjectList:
+        for (std::size_t i = 0; i < entries; ++i) fields[f.name].push_back(placeholder(f.name + "_" + std::to_string(i)));
+        break;
+      case FieldKind::Images:
+        for (std::size_t i = 0; i < entries; ++i) fields[f.name].push_back(f.name + "_" + std::to_string(i));
+        break;
+      case FieldKind::SoundClip:
+        fields[f.name] = f.name;
+        break;
+      default:
+        break;
+    }
+  }
+  nlohmann::json object = {{"name", type}, {"components", {{{"type", type}, {"fields", fields}}}}, {"children", children}};
+  return object.dump();
 }
 
 }  // namespace karakuri::testing

@@ -18,12 +18,14 @@ class Harness {
  public:
   // Content is permissive: every picture and sound name exists.
   Harness();
-  explicit Harness(const std::string& content_dir);
+  // Content from `content_dir`; `permissive` as above.
+  explicit Harness(const std::string& content_dir, bool permissive = false);
 
   MemoryStore store;
   RecordingAudio audio;
   RecordingLinks links;
   RecordingAds ads;
+  RecordingMessages messages;
   Engine engine;
 
   // Adds a top-level object `object_name` carrying a new component of
@@ -53,5 +55,12 @@ class Harness {
   std::unique_ptr<SceneObject> root_ = std::make_unique<SceneObject>("");
   bool started_ = false;
 };
+
+// The scene-file text of a top-level object `type` with a component of that
+// type whose every field that points into the scene is given: a placeholder
+// child for each reference and object-list entry, pictures and sounds named
+// after the field (for permissive content). For scratch scenes that need a
+// whole controller but look at only a few of its fields.
+std::string whole_controller_json(const std::string& type);
 
 }  // namespace karakuri::testing

@@ -18,11 +18,14 @@ Probe::Probe() : Component("Probe") {
   bindable("Second", &Probe::Second);
   bindable("Chain", &Probe::Chain);
   bindable("Beep", &Probe::Beep);
+  bindable("Say", &Probe::Say);
   bindable("Go", &Probe::Go);
   bindable("ShowOther", &Probe::ShowOther);
   bindable("HideOther", &Probe::HideOther);
   private_step("Step", &Probe::Step);
   private_step("Secret", &Probe::Secret);
+  // The engine's test scenes each give only the fields they look at.
+  for (const char* name : {"other", "others", "pics", "beep"}) make_optional(name);
 }
 
 void register_probe() {

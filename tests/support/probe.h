@@ -33,6 +33,7 @@ class Probe : public Component {
     if (++count < 5) invoke("Step", 0.02);
   }
   void Beep() { play(beep); }
+  void Say() { engine().messages().show(label); }
   void Go() { engine().request_scene(next_scene); }
   void ShowOther() { other->show(); }
   void HideOther() { other->hide(); }

@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "measure.h"
+
 namespace soundsynth {
 
 namespace {
@@ -14,6 +16,22 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- parsing
+
+// A deterministic random source (xorshift32).
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : state_(seed ? seed : 0x9e3779b9u) {}
+  double uniform() {  // -1 .. 1
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_ / 2147483647.5 - 1.0;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
 
 std::vector<std::string> split(std::string_view text, char sep) {
   std::vector<std::string> parts;
@@ -91,14 +109,28 @@ class Parser {
   }
 
   bool finish() {
-    if (recipe_.layers.empty()) {
-      line_ = 0;
-      return fail("the recipe has no layers");
+    line_ = 0;
+    if (recipe_.layers.empty()) return fail("the recipe has no layers");
+    if (recipe_.kind && gain_given_) return fail("a sound with a 'kind' takes its level from it; leave out 'gain'");
+    for (const auto& l : recipe_.layers) {
+      if (l.crossfade > 0 && !recipe_.loop) {
+        line_ = l.line;
+        return fail("'crossfade' blends a layer over the loop point, so it needs 'sound loop=1'");
+      }
     }
     return true;
   }
 
  private:
+  static std::string kind_names() {
+    std::string names;
+    for (const auto& k : kKinds) {
+      if (!names.empty()) names += &k == std::end(kKinds) - 1 ? " or " : ", ";
+      names += k.name;
+    }
+    return names;
+  }
+
   bool fail(const std::string& message) {
     error_ = std::string(name_) + ":" + std::to_string(line_) + ": " + message;
     return false;
@@ -127,10 +159,14 @@ class Parser {
       std::string key, value;
       if (!key_value(token, key, value)) return fail("expected key=value, not '" + token + "'");
       double v = 0;
-      if (key == "length") {
+      if (key == "kind") {
+        recipe_.kind = find_kind(value);
+        if (!recipe_.kind) return fail("'kind' is " + kind_names() + ", not '" + value + "'");
+      } else if (key == "length") {
         if (!number(key, value, recipe_.length, 0.01, 600)) return false;
       } else if (key == "gain") {
         if (!number(key, value, recipe_.gain, 0, 10)) return false;
+        gain_given_ = true;
       } else if (key == "loop") {
         if (!number(key, value, v, 0, 1)) return false;
         recipe_.loop = v != 0;
@@ -157,6 +193,7 @@ class Parser {
     if (key == "q") return number(key, value, l.q, 0.1, 50);
     if (key == "bright") return number(key, value, l.bright, 0, 1);
     if (key == "density") return number(key, value, l.density, 0, 10000);
+    if (key == "crossfade") return number(key, value, l.crossfade, 0, 60);
     if (key == "pan") return number(key, value, v, -1, 1);
     if (key == "seed") {
       if (!number(key, value, v, 0, 4294967295.0)) return false;
@@ -237,6 +274,7 @@ class Parser {
     base.dur = 1.5;
     base.freq.set = true;
     double step = 0.25;
+    double vary = 0;
     bool dur_given = false;
     for (auto it = tokens.begin(); it != colon; ++it) {
       std::string key, value;
@@ -247,6 +285,8 @@ class Parser {
         else return fail("'voice' is pluck or tone, not '" + value + "'");
       } else if (key == "step") {
         if (!number(key, value, step, 0.001, 60)) return false;
+      } else if (key == "vary") {
+        if (!number(key, value, vary, 0, 1)) return false;
       } else if (key == "freq") {
         return fail("'notes' takes its frequencies from the notes after ':'");
       } else {
@@ -255,9 +295,17 @@ class Parser {
       }
     }
     double t = base.at;
+    Random hand(base.seed * 2246822519u + 7u);
     for (auto it = colon + 1; it != tokens.end(); ++it) {
       std::string token = *it;
-      double steps = 1;
+      double steps = 1, level = 1;
+      auto colon_at = token.find(':');
+      if (colon_at != std::string::npos) {
+        if (!parse_number(token.substr(colon_at + 1), level) || level < 0 || level > 4)
+          return fail("bad note level in '" + token + "' (NAME:LEVEL, a level from 0 to 4)");
+        token = token.substr(0, colon_at);
+        if (token == "-") return fail("a rest has no level: '" + *it + "'");
+      }
       auto star = token.find('*');
       if (star != std::string::npos) {
         if (!parse_number(token.substr(star + 1), steps) || steps <= 0) return fail("bad note length in '" + token + "'");
@@ -269,6 +317,8 @@ class Parser {
         Layer note = base;
         note.at = t;
         note.freq.from = note.freq.to = f;
+        note.amp = base.amp * level * (1 - vary * 0.5 * (hand.uniform() + 1));
+        note.seed = base.seed + static_cast<std::uint32_t>(recipe_.layers.size());
         if (!dur_given && base.kind == Kind::Tone) note.dur = step * steps;
         recipe_.layers.push_back(note);
       }
@@ -281,24 +331,10 @@ class Parser {
   Recipe& recipe_;
   std::string& error_;
   int line_ = 0;
+  bool gain_given_ = false;
 };
 
 // ---------------------------------------------------------------- rendering
-
-// A deterministic random source (xorshift32).
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : state_(seed ? seed : 0x9e3779b9u) {}
-  double uniform() {  // -1 .. 1
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_ / 2147483647.5 - 1.0;
-  }
-
- private:
-  std::uint32_t state_;
-};
 
 // RBJ biquad: lowpass, highpass or bandpass (0 dB peak).
 class Biquad {
@@ -354,38 +390,46 @@ double envelope(const Layer& l, double t) {
   return level;
 }
 
-// Band-limiting correction for the steps of square and saw waves.
-double poly_blep(double t, double dt) {
-  if (t < dt) {
-    t /= dt;
-    return t + t - t * t - 1;
-  }
-  if (t > 1 - dt) {
-    t = (t - 1) / dt;
-    return t * t + t + t + 1;
-  }
-  return 0;
+// How much of a component at `hz` to keep: all of it well below the Nyquist
+// limit, fading to nothing just under it, so nothing folds back as aliasing
+// and a sweeping tone gains or loses its top harmonics smoothly.
+double below_nyquist(double hz) {
+  constexpr double kFull = kSampleRate * 0.40, kNone = kSampleRate * 0.45;
+  hz = std::abs(hz);
+  if (hz <= kFull) return 1;
+  if (hz >= kNone) return 0;
+  return (kNone - hz) / (kNone - kFull);
 }
 
-double oscillate(Wave wave, double phase, double dt) {
-  switch (wave) {
-    case Wave::Sine: return std::sin(2 * kPi * phase);
-    case Wave::Saw: return 2 * phase - 1 - poly_blep(phase, dt);
-    case Wave::Square: {
-      double v = phase < 0.5 ? 1 : -1;
-      v += poly_blep(phase, dt);
-      v -= poly_blep(std::fmod(phase + 0.5, 1.0), dt);
-      return v;
+// One sample of a wave at `phase` (radians) and fundamental `hz`, summed
+// from its harmonics. Saw rises, square starts high, triangle starts at zero
+// rising; each has the shape of the ideal wave with its top cut off.
+double oscillate(Wave wave, double phase, double hz) {
+  if (wave == Wave::Sine) return std::sin(phase);
+  double sum = 0;
+  double previous = 0, current = std::sin(phase), twice_cos = 2 * std::cos(phase);  // sin(k phase) by recurrence
+  for (int k = 1;; ++k) {
+    double keep = below_nyquist(k * hz);
+    if (keep == 0) break;
+    double weight = 0;
+    switch (wave) {
+      case Wave::Saw: weight = -2 / (kPi * k); break;
+      case Wave::Square: weight = k % 2 ? 4 / (kPi * k) : 0; break;
+      case Wave::Triangle: weight = k % 2 ? (k % 4 == 1 ? 8 : -8) / (kPi * kPi * k * k) : 0; break;
+      case Wave::Sine: break;
     }
-    case Wave::Triangle: return 1 - 4 * std::abs(phase - 0.5);
+    sum += keep * weight * current;
+    double next = twice_cos * current - previous;
+    previous = current;
+    current = next;
   }
-  return 0;
+  return sum;
 }
 
 // The raw signal of one layer, before envelope and filters.
 class Source {
  public:
-  explicit Source(const Layer& l) : l_(l), random_(l.seed * 2654435761u + 12345u) {
+  explicit Source(const Layer& l) : l_(l), random_(l.seed * 2654435761u + 12345u), partial_phases_(l.partials.size(), 0.0) {
     if (l.kind == Kind::Pluck) start_string();
   }
 
@@ -406,24 +450,31 @@ class Source {
     return f;
   }
 
+  // Every component keeps its own phase (in turns, 0..1): a partial at a
+  // ratio that is not a whole number must not restart with the fundamental's
+  // period, or it turns into a buzz of harmonics. FM shifts the phase of the
+  // whole tone, each partial in proportion to its ratio.
   double tone(double t) {
     double f = frequency(t);
     double dt = f / kSampleRate;
-    double p = phase_;
+    double shift = 0;
     if (l_.fm_index != 0) {
-      p += l_.fm_index * std::sin(2 * kPi * mod_phase_) / (2 * kPi);
-      mod_phase_ = std::fmod(mod_phase_ + dt * l_.fm_ratio, 1.0);
-      p -= std::floor(p);
+      shift = l_.fm_index * std::sin(2 * kPi * mod_phase_);
+      mod_phase_ = wrap(mod_phase_ + dt * l_.fm_ratio);
     }
-    double v = oscillate(l_.wave, p, dt);
+    double v = oscillate(l_.wave, 2 * kPi * phase_ + shift, f);
+    phase_ = wrap(phase_ + dt);
     double total = 1;
-    for (const auto& partial : l_.partials) {
-      if (f * partial.ratio < kSampleRate * 0.45) v += partial.amp * std::sin(2 * kPi * p * partial.ratio + partial.ratio);
+    for (std::size_t i = 0; i < l_.partials.size(); ++i) {
+      const Partial& partial = l_.partials[i];
+      v += partial.amp * below_nyquist(f * partial.ratio) * std::sin(2 * kPi * partial_phases_[i] + partial.ratio * shift);
+      partial_phases_[i] = wrap(partial_phases_[i] + dt * partial.ratio);
       total += std::abs(partial.amp);
     }
-    phase_ = std::fmod(phase_ + dt, 1.0);
     return v / total;
   }
+
+  static double wrap(double phase) { return phase - std::floor(phase); }
 
   double noise() {
     double white = random_.uniform();
@@ -453,16 +504,22 @@ class Source {
     return v;
   }
 
-  // Karplus-Strong string with an all-pass for exact tuning.
+  // Karplus-Strong string with an all-pass for exact tuning. Each trip round
+  // the string takes the line's length less one sample, plus the delay of
+  // the averaging filter (`blend_` of the older sample, the rest of the newer
+  // one), plus the all-pass; all three are reckoned at the note's own
+  // frequency, so the trip lasts exactly one period.
   void start_string() {
     double f = l_.freq.from;
-    // Reading one sample and averaging it with the next-newer one shortens the
-    // loop by half a sample; the all-pass adds the fraction.
-    double delay = kSampleRate / f + 0.5;
-    int whole = std::max(2, static_cast<int>(std::floor(delay - 0.01)));
-    double frac = delay - whole;
-    allpass_c_ = (1 - frac) / (1 + frac);
-    line_.resize(static_cast<std::size_t>(whole));
+    blend_ = 0.5 + 0.45 * l_.bright;
+    double w = 2 * kPi * f / kSampleRate;
+    double period = kSampleRate / f;
+    double averaging = std::atan2(blend_ * std::sin(w), (1 - blend_) + blend_ * std::cos(w)) / w;
+    double rest = period - averaging;
+    int whole = std::max(1, static_cast<int>(std::floor(rest - 0.1)));
+    double fraction = rest - whole;  // 0.1 .. 1.1 samples for the all-pass
+    allpass_c_ = std::sin((1 - fraction) * w / 2) / std::sin((1 + fraction) * w / 2);
+    line_.resize(static_cast<std::size_t>(whole) + 1);
     // The excitation: noise softened by the brightness, like a plectrum.
     double smooth = 0;
     double keep = 0.1 + 0.9 * l_.bright;
@@ -481,7 +538,6 @@ class Source {
     for (auto& s : line_) s /= peak;
     // Loss per round trip so that the string rings down 60 dB over dur.
     loss_ = std::pow(10.0, -3.0 / (l_.dur * f));
-    blend_ = 0.5 + 0.45 * l_.bright;
   }
 
   double string_sample() {
@@ -499,6 +555,7 @@ class Source {
 
   const Layer& l_;
   Random random_;
+  std::vector<double> partial_phases_;
   double phase_ = 0, mod_phase_ = 0;
   double b0_ = 0, b1_ = 0, b2_ = 0;
   double click_ = 0, click_decay_ = 0;
@@ -510,13 +567,17 @@ class Source {
 void render_layer(const Layer& l, std::vector<double>& mix) {
   std::size_t start = static_cast<std::size_t>(std::llround(l.at * kSampleRate));
   std::size_t count = static_cast<std::size_t>(std::llround(l.dur * kSampleRate));
-  if (mix.size() < start + count) mix.resize(start + count, 0.0);
+  std::size_t overrun = static_cast<std::size_t>(std::llround(l.crossfade * kSampleRate));
+  overrun = std::min(overrun, count);
+  std::vector<double> out(count + overrun);
   Source source(l);
   Biquad low(Biquad::Type::Low, l.q), high(Biquad::Type::High, l.q), band(Biquad::Type::Band, l.q);
-  for (std::size_t i = 0; i < count; ++i) {
+  Layer steady = l;  // a layer blended over the loop point has no fades of its own
+  if (overrun > 0) steady.attack = steady.release = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
     double t = static_cast<double>(i) / kSampleRate;
     if (i % 32 == 0) {
-      double fraction = t / l.dur;
+      double fraction = std::min(1.0, t / l.dur);
       if (l.lowpass.set) low.tune(l.lowpass.at(fraction));
       if (l.highpass.set) high.tune(l.highpass.at(fraction));
       if (l.bandpass.set) band.tune(l.bandpass.at(fraction));
@@ -525,10 +586,61 @@ void render_layer(const Layer& l, std::vector<double>& mix) {
     if (l.lowpass.set) v = low.process(v);
     if (l.highpass.set) v = high.process(v);
     if (l.bandpass.set) v = band.process(v);
-    double level = envelope(l, t) * l.amp;
+    double level = envelope(steady, t) * l.amp;
     if (l.tremolo_depth != 0) level *= 1 - l.tremolo_depth * 0.5 * (1 - std::cos(2 * kPi * l.tremolo_rate * t));
-    mix[start + i] += v * level;
+    out[i] = v * level;
   }
+  if (overrun > 0) {
+    // Blend the overrun into the start. The gains keep the power steady
+    // whether the two stretches are alike (a steady tone: a plain linear
+    // fade) or unrelated (noise: an equal-power fade).
+    double both = 0, head = 0, tail = 0;
+    for (std::size_t i = 0; i < overrun; ++i) {
+      both += out[i] * out[count + i];
+      head += out[i] * out[i];
+      tail += out[count + i] * out[count + i];
+    }
+    double alike = head > 0 && tail > 0 ? std::clamp(both / std::sqrt(head * tail), -0.9, 1.0) : 0.0;
+    for (std::size_t i = 0; i < overrun; ++i) {
+      double x = (static_cast<double>(i) + 0.5) / static_cast<double>(overrun);
+      double norm = 1 / std::sqrt(x * x + (1 - x) * (1 - x) + 2 * alike * x * (1 - x));
+      out[i] = norm * (x * out[i] + (1 - x) * out[count + i]);
+    }
+    out.resize(count);
+  }
+  if (mix.size() < start + count) mix.resize(start + count, 0.0);
+  for (std::size_t i = 0; i < count; ++i) mix[start + i] += out[i];
+}
+
+// Takes out any DC offset: a one-pole high-pass at 15 Hz. A loop runs
+// through it twice, so its start continues from its own end.
+void remove_dc(std::vector<double>& mix, bool loop) {
+  const double keep = std::exp(-2 * kPi * 15.0 / kSampleRate);
+  double x1 = 0, y1 = 0;
+  for (int pass = loop ? 0 : 1; pass < 2; ++pass) {
+    for (double& v : mix) {
+      double y = v - x1 + keep * y1;
+      x1 = v;
+      y1 = y;
+      if (pass == 1) v = y;
+    }
+  }
+}
+
+// Where a clip that has no set length ends: 20 ms after the last 10 ms that
+// comes within 60 dB of the loudest 10 ms.
+std::size_t audible_end(const std::vector<double>& mix) {
+  const std::size_t frame = kSampleRate / 100;
+  std::vector<double> power;
+  for (std::size_t i = 0; i < mix.size(); i += frame) {
+    double sum = 0;
+    for (std::size_t j = i; j < std::min(mix.size(), i + frame); ++j) sum += mix[j] * mix[j];
+    power.push_back(sum);
+  }
+  double loudest = power.empty() ? 0 : *std::max_element(power.begin(), power.end());
+  std::size_t last = power.size();
+  while (last > 0 && power[last - 1] < loudest * 1e-6) --last;
+  return std::min(mix.size(), last * frame + 2 * frame);
 }
 
 // A small room: four damped combs in parallel, then two all-passes.
@@ -610,6 +722,12 @@ bool parse_recipe(std::string_view text, std::string_view name, Recipe& recipe, 
   return parser.finish();
 }
 
+const KindLevel* find_kind(std::string_view name) {
+  for (const auto& kind : kKinds)
+    if (kind.name == name) return &kind;
+  return nullptr;
+}
+
 std::vector<float> render(const Recipe& recipe) {
   std::vector<double> mix;
   for (const auto& layer : recipe.layers) render_layer(layer, mix);
@@ -626,17 +744,28 @@ std::vector<float> render(const Recipe& recipe) {
   if (recipe.loop) {
     // Whatever rings on past the end comes round again at the start.
     for (std::size_t i = length; i < mix.size(); ++i) mix[i % length] += mix[i];
+    mix.resize(length);
+    remove_dc(mix, true);
   } else {
+    remove_dc(mix, false);
+    if (recipe.length <= 0) length = std::min(length, audible_end(mix));
     // A clip cut short, or cut off in its room's echo, ends without a click.
     std::size_t fade = std::min<std::size_t>(length, kSampleRate / 100);
     for (std::size_t i = 0; i < fade; ++i) mix[length - fade + i] *= 1.0 - static_cast<double>(i + 1) / fade;
+    mix.resize(length);
   }
-  mix.resize(length);
 
-  double peak = 0;
-  for (double v : mix) peak = std::max(peak, std::abs(v * recipe.gain));
-  double scale = recipe.gain * (peak > 0.97 ? 0.97 / peak : 1.0);
-  std::vector<float> samples(mix.size());
+  std::vector<float> samples(mix.begin(), mix.end());
+  double scale = recipe.gain;
+  if (recipe.kind) {
+    Loudness heard = measure_loudness(samples, recipe.loop);
+    double level = recipe.kind->integrated ? heard.integrated : heard.momentary_max;
+    scale = level > -100 ? std::pow(10.0, (recipe.kind->lufs - level) / 20.0) : 1.0;
+  }
+  // Peaks stay under the ceiling; a sound that cannot reach its kind's level
+  // below it is reported by the level check of the build.
+  double peak = peak_level(samples) * scale;
+  if (peak > kPeakCeiling) scale *= kPeakCeiling / peak;
   for (std::size_t i = 0; i < mix.size(); ++i) samples[i] = static_cast<float>(mix[i] * scale);
   return samples;
 }

@@ -1,4 +1,4 @@
-#include "platform/sdl/options.h"
+#include "app/desktop/options.h"
 
 #include <cmath>
 #include <cstdlib>

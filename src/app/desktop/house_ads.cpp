@@ -1,4 +1,4 @@
-#include "platform/sdl/house_ads.h"
+#include "app/desktop/house_ads.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/desktop_game.h"
-#include "platform/sdl/options.h"
+#include "app/desktop/desktop_game.h"
+#include "app/desktop/options.h"
 
 int main(int argc, char** argv) {
   using namespace karakuri::desktop;

@@ -9,7 +9,7 @@
 #include <map>
 #include <ostream>
 
-#include "platform/sdl/desktop_game.h"
+#include "app/desktop/desktop_game.h"
 
 namespace karakuri::desktop {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/house_ads.h"
+#include "app/desktop/options.h"
 #include "platform/engine.h"
-#include "platform/sdl/house_ads.h"
 #include "platform/sdl/links.h"
-#include "platform/sdl/options.h"
 
 namespace karakuri::desktop {
 
@@ -68,6 +68,8 @@ class DesktopGame {
   bool quit_requested() const { return quit_; }
   // Messages shown on screen (failed scene loads, missing pictures).
   std::vector<std::string> messages() const;
+  // The player's messages (Messages::show) as the screen shows them.
+  MessageBanner& banner() { return banner_; }
 
   // The store's place when --store is not given (the user's data folder).
   static std::string default_store_path();
@@ -91,6 +93,7 @@ class DesktopGame {
   void set_background(bool background);
   void render_canvas();
   void draw_messages();
+  void draw_banner();
   // Takes new messages from the engine and the renderer; true if any.
   bool collect_messages();
   void fit_density();
@@ -107,6 +110,7 @@ class DesktopGame {
   MixerAudio* mixer_ = nullptr;  // audio_ when it is real sound
   BrowserLinks links_;
   HouseAds ads_;
+  MessageBanner banner_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Engine> engine_;
   bool scene_failed_ = false;
@@ -118,6 +122,7 @@ class DesktopGame {
   std::uint64_t drawn_scene_revision_ = ~std::uint64_t{0};
   std::uint64_t drawn_ads_revision_ = ~std::uint64_t{0};
   std::uint64_t drawn_message_revision_ = ~std::uint64_t{0};
+  std::uint64_t drawn_banner_revision_ = ~std::uint64_t{0};
   bool force_redraw_ = true;
   bool background_ = false;
   bool quit_ = false;

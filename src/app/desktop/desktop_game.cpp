@@ -1,4 +1,4 @@
-#include "platform/sdl/desktop_game.h"
+#include "app/desktop/desktop_game.h"
 
 #include <SDL_image.h>
 
@@ -163,7 +163,7 @@ int DesktopGame::open() {
     picture_errors_.push_back(content.settings_error());
   }
   register_components_once();
-  engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_});
+  engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_});
   // The engine prints the loader's message; it is shown on screen as well.
   scene_failed_ = !engine_->load_scene(options_.scene);
   show_dev_overlay();
@@ -220,6 +220,17 @@ void DesktopGame::draw_messages() {
   scene_renderer_->draw_text(text, 20, Color{1, 1, 1, 1}, 0, (box.top + box.bottom) / 2, 680);
 }
 
+// The player's message: a dark band across the upper part of the view, in
+// type large enough to read on a phone (36 units are 18 pixels at 360 x 640).
+void DesktopGame::draw_banner() {
+  const std::string& text = banner_.visible(engine_->now());
+  if (text.empty()) return;
+  Rect box{-350, 330, 350, 450};
+  scene_renderer_->fill_rect(box, Color{0.08f, 0.06f, 0.05f, 0.88f});
+  scene_renderer_->outline_rect(box, Color{0.85f, 0.72f, 0.45f, 1}, 3);
+  scene_renderer_->draw_text(text, 34, Color{1, 1, 1, 1}, 0, (box.top + box.bottom) / 2, 660);
+}
+
 // ---- Drawing ----
 
 void DesktopGame::fit_density() {
@@ -233,12 +244,14 @@ void DesktopGame::fit_density() {
 void DesktopGame::render_canvas() {
   scene_renderer_->draw_scene(engine_->root());
   ads_.draw(*scene_renderer_);
+  draw_banner();
   draw_messages();
 }
 
 bool DesktopGame::redraw(bool force) {
   if (!force && !force_redraw_ && drawn_scene_revision_ == SceneObject::visual_revision() &&
-      drawn_ads_revision_ == ads_.revision() && drawn_message_revision_ == message_revision_)
+      drawn_ads_revision_ == ads_.revision() && drawn_message_revision_ == message_revision_ &&
+      drawn_banner_revision_ == banner_.revision())
     return false;
   fit_density();
   render_canvas();
@@ -248,6 +261,7 @@ bool DesktopGame::redraw(bool force) {
   drawn_scene_revision_ = SceneObject::visual_revision();
   drawn_ads_revision_ = ads_.revision();
   drawn_message_revision_ = message_revision_;
+  drawn_banner_revision_ = banner_.revision();
   force_redraw_ = false;
   return true;
 }
@@ -426,6 +440,7 @@ void DesktopGame::step(float seconds) {
   show_dev_overlay();
   ads_.update(engine_->now());
   collect_messages();
+  banner_.visible(engine_->now());  // a message that has had its time goes
   if (!background_) redraw();
 }
 
