@@ -25,6 +25,8 @@ async function launch(profile) {
   return puppeteer.launch({
     executablePath: chromiumPath(),
     headless: true,
+    // A page that stops answering fails the test within a minute.
+    protocolTimeout: 60000,
     userDataDir: profile,
     args: [
       '--no-sandbox',

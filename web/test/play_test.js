@@ -18,7 +18,7 @@ const b = require('./browser');
 const site = process.env.SITE || path.join(__dirname, '../../build-web/site');
 const shots = process.env.SHOTS || path.join(site, '../shots');
 
-test('a new game, played by taps, continues after a reload and in a new browser process', async (t) => {
+test('a new game, played by taps, continues after a reload and in a new browser process', { timeout: 300000 }, async (t) => {
   const { server, url } = await serve(site);
   const profile = b.newProfile();
   let browser = await b.launch(profile);
