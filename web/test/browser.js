@@ -49,7 +49,7 @@ function newProfile() {
 
 // Opens the game in a new tab at phone size and waits for its first frame.
 // Messages of the page are kept in page.logs.
-async function openGame(browser, url, { network } = {}) {
+async function openGame(browser, url, { network, timeout } = {}) {
   const page = await browser.newPage();
   page.logs = [];
   page.on('console', (m) => page.logs.push(`${m.type()}: ${m.text()}`));
@@ -61,12 +61,13 @@ async function openGame(browser, url, { network } = {}) {
     await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
     await cdp.send('Network.emulateNetworkConditions', network);
   }
-  await page.goto(url, { waitUntil: 'load' });
-  await waitForFirstFrame(page);
+  await page.goto(url, { waitUntil: 'load', timeout: timeout || 60000 });
+  await waitForFirstFrame(page, timeout);
   return page;
 }
 
-async function waitForFirstFrame(page, timeout = 60000) {
+async function waitForFirstFrame(page, timeout) {
+  timeout = timeout || 60000;
   try {
     await page.waitForFunction(() => window.Module && window.Module.firstFrameAt > 0, { timeout, polling: 50 });
   } catch (e) {

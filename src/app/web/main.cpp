@@ -61,9 +61,9 @@ void canvas_size(int& width, int& height) {
 extern "C" {
 
 // The Android back gesture and the browser's back button: as Escape.
-EMSCRIPTEN_KEEPALIVE void karakuri_back() {
-  if (game) game->press_back();
-}
+// Returns 1 when the game stepped back, 0 when there was nothing to step
+// back from.
+EMSCRIPTEN_KEEPALIVE int karakuri_back() { return game && game->press_back() ? 1 : 0; }
 
 // What `print EXPR` of a script would print now, or "error: ...".
 EMSCRIPTEN_KEEPALIVE const char* karakuri_query(const char* expr) {
@@ -93,6 +93,14 @@ EMSCRIPTEN_KEEPALIVE const char* karakuri_locate(const char* name) {
   float x = (rect->left + rect->right) / 2, y = (rect->bottom + rect->top) / 2;
   if (game->engine().hit_test(x, y) != object) return "";
   answer = karakuri::format_number(x) + " " + karakuri::format_number(y);
+  return answer.c_str();
+}
+
+// The path of the back button when a tap could reach it now, else "".
+EMSCRIPTEN_KEEPALIVE const char* karakuri_back_button() {
+  static std::string answer;
+  karakuri::SceneObject* back = game ? game->reachable_back_button() : nullptr;
+  answer = back ? back->path() : "";
   return answer.c_str();
 }
 
