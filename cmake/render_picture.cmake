@@ -1,18 +1,39 @@
 # One build rule for a picture: SOURCE.svg rendered by rsvg-convert to
-# PNG_BASE.png (1x) and PNG_BASE@2x.png (2x); both outputs are appended to
-# the list variable OUTPUTS. RSVG_CONVERT must name the program.
-function(karakuri_render_picture source png_base outputs)
-  set(png "${png_base}.png")
-  set(png2 "${png_base}@2x.png")
-  get_filename_component(out_dir "${png}" DIRECTORY)
-  get_filename_component(name "${png_base}" NAME)
+# RENDER_BASE.png at SCALE (1 or 2) pixels per canvas unit, then stored by
+# picturepack as what the game loads, OUT_BASE.webp (WebP of QUALITY,
+# 0..100 or "lossless"; no file at all for a picture of one colour). Its
+# manifest line goes to RENDER_BASE.pic, which is appended to the list
+# variable OUTPUTS; karakuri_picture_manifest joins the lines. NAME is the
+# picture's asset name. RSVG_CONVERT must name the program.
+function(karakuri_render_picture name source render_base out_base quality scale outputs)
+  set(png "${render_base}.png")
+  set(line "${render_base}.pic")
+  get_filename_component(render_dir "${png}" DIRECTORY)
+  get_filename_component(out_dir "${out_base}" DIRECTORY)
   add_custom_command(
-    OUTPUT "${png}" "${png2}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
-    COMMAND ${RSVG_CONVERT} --zoom=1 --output "${png}" "${source}"
-    COMMAND ${RSVG_CONVERT} --zoom=2 --output "${png2}" "${source}"
-    DEPENDS "${source}"
+    OUTPUT "${line}"
+    BYPRODUCTS "${out_base}.webp" "${png}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${render_dir}" "${out_dir}"
+    COMMAND ${RSVG_CONVERT} --zoom=${scale} --output "${png}" "${source}"
+    COMMAND picturepack "${name}" "${png}" "${scale}" "${quality}" "${out_base}" "${line}"
+    DEPENDS "${source}" picturepack
     COMMENT "Picture ${name}"
     VERBATIM)
-  set(${outputs} ${${outputs}} "${png}" "${png2}" PARENT_SCOPE)
+  set(${outputs} ${${outputs}} "${line}" PARENT_SCOPE)
+endfunction()
+
+# Joins the manifest lines LINES (from karakuri_render_picture) into
+# MANIFEST, sorted by name, so the game learns every picture's size and
+# stored box from one small file.
+function(karakuri_picture_manifest manifest lines)
+  # The list of line files goes in a file: a command line would split it.
+  string(REPLACE ";" "\n" listed "${lines}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/picture_manifest.files")
+  file(CONFIGURE OUTPUT "${list_file}" CONTENT "${listed}\n" @ONLY)
+  add_custom_command(
+    OUTPUT "${manifest}"
+    COMMAND ${CMAKE_COMMAND} "-DMANIFEST=${manifest}" "-DFILES=${list_file}" -P "${CMAKE_SOURCE_DIR}/cmake/join_manifest.cmake"
+    DEPENDS ${lines} "${list_file}" "${CMAKE_SOURCE_DIR}/cmake/join_manifest.cmake"
+    COMMENT "Picture manifest"
+    VERBATIM)
 endfunction()

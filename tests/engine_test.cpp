@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/picture_manifest.h"
 #include "support/fixture.h"
 #include "support/probe.h"
 #include "platform/texts.h"
+#include "support/scratch.h"
 
 namespace karakuri::testing {
 namespace {
@@ -83,6 +85,14 @@ TEST_F(EngineScene, TwoPendingCallsOfOneMethodBothRun) {
   p.invoke("Secret", 0.2);
   h.run_for(0.5);
   EXPECT_EQ(p.log, (std::vector<std::int32_t>{99, 99}));
+}
+
+TEST_F(EngineScene, ADelayedCallOfAnUnknownNameIsRefusedWhenScheduled) {
+  std::size_t pending = h.engine.pending_calls();
+  EXPECT_FALSE(h.engine.schedule(probe(), "Secrte", 0.2));
+  EXPECT_EQ(h.engine.pending_calls(), pending);
+  EXPECT_NE(h.engine.last_error().find("'Secrte' of 'Probe' names no method"), std::string::npos)
+      << h.engine.last_error();
 }
 
 TEST_F(EngineScene, PendingCallsDieWithTheirScene) {
@@ -266,6 +276,66 @@ TEST_F(EngineScene, ClickFailsWhenSomethingElseTakesTheTap) {
   ScriptRunner runner(h.engine, out, err);
   EXPECT_EQ(runner.run(script, "t.sim"), ScriptRunner::ExpectFailed);
   EXPECT_NE(err.str().find("reaches 'Shield'"), std::string::npos) << err.str();
+}
+
+// ---- The picture manifest ----
+
+TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
+  PictureManifest m;
+  std::string error;
+  ASSERT_TRUE(m.parse("# karakuri picture manifest 1\n"
+                      "views/A 720 900 10 20 300 400 2x\n"
+                      "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n",
+                      "m", error))
+      << error;
+  const PictureEntry* a = m.find("views/A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->files, PictureEntry::Files::TwoX);
+  EXPECT_EQ(a->width, 720);
+  EXPECT_EQ(a->box_top, 20);
+  EXPECT_EQ(a->box_height, 400);
+  const PictureEntry* wall = m.find("ui/wall");
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(wall->files, PictureEntry::Files::Solid);
+  EXPECT_EQ(wall->rgba[2], 0x12);
+  EXPECT_EQ(wall->rgba[3], 0xc4);
+  EXPECT_FALSE(m.find("views/B"));
+}
+
+struct BadManifest {
+  const char* text;
+  const char* message;
+};
+class PictureManifestErrors : public ::testing::TestWithParam<BadManifest> {};
+
+TEST_P(PictureManifestErrors, NameTheLineAndWhatIsWrong) {
+  PictureManifest m;
+  std::string error;
+  EXPECT_FALSE(m.parse(GetParam().text, "manifest.txt", error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+  EXPECT_EQ(m.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PictureManifestErrors,
+    ::testing::Values(BadManifest{"a 10 10 0 0 10\n", "manifest.txt:1: expected NAME WIDTH"},
+                      BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
+                                  "manifest.txt:2: the box of 'b' does not lie within its size"},
+                      BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
+                      BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
+                      BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n", "'a' is listed twice"}));
+
+TEST(PictureManifest, ContentTakesPicturesAndSizesFromIt) {
+  const std::string dir = scratch_content("manifest", {});
+  std::ofstream(dir + "/manifest.txt") << "# karakuri picture manifest 1\nui/only 30 40 0 0 30 40 1x\n";
+  Content content(kEngineContent);
+  std::string error;
+  ASSERT_TRUE(content.use_manifest(dir + "/manifest.txt", error)) << error;
+  EXPECT_TRUE(content.has_picture("ui/only"));
+  EXPECT_EQ(content.picture_size("ui/only"), std::make_optional(std::make_pair(30.0f, 40.0f)));
+  EXPECT_FALSE(content.has_picture("red"));  // a source alone does not count any more
+  EXPECT_FALSE(content.use_manifest(dir + "/missing.txt", error));
+  EXPECT_NE(error.find("cannot read the picture manifest"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // selection and the selection frame.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ TEST(InventoryBar, EmptyInventory) {
     EXPECT_EQ(s.im.item_Flame_Set, 0);
   }
   for (int n = 1; n <= 30; ++n) EXPECT_TRUE(s.im.Item_Ari[n]->active()) << "item " << n;
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{300, -252, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{290, -505, 0}));
 }
 
 TEST(InventoryBar, SlotShowsTheHighestTierHeld) {
@@ -136,15 +138,34 @@ TEST(InventoryBar, PickUpTwice) {
   s.h.press("ItemManager", "Push_Item3Get");
   EXPECT_EQ(s.im.haveItem[3], 1);
   EXPECT_EQ(s.h.sounds(), std::vector<std::string>{"ItemGet"});
+  EXPECT_EQ(s.h.messages.shown, std::vector<std::string>{"「赤い紐」を手に入れた"}) << "the item names itself";
   EXPECT_TRUE(s.im.Item_Ari[3]->active()) << "the screen follows at the next frame";
   s.h.press("ItemManager", "Push_Item3Get");
   EXPECT_EQ(s.im.haveItem[3], 1);
   EXPECT_TRUE(s.h.sounds().empty());
+  EXPECT_EQ(s.h.messages.shown.size(), 1u) << "nothing new to name";
   EXPECT_EQ(s.im.item_Flame_Set, 1) << "a pick-up keeps the selection";
 
   s.h.frames(1);
   EXPECT_FALSE(s.im.Item_Ari[3]->active());
   EXPECT_TRUE(s.im.Item_Icon[3]->shows(s.im.item[3], 1));
+}
+
+// Every item of the house has a name of its own; the unused items 19 .. 30
+// pass silently.
+TEST(InventoryBar, EveryFoundItemNamesItself) {
+  std::set<std::string> names;
+  for (int n = 1; n <= 30; ++n) {
+    Scene s;
+    s.h.press("ItemManager", "Push_Item" + std::to_string(n) + "Get");
+    if (n > 18) {
+      EXPECT_TRUE(s.h.messages.shown.empty()) << "item " << n;
+      continue;
+    }
+    ASSERT_EQ(s.h.messages.shown.size(), 1u) << "item " << n;
+    names.insert(s.h.messages.shown.front());
+  }
+  EXPECT_EQ(names.size(), 18u);
 }
 
 TEST(InventoryBar, EveryPickUpHandlerServesItsOwnItem) {
@@ -156,8 +177,8 @@ TEST(InventoryBar, EveryPickUpHandlerServesItsOwnItem) {
 }
 
 TEST(InventoryBar, SelectionMovesTheFrame) {
-  const std::vector<Vec3> positions = {{-143, -264, 0}, {-72, -264, 0}, {0, -264, 0}, {72, -264, 0}, {143, -264, 0},
-                                       {-143, -339, 0}, {-72, -339, 0}, {0, -339, 0}, {72, -339, 0}, {143, -339, 0}};
+  const std::vector<Vec3> positions = {{-248, -250, 0}, {-124, -250, 0}, {0, -250, 0}, {124, -250, 0}, {248, -250, 0},
+                                       {-248, -374, 0}, {-124, -374, 0}, {0, -374, 0}, {124, -374, 0}, {248, -374, 0}};
   Scene s;
   for (int k = 1; k <= 10; ++k) s.hold({k + 20});
   s.h.frames(1);
@@ -179,10 +200,10 @@ TEST(InventoryBar, SelectingAgainAnotherOrAnEmptySlot) {
   EXPECT_EQ(s.im.item_Flame_Set, 4);
   s.h.press("ItemManager", "PushItem7sentaku");
   EXPECT_EQ(s.im.item_Flame_Set, 7);
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-72, -339, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-124, -374, 0}));
   s.h.press("ItemManager", "PushItem2sentaku");  // empty slot
   EXPECT_EQ(s.im.item_Flame_Set, 7);
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-72, -339, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{-124, -374, 0}));
 }
 
 TEST(InventoryBar, SelectionOutsideTheTableLeavesTheFrame) {
@@ -190,10 +211,10 @@ TEST(InventoryBar, SelectionOutsideTheTableLeavesTheFrame) {
   s.h.frames(1);
   s.im.item_Flame_Set = 11;
   s.h.frames(1);
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{300, -252, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{290, -505, 0}));
   s.im.item_Flame_Set = -1;
   s.h.press("ItemManager", "Flame_Display");
-  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{300, -252, 0}));
+  EXPECT_EQ(s.im.Item_Flame->position(), (Vec3{290, -505, 0}));
 }
 
 }  // namespace

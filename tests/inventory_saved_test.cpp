@@ -2,6 +2,8 @@
 // the world-flag display and the reset.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
 #include "support/fixture.h"
+#include "support/scratch.h"
 
 namespace karakuri {
 namespace {
@@ -248,23 +251,25 @@ TEST(InventorySaved, CoinsStartEmptyAfterARestartWithLockSevenOpen) {
 namespace karakuri {
 namespace {
 
-TEST(InventorySaved, ShortListsFromTheSceneGetTheirMissingPlaces) {
-  Scene s;
-  s.im.Coin_In = {};
-  s.im.Panel3_In = {1};
-  s.im.Item_Kesi.resize(3);
-  s.im.Set_Go.clear();
-  s.h.store.set("KEY_PANEL3B", 1);
-  s.h.start();
-  EXPECT_EQ(s.im.Coin_In, (std::vector<std::int32_t>{0, 0, 0}));
-  EXPECT_EQ(s.im.Panel3_In, (std::vector<std::int32_t>{1, 1}));
-  s.im.haveItem[1] = 1;
-  s.im.item_Flame_Set = 1;
-  s.h.press("ItemManager", "ASet_6");
-  s.h.press("ItemManager", "Push_Coin_3");
-  s.h.frames(1);
-  EXPECT_EQ(s.im.Set_In[5], 1);
-  EXPECT_EQ(s.h.store.get("KEY_PANEL3B", -1), 1);
+// The code indexes the coin spots, the board and the panels by place: a
+// scene that gives fewer places does not load, and says which list is short.
+TEST(InventorySaved, ShortListsFromTheSceneAreLoadErrors) {
+  struct Case {
+    const char* field;
+    nlohmann::json value;
+  };
+  for (const Case& c : {Case{"Coin_In", {0}}, Case{"Panel3_In", {1}}, Case{"Set_Go", {"ItemManager"}},
+                        Case{"Item_Kesi", {"ItemManager", "ItemManager", "ItemManager"}}}) {
+    SCOPED_TRACE(c.field);
+    nlohmann::json object = nlohmann::json::parse(testing::whole_controller_json("ItemManager"));
+    object["components"][0]["fields"][c.field] = c.value;
+    nlohmann::json scene = {{"objects", {object}}};
+    testing::Harness h{testing::scratch_content("short-lists", {{"Short", scene.dump()}}), true};
+    std::string error;
+    EXPECT_FALSE(h.engine.load_scene("Short", &error));
+    EXPECT_NE(error.find(std::string("field '") + c.field + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find("at least"), std::string::npos) << error;
+  }
 }
 
 }  // namespace

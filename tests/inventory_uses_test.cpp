@@ -15,7 +15,7 @@ namespace karakuri {
 namespace {
 
 using Strings = std::vector<std::string>;
-const Vec3 kParked{300, -252, 0};
+const Vec3 kParked{290, -505, 0};
 
 struct Scene {
   testing::Harness h;

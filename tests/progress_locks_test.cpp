@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
 #include "puzzles/button_pass_manager.h"
+#include "platform/texts.h"
 #include "support/fixture.h"
 
 namespace karakuri {
@@ -81,9 +84,11 @@ void expect_untouched(Game& g, const LockRow& row, int signal, const std::string
   EXPECT_EQ(g.mm.NoBack_In, 0);
   EXPECT_EQ(g.h.sounds(), Strings{});
   EXPECT_EQ(g.h.engine.pending_calls(), 0u);
+  EXPECT_TRUE(g.h.messages.shown.empty());
 }
 
 TEST(Locks, EveryLockOpensOnlyOnItsSignalAndConditionAndOnlyOnce) {
+  std::set<std::string> said;  // what each lock says it opened
   for (const LockRow& row : lock_rows()) {
     SCOPED_TRACE("lock " + std::to_string(row.lock));
     int right = row.signal ? row.signal : 4;  // lock 7 opens whatever the signal holds
@@ -119,6 +124,8 @@ TEST(Locks, EveryLockOpensOnlyOnItsSignalAndConditionAndOnlyOnce) {
     EXPECT_EQ(g.bp.buttonNo, 0);
     EXPECT_EQ(g.mm.wallNo, row.view ? row.view : "SYOMEN");
     EXPECT_EQ(g.h.sounds(), Strings{row.sound});
+    EXPECT_EQ(g.h.messages.shown, Strings{text(nth(Text::Lock1, row.lock))}) << "the player is told what opened";
+    said.insert(g.h.messages.shown.empty() ? "" : g.h.messages.shown.front());
     g.h.frames(1);
     EXPECT_EQ(g.h.store.get("KEY_T" + std::to_string(row.lock) + "OPEN", 0), 1);
 
@@ -133,7 +140,9 @@ TEST(Locks, EveryLockOpensOnlyOnItsSignalAndConditionAndOnlyOnce) {
     EXPECT_EQ(g.mm.wallNo, view);
     EXPECT_EQ(g.h.sounds(), Strings{});
     EXPECT_EQ(g.h.engine.pending_calls(), pending);
+    EXPECT_EQ(g.h.messages.shown.size(), 1u);
   }
+  EXPECT_EQ(said.size(), lock_rows().size()) << "each lock says something of its own";
 }
 
 TEST(Locks, ShortCoinListNeverOpensLockSeven) {

@@ -159,3 +159,44 @@ TEST_F(MenuTest, BookShowingNoPageIsLeftAloneButSounds) {
 
 }  // namespace
 }  // namespace karakuri
+
+namespace karakuri {
+namespace {
+
+// The back key closes what is open, the topmost first, each as its own close
+// button would; with nothing open it is left to the back button.
+TEST_F(MenuTest, BackKeyClosesWhatIsOpenBeforeTheViewStepsBack) {
+  mm.wallNo = "DESK";
+  press("AAAAMenu_open");
+  press("AAAAKouryaku_Check");
+  ASSERT_TRUE(mm.KouryakuCheck_Go->active());
+  h.sounds();
+  EXPECT_TRUE(h.engine.back_key());
+  EXPECT_FALSE(mm.KouryakuCheck_Go->active()) << "the question first";
+  EXPECT_TRUE(mm.Menu_Go->active());
+  EXPECT_EQ(h.sounds(), Strings{"Kami_Oto"});
+
+  mm.Kouryaku_In = 1;
+  press("AAAAKouryaku_Check");
+  ASSERT_TRUE(mm.Kouryaku_Go->active());
+  EXPECT_TRUE(h.engine.back_key());
+  EXPECT_FALSE(mm.Kouryaku_Go->active()) << "then the walkthrough";
+  EXPECT_TRUE(mm.Menu_Go->active());
+  EXPECT_TRUE(h.engine.back_key());
+  EXPECT_FALSE(mm.Menu_Go->active()) << "then the menu";
+
+  im.haveItem[3] = 1;
+  h.frames(1);
+  h.press("ItemManager", "PushItem3sentaku");
+  h.press("ItemManager", "Push_About_Item");
+  ASSERT_TRUE(im.About_Item_Modori->active());
+  EXPECT_TRUE(h.engine.back_key());
+  EXPECT_FALSE(im.About_Item_Modori->active()) << "and the item close-up";
+  EXPECT_EQ(im.Item_Panel->position(), (Vec3{-500, 0, 0}));
+
+  EXPECT_FALSE(h.engine.back_key()) << "nothing open: the back button's turn";
+  EXPECT_EQ(mm.wallNo, "DESK");
+}
+
+}  // namespace
+}  // namespace karakuri

@@ -114,6 +114,33 @@ TEST_F(CodePanelTest, APressDuringThePressedPictureIsIgnored) {
   EXPECT_EQ(face(2), 3);
 }
 
+TEST_F(CodePanelTest, TheDiceBoxWindowsFillWithThePipsPressed) {
+  h.start();
+  auto pips = [&](int window) {
+    SceneObject* w = bp.Button1_Show_Go[static_cast<std::size_t>(window)];
+    return w->active() ? bp.Button1_Pips_Sp.index_of(w->picture()) + 1 : 0;
+  };
+  for (SceneObject* w : bp.Button1_Show_Go) w->set_active(false);
+  const std::vector<int> presses = {4, 2, 3, 1, 3, 2};
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    press(1, presses[i]);
+    for (int w = 0; w < 6; ++w)
+      EXPECT_EQ(pips(w), w <= static_cast<int>(i) ? presses[static_cast<std::size_t>(w)] : 0)
+          << "after press " << i + 1 << ", window " << w + 1;
+    h.run_for(0.2);
+  }
+  // A press ignored during the pressed picture fills nothing; the press after
+  // the sixth starts again in the first window.
+  press(1, 1);
+  press(1, 2);
+  EXPECT_EQ(pips(0), 1);
+  for (int w = 1; w < 6; ++w) EXPECT_EQ(pips(w), 0) << "window " << w + 1;
+  // The other panels have no windows.
+  h.run_for(0.2);
+  press(2, 1);
+  EXPECT_EQ(pips(1), 0);
+}
+
 TEST_F(CodePanelTest, APanelNotAuthoredAtFaceZeroAcceptsNothing) {
   bp.Button1_Go->set_picture(bp.Button1_Sp.at(2));
   bp.Button3_Go->set_picture(nullptr);

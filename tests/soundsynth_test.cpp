@@ -119,7 +119,8 @@ TEST(SoundSynth, PartialsRingAtTheirOwnFrequencies) {
   double each = 0.4 * 0.4 / 4;  // two components of amplitude 0.4
   EXPECT_NEAR(power_at(s, 1000, 0, s.size()), each, each * 0.05);
   EXPECT_NEAR(power_at(s, 2710, 0, s.size()), each, each * 0.05);
-  for (double harmonic : {2000.0, 3000.0, 4000.0}) EXPECT_LT(power_at(s, harmonic, 0, s.size()), each * 1e-6) << harmonic;
+  for (double harmonic : {2000.0, 3000.0, 4000.0})
+    EXPECT_LT(power_at(s, harmonic, 0, s.size()), each * 1e-6) << harmonic;
   EXPECT_NEAR(s[0], 0.0f, 1e-6);  // every component starts at zero, with no click
 }
 
@@ -130,7 +131,8 @@ TEST(SoundSynth, WavesHaveNoAliasing) {
     auto s = render(parse(std::string("tone freq=3000 dur=1 amp=0.8 attack=0 release=0 wave=") + wave + "\n"));
     double fundamental = power_at(s, 3000, 0, s.size());
     EXPECT_GT(fundamental, 0.01) << wave;
-    for (double alias : {2100.0, 5100.0, 8100.0, 11100.0}) EXPECT_LT(power_at(s, alias, 0, s.size()), fundamental * 1e-7) << wave << " " << alias;
+    for (double alias : {2100.0, 5100.0, 8100.0, 11100.0})
+      EXPECT_LT(power_at(s, alias, 0, s.size()), fundamental * 1e-7) << wave << " " << alias;
   }
   // The saw keeps its 1/k harmonics below the limit.
   auto saw = render(parse("tone freq=3000 dur=1 amp=0.8 attack=0 release=0 wave=saw\n"));
@@ -139,9 +141,9 @@ TEST(SoundSynth, WavesHaveNoAliasing) {
 
 TEST(SoundSynth, ClipsHaveNoDcOffset) {
   // A falling drum stroke starts with a long half-wave; brown noise wanders.
-  for (const char* text : {"tone freq=78>58 dur=1.2 amp=0.7 attack=0.003 decay=0.25 sustain=0\n",
-                           "noise dur=1 amp=0.7 color=brown\n",
-                           "sound length=2 loop=1\ntone freq=60 at=1.5 dur=1 decay=0.2 sustain=0\n"}) {
+  for (const char* text :
+       {"tone freq=78>58 dur=1.2 amp=0.7 attack=0.003 decay=0.25 sustain=0\n", "noise dur=1 amp=0.7 color=brown\n",
+        "sound length=2 loop=1\ntone freq=60 at=1.5 dur=1 decay=0.2 sustain=0\n"}) {
     auto s = render(parse(text));
     EXPECT_LT(std::abs(dc_offset(s)), 2e-4) << text;
   }
@@ -150,7 +152,8 @@ TEST(SoundSynth, ClipsHaveNoDcOffset) {
 TEST(SoundSynth, KindsSetTheLevel) {
   // The meter first: a full-scale 997 Hz sine reads -3.01 LUFS.
   std::vector<float> sine(kSampleRate * 2);
-  for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * 997 * i / kSampleRate));
+  for (std::size_t i = 0; i < sine.size(); ++i)
+    sine[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * 997 * i / kSampleRate));
   EXPECT_NEAR(measure_loudness(sine, false).integrated, -3.01, 0.05);
   EXPECT_NEAR(measure_loudness(sine, false).momentary_max, -3.01, 0.05);
   // Effects are held to their loudest 400 ms, music to its whole length,
@@ -160,10 +163,11 @@ TEST(SoundSynth, KindsSetTheLevel) {
     double lufs;
     bool integrated;
   };
-  for (const Case& c : {Case{"sound kind=tap\ntone freq=900 dur=0.2 amp=0.05 decay=0.03 sustain=0\n", -20, false},
-                        Case{"sound kind=reward\ntone freq=900 dur=0.5 amp=0.9 decay=0.15 sustain=0\n", -16, false},
-                        Case{"sound kind=sting\nnoise dur=1 amp=0.1 color=pink\n", -14, false},
-                        Case{"sound kind=music length=8 loop=1\nnotes step=1 amp=0.3 : D4 A4 G4 - D4 Eb4 G4 A4\n", -25, true}}) {
+  for (const Case& c :
+       {Case{"sound kind=tap\ntone freq=900 dur=0.2 amp=0.05 decay=0.03 sustain=0\n", -20, false},
+        Case{"sound kind=reward\ntone freq=900 dur=0.5 amp=0.9 decay=0.15 sustain=0\n", -16, false},
+        Case{"sound kind=sting\nnoise dur=1 amp=0.1 color=pink\n", -14, false},
+        Case{"sound kind=music length=8 loop=1\nnotes step=1 amp=0.3 : D4 A4 G4 - D4 Eb4 G4 A4\n", -25, true}}) {
     Recipe recipe = parse(c.text);
     auto heard = measure_loudness(render(recipe), recipe.loop);
     EXPECT_NEAR(c.integrated ? heard.integrated : heard.momentary_max, c.lufs, 0.1) << c.text;
@@ -223,8 +227,8 @@ TEST(SoundSynth, LoopFoldsTheTailOntoTheStart) {
   auto looped = render(parse(std::string(text).replace(std::string(text).find("LOOP"), 4, "1")));
   ASSERT_EQ(once.size(), 44100u);
   ASSERT_EQ(looped.size(), 44100u);
-  EXPECT_EQ(once[2000], 0.0f);         // the tone starts at 0.9 s
-  EXPECT_NE(looped[2000], 0.0f);       // and rings on into the next turn
+  EXPECT_EQ(once[2000], 0.0f);    // the tone starts at 0.9 s
+  EXPECT_NE(looped[2000], 0.0f);  // and rings on into the next turn
 }
 
 TEST(SoundSynth, RenderingIsDeterministicAndLimited) {
@@ -233,6 +237,44 @@ TEST(SoundSynth, RenderingIsDeterministicAndLimited) {
   auto b = render(parse(text));
   EXPECT_EQ(a, b);
   for (float v : a) ASSERT_LE(std::abs(v), 0.971f);
+}
+
+TEST(SoundSynth, TheBuildCheckNamesWhatIsWrong) {
+  // Each case renders one recipe, may spoil the result, and checks it
+  // against a recipe (the same one unless given): the faults it must report.
+  struct Case {
+    const char* rendered;
+    const char* checked_as;  // nullptr: as rendered
+    float offset, scale;     // scale 0: lift the peak to 0.99
+    const char* fault;       // nullptr: none
+  };
+  const char* tap = "sound kind=tap\ntone freq=900 dur=0.3 amp=0.3 decay=0.08 sustain=0\n";
+  const char* music = "sound kind=music length=8 loop=1\nnoise dur=8 amp=0.3 color=pink crossfade=2\n";
+  for (const Case& c : {
+           Case{tap, nullptr, 0, 1, nullptr},
+           Case{tap, "sound kind=sting\ntone freq=900\n", 0, 1, "but sting sounds are -14.0 +-1.0"},
+           Case{tap, "tone freq=900\n", 0, 1, "its 'sound' line names no 'kind'"},
+           Case{tap, nullptr, 0.01f, 1, "DC offset 0.0100"},
+           Case{tap, nullptr, 0, 0, "peaks at -0.1 dBFS, above -1 dBFS"},
+           Case{"sound kind=tap length=2\ntone freq=900 dur=0.3 amp=0.3 decay=0.08 sustain=0\n", nullptr, 0, 1,
+                "s of silence (at most 0.30)"},
+           Case{music, nullptr, 0, 1, nullptr},
+           Case{"sound kind=music length=8 loop=1\nnoise dur=8 amp=0.3 color=pink attack=2 release=2\n", nullptr, 0, 1,
+                "at its loop point"},
+       }) {
+    auto samples = render(parse(c.rendered));
+    float scale = c.scale != 0 ? c.scale : static_cast<float>(0.99 / peak_level(samples));
+    for (float& v : samples) v = v * scale + c.offset;
+    Recipe as = parse(c.checked_as ? c.checked_as : c.rendered);
+    auto faults = sound_faults(as, measure_sound(as, samples));
+    std::string all;
+    for (const auto& f : faults) all += f + "\n";
+    if (c.fault) {
+      EXPECT_NE(all.find(c.fault), std::string::npos) << c.rendered << "reported:\n" << all;
+    } else {
+      EXPECT_EQ(all, "") << c.rendered;
+    }
+  }
 }
 
 TEST(SoundSynth, WavReadsBack) {

@@ -80,6 +80,30 @@ TEST_F(TitleTest, SavedGameAsksBeforeWipingAndNoKeepsTheStore) {
   EXPECT_EQ(h.engine.scene_name(), "TitleScene");
 }
 
+TEST_F(TitleTest, ContinueWithoutASavedGameSaysSo) {
+  h.object("Fadewall").hide();
+  start(std::nullopt);
+  press("PushLoadGame");
+  EXPECT_EQ(h.messages.shown, Strings{"セーブデータがありません。「はじめから」を選んでください"});
+  EXPECT_FALSE(shown("Fadewall"));
+}
+
+TEST_F(TitleTest, BackKeyAnswersTheNewGameQuestionWithNo) {
+  h.object("NewGameCheck").hide();
+  h.object("Fadewall").hide();
+  start(1);
+  EXPECT_FALSE(h.engine.back_key()) << "nothing open";
+  auto before = h.store.entries();
+  press("PushNewGame");
+  h.sounds();
+  EXPECT_TRUE(h.engine.back_key());
+  EXPECT_FALSE(shown("NewGameCheck"));
+  EXPECT_EQ(h.sounds(), Strings{"push2"});
+  EXPECT_EQ(h.store.entries(), before);
+  h.run_for(6);
+  EXPECT_EQ(h.engine.scene_name(), "TitleScene");
+}
+
 TEST_F(TitleTest, YesLeavesOnlyTheSavedGameMarkAndHandsOverAfterFiveSeconds) {
   h.object("Fadewall").hide();
   start(1);

@@ -306,6 +306,7 @@ ScriptRunner::Status ScriptRunner::run_line(const std::string& raw, int number, 
   if (cmd == "store-file") {
     if (w.size() != 2) return bad("usage: store-file PATH");
     auto store = std::make_unique<SqliteStore>(w[1]);
+    if (store->notice() == Text::StoreUnusable) return bad("store-file: " + store->problem());
     engine_.set_store(*store);
     own_store_ = std::move(store);
     return Ok;
@@ -356,15 +357,19 @@ ScriptRunner::Status ScriptRunner::run_line(const std::string& raw, int number, 
     engine_.tap(static_cast<float>(x), static_cast<float>(y));
     return Ok;
   }
+  const double kMaxFrames = static_cast<double>(max_frames_);
   if (cmd == "wait") {
     double seconds;
     if (w.size() != 2 || !number_arg(w[1], seconds) || seconds < 0) return bad("usage: wait SECONDS");
-    advance(static_cast<int>(std::llround(seconds / engine_.frame_time())));
+    double frames = std::round(seconds / engine_.frame_time());
+    if (frames > kMaxFrames) return bad("wait: at most " + format_number(static_cast<float>(kMaxFrames * engine_.frame_time())) + " seconds a line");
+    advance(static_cast<int>(frames));
     return Ok;
   }
   if (cmd == "frames") {
     double n;
     if (w.size() != 2 || !number_arg(w[1], n) || n < 0 || n != std::floor(n)) return bad("usage: frames N");
+    if (n > kMaxFrames) return bad("frames: at most " + std::to_string(max_frames_) + " frames a line");
     advance(static_cast<int>(n));
     return Ok;
   }

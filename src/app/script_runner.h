@@ -35,6 +35,10 @@ class ScriptRunner {
   void set_after_frame(std::function<void()> hook) { after_frame_ = std::move(hook); }
 
   Status run(std::istream& script, const std::string& name);
+  // The most frames one `wait` or `frames` line may run: by default 10
+  // million (about two days of game time), past which a line is a typing
+  // mistake rather than a test.
+  void set_max_frames(long frames) { max_frames_ = frames; }
   Status run_line(const std::string& line, int number, const std::string& name);
 
   // The text EXPR prints, or nothing with `error` set.
@@ -49,7 +53,8 @@ class ScriptRunner {
   std::ostream& err_;
   std::function<void()> after_frame_;
   std::unique_ptr<Store> own_store_;
-  std::size_t messages_seen_ = 0;  // messages already printed by `messages`
+  std::size_t messages_seen_ = 0;
+  long max_frames_ = 10'000'000;  // messages already printed by `messages`
 };
 
 // Shortest text of a number: "-700", "12.5", "0.18".

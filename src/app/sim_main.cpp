@@ -1,5 +1,6 @@
 // karakuri-sim: runs a script against the headless engine.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -69,8 +70,9 @@ int main(int argc, char** argv) {
   karakuri::ScriptRunner runner(engine, std::cout, std::cerr);
 
   if (script_path == "-") return runner.run(std::cin, "<stdin>");
+  std::error_code ec;
   std::ifstream in(script_path);
-  if (!in) {
+  if (!in || !std::filesystem::is_regular_file(script_path, ec)) {
     std::cerr << "karakuri-sim: cannot read the script " << script_path << "\n";
     return 2;
   }

@@ -11,11 +11,14 @@ namespace {
 
 // The wall views of the two turning rings; the turn and back buttons sit
 // further right on them.
-constexpr std::array<std::string_view, 8> kWallViews{"WALL_FRONT",  "WALL_RIGHT",  "WALL_BACK",  "WALL_LEFT",
-                                                     "NWALL_FRONT", "NWALL_RIGHT", "NWALL_BACK", "NWALL_LEFT"};
+constexpr std::array<View, 8> kWallViews{"WALL_FRONT",  "WALL_RIGHT",  "WALL_BACK",  "WALL_LEFT",
+                                         "NWALL_FRONT", "NWALL_RIGHT", "NWALL_BACK", "NWALL_LEFT"};
+
+// Every game scene starts on the front view; it has no back button.
+constexpr View kFirstView{"SYOMEN"};
 
 void set_shown(SceneObject* object, bool shown) {
-  if (object) object->set_active(shown);
+  object->set_active(shown);
 }
 
 }  // namespace
@@ -31,7 +34,7 @@ MoveManager::MoveManager() : Component("MoveManager") {
   declare("KouryakuPageButton2_Go", KouryakuPageButton2_Go);
   declare("T4OPEN", T4OPEN);
   declare("T4OPEN2", T4OPEN2);
-  declare("Kouryaku_Sp", Kouryaku_Sp, 24);
+  declare("Kouryaku_Sp", Kouryaku_Sp, kWalkthroughPages);
   declare("BGMOFF_In", BGMOFF_In);
   declare("Kouryaku_In", Kouryaku_In);
   declare("KouryakuPage_In", KouryakuPage_In);
@@ -63,10 +66,10 @@ MoveManager::MoveManager() : Component("MoveManager") {
   declare("Book1_Go", Book1_Go);
   declare("PMove_Go", PMove_Go);
   declare("Last_Go", Last_Go);
-  declare("DoorMove_Sp", DoorMove_Sp, 6);
-  declare("Fade_Sp", Fade_Sp, 14);
-  declare("Fade2_Sp", Fade2_Sp, 14);
-  declare("Book1_Sp", Book1_Sp, 10);
+  declare("DoorMove_Sp", DoorMove_Sp, kDoorFrames);
+  declare("Fade_Sp", Fade_Sp, kFadeFrames);
+  declare("Fade2_Sp", Fade2_Sp, kFadeFrames);
+  declare("Book1_Sp", Book1_Sp, kBookPages);
   declare("unlock", unlock);
   declare("open", open);
   declare("get", get);
@@ -108,7 +111,7 @@ void MoveManager::start() {
     if (store.get(saved_.back().slot, 0) == 1) *value = 1;
   }
   audioSource = &object();
-  wallNo = "SYOMEN";
+  wallNo = kFirstView;
   Display();
   if (topen[4] == 1) {
     set_shown(T4OPEN, true);
@@ -117,15 +120,15 @@ void MoveManager::start() {
 }
 
 void MoveManager::update() {
-  if (PMove_Go) PMove_Go->set_position(2000, 312, 0);
+  PMove_Go->set_position(2000, 312, 0);
 
   Store& store = engine().store();
   for (const auto& [slot, value] : saved_) store.set(slot, *value);
 
   bool on_wall = false;
-  for (std::string_view wall : kWallViews)
+  for (View wall : kWallViews)
     if (wallNo == wall) on_wall = true;
-  if (LeftRightBack) LeftRightBack->set_position(on_wall ? 0.0f : -500.0f, -170, 0);
+  LeftRightBack->set_position(on_wall ? 0.0f : -500.0f, -170, 0);
 
   if (BGMOFF_In == 1) set_shown(BGM, false);
   if (BGMOFF_In == 0) set_shown(BGM, true);
@@ -135,13 +138,24 @@ void MoveManager::update() {
 
   Picture page = Kouryaku_Go ? Kouryaku_Go->picture() : nullptr;
   set_shown(KouryakuPageButton1_Go, !same_picture(page, Kouryaku_Sp.at(0)));
-  set_shown(KouryakuPageButton2_Go, !same_picture(page, Kouryaku_Sp.at(23)));
+  set_shown(KouryakuPageButton2_Go, !same_picture(page, Kouryaku_Sp.at(kWalkthroughPages - 1)));
 
-  set_shown(LeftRightBack, wallNo != "SYOMEN");
+  set_shown(LeftRightBack, wallNo != kFirstView);
 }
 
 void MoveManager::All() {
   for (auto& [key, value] : saved_values()) *value = 0;
+}
+
+bool MoveManager::back_key() {
+  const std::pair<SceneObject*, const char*> kOpen[] = {
+      {KouryakuCheck_Go, "AAAAKouryaku_Minai"}, {Kouryaku_Go, "AAAAKouryaku_Close"}, {Menu_Go, "AAAAMenu_close"}};
+  for (auto [shown, close] : kOpen)
+    if (shown && shown->active_in_hierarchy()) {
+      method(close)->run();
+      return true;
+    }
+  return false;
 }
 
 void MoveManager::AAABack2() { Back2_In = 1; }

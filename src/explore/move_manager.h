@@ -15,17 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "explore/catalogue.h"
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
 class MoveManager : public Component {
  public:
   MoveManager();
+
+  // How many pictures the code shows from each list; the scene must give at
+  // least these, and the steps that walk the lists count with them.
+  static constexpr int kWalkthroughPages = 24;  // pages 0..23
+  static constexpr int kDoorFrames = 6;         // door walk steps 0..5
+  static constexpr int kFadeFrames = 14;        // wipe pictures 0..13, then back down
+  static constexpr int kBookPages = 10;         // book pages 0..9
 
   // ---- Fields, in declaration order (the scene data fills the references) ----
   SceneObject* Huta_Go = nullptr;
@@ -38,7 +47,7 @@ class MoveManager : public Component {
   SceneObject* KouryakuPageButton2_Go = nullptr;
   SceneObject* T4OPEN = nullptr;
   SceneObject* T4OPEN2 = nullptr;
-  ImageList Kouryaku_Sp{40};  // walkthrough pages; entry 23 is the last page
+  ImageList Kouryaku_Sp;  // walkthrough pages
   std::int32_t BGMOFF_In = 0;
   std::int32_t Kouryaku_In = 0;
   std::int32_t KouryakuPage_In = 0;
@@ -74,10 +83,10 @@ class MoveManager : public Component {
   SceneObject* Book1_Go = nullptr;
   SceneObject* PMove_Go = nullptr;
   SceneObject* Last_Go = nullptr;
-  ImageList DoorMove_Sp{6};
-  ImageList Fade_Sp{14};
-  ImageList Fade2_Sp{14};
-  ImageList Book1_Sp{10};
+  ImageList DoorMove_Sp;
+  ImageList Fade_Sp;
+  ImageList Fade2_Sp;
+  ImageList Book1_Sp;
   Sound unlock = nullptr;
   Sound open = nullptr;
   Sound get = nullptr;
@@ -100,6 +109,9 @@ class MoveManager : public Component {
   // ---- Scene start and frame tick ----
   void start() override;
   void update() override;
+  // The back key closes the walkthrough's question, the walkthrough or the
+  // menu, the topmost first, as their close buttons would.
+  bool back_key() override;
 
   // ---- Handlers ----
   // Progress reset and the unused second back button.
@@ -122,6 +134,8 @@ class MoveManager : public Component {
   // Spots that are not plain zooms (the zoom family is a table in spots.cpp).
   void AIropass();
   void AAUzumakipass();
+  void AAMigiFusuma();   // the right fusuma: into the tea room, or locked
+  void AAUzumakibako();  // the spiral box: closed, or its lid raised
   void APanel();
   void AAMannaka_modori();
   void AAALastopne();
@@ -148,8 +162,10 @@ class MoveManager : public Component {
   void move_step(int step);
   // Zoom spot `index` of the spot table.
   void zoom(std::size_t index);
+  // Shows the player the cue `line` (a tap that does nothing says why).
+  void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.
-  void enter_room(bool passage_open, const char* closed_view);
+  void enter_room(bool passage_open, View closed_view);
   void MANNAKA_MODORU();
   void LASTOPEN_1();
   void LASTOPEN_2();

@@ -10,7 +10,7 @@ namespace karakuri {
 namespace {
 
 struct Turn {
-  std::string_view view, right, left;
+  View view, right, left;
 };
 
 constexpr std::array<Turn, 8> kRings{{
@@ -28,11 +28,11 @@ constexpr std::array<Turn, 8> kRings{{
 // where back leads from them. An empty target means the room-change wipe,
 // whose midpoint carries the player out of the room.
 struct BackRow {
-  std::array<std::string_view, 9> from;
-  std::string_view to;
+  std::array<View, 9> from;
+  View to;
 };
 
-constexpr std::string_view kWipe{};
+constexpr View kWipe{};
 
 constexpr std::array<BackRow, 31> kBackMap{{
     {{"HIDARI", "MANNAKA", "MIGI"}, "SYOMEN"},
@@ -72,7 +72,7 @@ constexpr std::array<BackRow, 31> kBackMap{{
 
 const BackRow* back_row(const std::string& view) {
   for (const BackRow& row : kBackMap)
-    for (std::string_view name : row.from)
+    for (View name : row.from)
       if (!name.empty() && name == view) return &row;
   return nullptr;
 }

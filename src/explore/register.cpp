@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "explore/move_manager.h"
+#include "explore/view_dressing.h"
 #include "game/components.h"
 #include "platform/component.h"
 
@@ -8,6 +9,7 @@ namespace karakuri {
 
 void register_explore_components(ComponentRegistry& registry) {
   registry.add("MoveManager", [] { return std::make_unique<MoveManager>(); });
+  registry.add("ViewDressing", [] { return std::make_unique<ViewDressing>(); });
 }
 
 }  // namespace karakuri

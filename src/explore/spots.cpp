@@ -5,6 +5,8 @@
 
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
+#include "platform/engine.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -26,8 +28,8 @@ struct Zoom {
   std::string_view handler;
   Need need;
   int lock;  // the lock whose flag the need reads, or 0
-  std::string_view view;
-  std::string_view closed;
+  View view;
+  View closed;
   Sound MoveManager::*sound;
 };
 
@@ -131,13 +133,18 @@ void MoveManager::zoom(std::size_t index) {
   else if (spot.need == Need::Flag)
     wallNo = spot.closed;
   if (met && spot.sound) play(this->*spot.sound);
+  // A refusal says why: the left room's places are done with, the box is shut.
+  if (!met && spot.need == Need::PanelFirstClear) cue(Text::CueDone);
+  if (!met && spot.need == Need::FlagOnly) cue(Text::CueLocked);
   Display();
 }
+
+void MoveManager::cue(Text line) { engine().messages().show(text(line)); }
 
 // The passages into the rooms behind the sliding doors: the wipe carries the
 // player through once the passage is open; otherwise the spot zooms to the
 // closed entrance.
-void MoveManager::enter_room(bool passage_open, const char* closed_view) {
+void MoveManager::enter_room(bool passage_open, View closed_view) {
   if (passage_open) {
     if (!start_wipe(true)) return;  // already on the way
     play(Husuma_Oto);
@@ -148,13 +155,27 @@ void MoveManager::enter_room(bool passage_open, const char* closed_view) {
 }
 
 void MoveManager::AIropass() {
-  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return;
+  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return cue(Text::CueRoomClosed);
   enter_room(topen[1] == 1, "IROPASS");
 }
 
 void MoveManager::AAUzumakipass() {
-  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return;
+  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return cue(Text::CueRoomClosed);
   enter_room(topen[8] == 1, "UZUMAKIPASS");
+}
+
+// The right side has two spots of its own: the fusuma leads into the tea room
+// once lock 8 is open and says it is locked before; the spiral box always
+// shows the box, its lid raised once the key has turned in it.
+void MoveManager::AAMigiFusuma() {
+  if (topen[8] != 1 && panel_slot(controller_of<ItemManager>(conect2), 1) == 0) return cue(Text::CueLocked);
+  AAUzumakipass();
+}
+
+void MoveManager::AAUzumakibako() {
+  const ItemManager* items = controller_of<ItemManager>(conect2);
+  wallNo = items && items->key_In == 1 ? "UZUMAKIPASSOPEN" : "UZUMAKIPASS";
+  Display();
 }
 
 void MoveManager::APanel() {
@@ -167,7 +188,7 @@ void MoveManager::APanel() {
 void MoveManager::AAMannaka_modori() {
   const ItemManager* items = controller_of<ItemManager>(conect2);
   if (panel_slot(items, 0) != 1 || panel_slot(items, 1) != 1) return;
-  wallNo = "MANNAKA";
+  wallNo = View("MANNAKA");
   play(unlock);
   NoBack_In = 1;
   invoke("MANNAKA_MODORU", 0.2);
@@ -198,12 +219,12 @@ void MoveManager::LASTOPEN_2() {
 }
 
 void MoveManager::APanelHuta_1() {
-  if (Huta_Go) Huta_Go->show();
+  Huta_Go->show();
   play(Ki_Oto);
 }
 
 void MoveManager::APanelHuta_2() {
-  if (Huta_Go) Huta_Go->hide();
+  Huta_Go->hide();
   play(Ki_Oto);
 }
 
@@ -213,7 +234,9 @@ void MoveManager::AAAKakeziku2() {
   const ItemManager* items = controller_of<ItemManager>(conect2);
   if (items && items->ready_for("AAAKakeziku2")) {
     kakure_In = 1;
-    wallNo = "KAKEZIKUUP2";
+    wallNo = View("KAKEZIKUUP2");
+  } else if (kakure_In == 0) {
+    cue(Text::CueNeedsItem);
   }
   Display();
 }
@@ -227,6 +250,8 @@ void MoveManager::add_spot_methods() {
   for (std::size_t i = 0; i < kZooms.size(); ++i) bindable(std::string(kZooms[i].handler), [this, i] { zoom(i); });
   bindable("AIropass", &MoveManager::AIropass);
   bindable("AAUzumakipass", &MoveManager::AAUzumakipass);
+  bindable("AAMigiFusuma", &MoveManager::AAMigiFusuma);
+  bindable("AAUzumakibako", &MoveManager::AAUzumakibako);
   bindable("APanel", &MoveManager::APanel);
   bindable("AAMannaka_modori", &MoveManager::AAMannaka_modori);
   private_step("MANNAKA_MODORU", &MoveManager::MANNAKA_MODORU);

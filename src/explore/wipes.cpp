@@ -10,14 +10,14 @@ namespace karakuri {
 
 namespace {
 
-constexpr int kLastFadeStep = 26;
-constexpr int kMidFadeStep = 13;
+constexpr int kMidFadeStep = MoveManager::kFadeFrames - 1;  // the last picture, where the view swaps
+constexpr int kLastFadeStep = 2 * kMidFadeStep;              // back at picture 0
 constexpr double kFadeInterval = 0.02;
-constexpr int kLastMoveStep = 5;
+constexpr int kLastMoveStep = MoveManager::kDoorFrames - 1;
 
 // Half-way through a room-change wipe the view crosses to its partner.
 struct Swap {
-  std::string_view from, to;
+  View from, to;
 };
 constexpr std::array<Swap, 8> kMidpointSwaps{{
     {"HIDARI", "HIDARIHEYA"},
@@ -56,7 +56,7 @@ void MoveManager::fade_step(bool swap, int step) {
   SceneObject* layer = swap ? Fade_Go : Fade2_Go;
   const ImageList& frames = swap ? Fade_Sp : Fade2_Sp;
   int entry = step <= kMidFadeStep ? step : kLastFadeStep - step;
-  if (layer) layer->set_picture(frames.at(static_cast<std::size_t>(entry)));
+  layer->set_picture(frames.at(static_cast<std::size_t>(entry)));
   if (step < kLastFadeStep) invoke(fade_step_name(swap, step + 1), kFadeInterval);
   if (step == kMidFadeStep) {
     if (swap)
@@ -80,7 +80,7 @@ void MoveManager::AButton_Move() {
 
 void MoveManager::move_step(int step) {
   if (step == 1) Display();
-  if (DoorMove_Go) DoorMove_Go->set_picture(DoorMove_Sp.at(static_cast<std::size_t>(step)));
+  DoorMove_Go->set_picture(DoorMove_Sp.at(static_cast<std::size_t>(step)));
   if (step < kLastMoveStep) invoke("MOVE_" + std::to_string(step + 1), 0.2);
   if (step == 1) play(Gi_Oto);
 }

@@ -8,12 +8,11 @@ namespace {
 constexpr Vec3 kPanelOpen{0, 40, 0};
 constexpr Vec3 kPanelClosed{-500, 0, 0};
 // Item 17's close-up can be turned over to this entry.
-constexpr std::size_t kItem17Turned = 39;
 }  // namespace
 
 void ItemManager::open_close_up() {
-  if (Item_Panel) Item_Panel->set_position(kPanelOpen);
-  if (About_Item_Modori) About_Item_Modori->show();
+  Item_Panel->set_position(kPanelOpen);
+  About_Item_Modori->show();
 }
 
 void ItemManager::Push_About_Item() {
@@ -35,10 +34,16 @@ void ItemManager::Push_About_Item_Change() {
   About_Item->set_picture(about_Item.at(kItem17Turned));
 }
 
+bool ItemManager::back_key() {
+  if (!About_Item_Modori || !About_Item_Modori->active_in_hierarchy()) return false;
+  Push_About_Item_End();
+  return true;
+}
+
 void ItemManager::Push_About_Item_End() {
   if (NoBack_In != 0) return;
-  if (Item_Panel) Item_Panel->set_position(kPanelClosed);
-  if (About_Item_Modori) About_Item_Modori->hide();
+  Item_Panel->set_position(kPanelClosed);
+  About_Item_Modori->hide();
 }
 
 }  // namespace karakuri

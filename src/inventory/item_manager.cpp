@@ -8,6 +8,7 @@
 
 #include "explore/move_manager.h"
 #include "platform/engine.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -31,6 +32,10 @@ constexpr std::array kWorldObjectsBeforeBalls = {
     KK_FIELD(Fire2Hiki_Go),  KK_FIELD(Yogore_Go),    KK_FIELD(YogoreHiki_Go)};
 
 // The object lists of the three panels with the fewest entries each needs.
+// The places of the three panels: 0 empty, 1 placed; panel 3 has two.
+constexpr std::array kPanelFlags = {std::tuple{"Panel1_In", &ItemManager::Panel1_In, 3},
+                                    std::tuple{"Panel2_In", &ItemManager::Panel2_In, 3},
+                                    std::tuple{"Panel3_In", &ItemManager::Panel3_In, 2}};
 constexpr std::array kPanelObjects = {
     std::tuple{"Panel1_Go", &ItemManager::Panel1_Go, 3}, std::tuple{"Panel1Hiki_Go", &ItemManager::Panel1Hiki_Go, 3},
     std::tuple{"Panel2_Go", &ItemManager::Panel2_Go, 3}, std::tuple{"Panel2Hiki_Go", &ItemManager::Panel2Hiki_Go, 3},
@@ -138,34 +143,35 @@ constexpr std::array<UsedUpMark, 10> kUsedUpMarks = {{
 }};
 
 // Local positions of the selection frame for item_Flame_Set 0..10: parked
-// beside the bar for none, then two rows of five slots.
-constexpr std::array<Vec3, 11> kFramePositions = {{{300, -252, 0},
-                                                   {-143, -264, 0},
-                                                   {-72, -264, 0},
-                                                   {0, -264, 0},
-                                                   {72, -264, 0},
-                                                   {143, -264, 0},
-                                                   {-143, -339, 0},
-                                                   {-72, -339, 0},
-                                                   {0, -339, 0},
-                                                   {72, -339, 0},
-                                                   {143, -339, 0}}};
+// under the menu button for none, then two rows of five slots, 124 apart so
+// that every slot is a finger wide on a phone.
+constexpr std::array<Vec3, 11> kFramePositions = {{{290, -505, 0},
+                                                   {-248, -250, 0},
+                                                   {-124, -250, 0},
+                                                   {0, -250, 0},
+                                                   {124, -250, 0},
+                                                   {248, -250, 0},
+                                                   {-248, -374, 0},
+                                                   {-124, -374, 0},
+                                                   {0, -374, 0},
+                                                   {124, -374, 0},
+                                                   {248, -374, 0}}};
 
 }  // namespace
 
 void inventory::show_if(SceneObject* object, bool shown) {
-  if (object) object->set_active(shown);
+  object->set_active(shown);
 }
 
 using inventory::show_if;
 
 ItemManager::ItemManager() : Component("ItemManager") {
-  declare("Coin_In", Coin_In);
-  declare("Coin_Go", Coin_Go, 3);
-  for (int n = 1; n <= Coin_Sp.count; ++n) declare(numbered_name("Coin_Sp", n, ""), Coin_Sp[n], 4);
-  declare("Set_In", Set_In);
-  declare("Set_Go", Set_Go, 6);
-  declare("Utiwa_Go", Utiwa_Go, 2);
+  declare("Coin_In", Coin_In, kCoinSpots);
+  declare("Coin_Go", Coin_Go, kCoinSpots);
+  for (int n = 1; n <= Coin_Sp.count; ++n) declare(numbered_name("Coin_Sp", n, ""), Coin_Sp[n], kCoinPictures);
+  declare("Set_In", Set_In, kBoardPlaces);
+  declare("Set_Go", Set_Go, kBoardPlaces);
+  declare("Utiwa_Go", Utiwa_Go, kFanSteps);
   for (const auto& [name, member] : kWorldObjectsBeforeBalls) declare(name, this->*member);
   for (int n = 1; n <= Tama_Go.count; ++n) {
     declare(numbered_name("Tama", n, "_Go", "Tama_Go"), Tama_Go[n]);
@@ -179,15 +185,13 @@ ItemManager::ItemManager() : Component("ItemManager") {
   for (int n = 1; n <= haveItem.count; ++n) declare(numbered_name("haveItem", n, ""), haveItem[n]);
   for (const auto& [name, member] : kFlagsBeforeBalls) declare(name, this->*member);
   for (int n = 1; n <= tama_In.count; ++n) declare(numbered_name("tama", n, "_In", "tama_In"), tama_In[n]);
-  declare("Panel1_In", Panel1_In);
-  declare("Panel2_In", Panel2_In);
-  declare("Panel3_In", Panel3_In);
+  for (const auto& [name, member, size] : kPanelFlags) declare(name, this->*member, size);
   for (const auto& [name, member] : kFlagsAfterPanels) declare(name, this->*member);
   declare("NoBack_In", NoBack_In);
   declare("item_Flame_Set", item_Flame_Set);
   for (int n = 1; n <= Item_Ari.count; ++n) declare(numbered_name("Item", n, "_Ari"), Item_Ari[n]);
   for (int k = 1; k <= Item_Icon.count; ++k) declare(numbered_name("Item", k, "_Icon"), Item_Icon[k]);
-  declare("Item_Kesi", Item_Kesi, 10);
+  declare("Item_Kesi", Item_Kesi, kSlots);
   declare("Item_Flame", Item_Flame);
   declare("Item_Panel", Item_Panel);
   declare("About_Item", About_Item);
@@ -195,7 +199,7 @@ ItemManager::ItemManager() : Component("ItemManager") {
   declare("conect", conect);
   declare("conect2", conect2);
   declare("conect3", conect3);
-  for (int k = 1; k <= item.count; ++k) declare(numbered_name("item", k, ""), item[k], 5);
+  for (int k = 1; k <= item.count; ++k) declare(numbered_name("item", k, ""), item[k], kSlotPictures);
   declare("ItemGet", ItemGet);
   declare("unlock", unlock);
   declare("open", open);
@@ -203,7 +207,7 @@ ItemManager::ItemManager() : Component("ItemManager") {
   for (const auto& [name, member] : kUnusedSounds) declare(name, this->*member);
   declare("Kami_Oto", Kami_Oto);
   declare("Ki_Oto", Ki_Oto);
-  declare("about_Item", about_Item, 40);
+  declare("about_Item", about_Item, kCloseUps);
 
   bindable("All", &ItemManager::All);
   for (int n = 1; n <= 30; ++n) bindable("Push_Item" + std::to_string(n) + "Get", [this, n] { pick_up(n); });
@@ -217,19 +221,6 @@ ItemManager::ItemManager() : Component("ItemManager") {
 
 
 MoveManager* ItemManager::move_manager() const { return controller_of<MoveManager>(conect); }
-
-void ItemManager::awake() {
-  // The code indexes these lists by place. A scene that gives a shorter
-  // list (or none) gets the missing places as empty ones, and the missing
-  // objects are left alone, instead of reading past the end.
-  for (auto [list, length] : {std::pair{&Coin_In, 3}, {&Set_In, 6}, {&Panel1_In, 3}, {&Panel2_In, 3}, {&Panel3_In, 2}})
-    if (list->size() < static_cast<std::size_t>(length)) list->resize(length, 0);
-  for (const Field& f : fields()) {
-    if (f.kind != FieldKind::ObjectList) continue;
-    auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
-    if (list.size() < f.min_size) list.resize(f.min_size, nullptr);
-  }
-}
 
 // The 66 saved values in store-key order: the items, the world flags, the
 // balls and the panels' places, then the remaining world flags.
@@ -287,17 +278,23 @@ void ItemManager::pick_up(int item) {
   if (haveItem[item] != 0) return;
   haveItem[item] = 1;
   play(ItemGet);
+  announce(item);
+}
+
+void ItemManager::announce(int item) {
+  if (item >= 1 && item <= items::kGateKey)
+    engine().messages().show(text(Text::ItemFound, text(nth(Text::Item1, item))));
 }
 
 void ItemManager::select_slot(int slot) {
   // An empty slot shows entry 0 of its list and cannot be selected.
   SceneObject* icon = Item_Icon[slot];
-  if (icon && !icon->shows(item[slot], 0)) item_Flame_Set = slot;
+  if (!icon->shows(item[slot], 0)) item_Flame_Set = slot;
   Flame_Display();
 }
 
 void ItemManager::Flame_Display() {
-  if (item_Flame_Set < 0 || item_Flame_Set >= static_cast<int>(kFramePositions.size()) || !Item_Flame) return;
+  if (item_Flame_Set < 0 || item_Flame_Set >= static_cast<int>(kFramePositions.size())) return;
   Item_Flame->set_position(kFramePositions[item_Flame_Set]);
 }
 
@@ -315,7 +312,7 @@ void ItemManager::draw_slot_pictures() {
   // Four passes; a later pass overwrites an earlier one, so the highest
   // tier held wins.
   auto set = [this](int k, int entry) {
-    if (SceneObject* icon = Item_Icon[k]) icon->set_picture(item[k].at(entry));
+    Item_Icon[k]->set_picture(item[k].at(entry));
   };
   for (int k = 1; k <= 10; ++k)
     if (haveItem[k] == 0 && haveItem[k + 10] == 0 && haveItem[k + 20] == 0) set(k, 0);
@@ -367,13 +364,13 @@ void ItemManager::draw_world_flags() {
 }
 
 void ItemManager::draw_board() {
-  for (std::size_t i = 0; i < 6; ++i) show_if(Set_Go[i], Set_In[i] != 0);
+  for (std::size_t i = 0; i < kBoardPlaces; ++i) show_if(Set_Go[i], Set_In[i] != 0);
 }
 
 void ItemManager::draw_coins() {
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < kCoinSpots; ++i) {
     std::int32_t value = Coin_In[i];
-    if (value >= 0 && value <= 3 && Coin_Go[i])
+    if (value >= 0 && value < kCoinPictures)
       Coin_Go[i]->set_picture(Coin_Sp[static_cast<int>(i) + 1].at(static_cast<std::size_t>(value)));
   }
 }

@@ -27,7 +27,7 @@ namespace karakuri {
 class MoveManager;
 
 namespace inventory {
-// Shows or hides `object`; a reference the scene left empty is skipped.
+// Shows or hides `object`.
 void show_if(SceneObject* object, bool shown);
 }  // namespace inventory
 
@@ -35,13 +35,24 @@ class ItemManager : public Component {
  public:
   ItemManager();
 
+  // How many entries the code indexes in each list; the scene must give at
+  // least these, and the lists of state start with these many zeros.
+  static constexpr int kCoinSpots = 3;       // Coin_In, Coin_Go, Coin_Sp1..3
+  static constexpr int kCoinPictures = 4;    // Coin_Sp1..3: empty, coins 1..3
+  static constexpr int kBoardPlaces = 6;     // Set_In, Set_Go
+  static constexpr int kFanSteps = 2;        // Utiwa_Go
+  static constexpr int kSlots = 10;          // Item_Kesi
+  static constexpr int kSlotPictures = 4;    // item1..item10: empty, then the three tiers
+  static constexpr int kItem17Turned = 39;   // about_Item: items 1..30, then item 17 turned
+  static constexpr int kCloseUps = kItem17Turned + 1;
+
   // ---- Fields, in declaration order (the scene data fills the references) ----
-  std::vector<std::int32_t> Coin_In = std::vector<std::int32_t>(3, 0);  // coin spots: 0 empty, 1..3 (not saved)
-  std::vector<SceneObject*> Coin_Go;                                    // 3 coin spot objects
-  Numbered<ImageList, 3> Coin_Sp;  // Coin_Sp1 .. Coin_Sp3: pictures of coin spot n by content 0..3
-  std::vector<std::int32_t> Set_In = std::vector<std::int32_t>(6, 0);  // placing board: 0 empty, 1..3 (not saved)
-  std::vector<SceneObject*> Set_Go;                                    // 6 pieces of the placing board
-  std::vector<SceneObject*> Utiwa_Go;                                  // 2 steps of the fan sequence
+  std::vector<std::int32_t> Coin_In;  // coin spots: 0 empty, 1..3 (not saved)
+  std::vector<SceneObject*> Coin_Go;  // the coin spot objects
+  Numbered<ImageList, kCoinSpots> Coin_Sp;  // Coin_Sp1 .. Coin_Sp3: pictures of coin spot n by content 0..3
+  std::vector<std::int32_t> Set_In;   // placing board: 0 empty, 1..3 (not saved)
+  std::vector<SceneObject*> Set_Go;   // the pieces of the placing board
+  std::vector<SceneObject*> Utiwa_Go;  // the steps of the fan sequence
   SceneObject* Nezi_Go = nullptr;
   SceneObject* NeziHiki_Go = nullptr;
   SceneObject* Nezi2_Go = nullptr;
@@ -91,9 +102,9 @@ class ItemManager : public Component {
   std::int32_t totte_In = 0;
   std::int32_t totte2_In = 0;
   Numbered<std::int32_t, 10> tama_In;  // tama_In, tama2_In .. tama10_In
-  std::vector<std::int32_t> Panel1_In = std::vector<std::int32_t>(3, 0);
-  std::vector<std::int32_t> Panel2_In = std::vector<std::int32_t>(3, 0);
-  std::vector<std::int32_t> Panel3_In = std::vector<std::int32_t>(2, 0);  // two places only
+  std::vector<std::int32_t> Panel1_In;
+  std::vector<std::int32_t> Panel2_In;
+  std::vector<std::int32_t> Panel3_In;  // two places only
   std::int32_t rakugaki_In = 0;
   std::int32_t nezi_In = 0;
   std::int32_t nezi2_In = 0;
@@ -136,9 +147,10 @@ class ItemManager : public Component {
   ImageList about_Item;  // close-ups: entry N for item N, entry 39 item 17 turned
 
   // ---- Scene start and frame tick ----
-  void awake() override;
   void start() override;
   void update() override;
+  // The back key closes the close-up (it stays while it cannot be closed).
+  bool back_key() override;
 
   // ---- Handlers ----
   // Resets the 66 saved values to 0.
@@ -180,6 +192,8 @@ class ItemManager : public Component {
   void Coin_Change(int coinNo);
   void SET(int setNo);
 
+  // Names a newly found item on screen (items 19 .. 30 have no name).
+  void announce(int item);
   void draw_marks();
   void draw_slot_pictures();
   void draw_pick_up_spots();

@@ -6,6 +6,8 @@
 
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
+#include "platform/engine.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -58,6 +60,24 @@ const std::array<ItemUse, 21> kItemUses = {{
 }};
 // clang-format on
 
+// What a tap on an item spot says when no fitting item is selected and the
+// place still waits for one.
+struct Cue {
+  std::string_view handler;
+  Text text;
+};
+constexpr std::array<Cue, 3> kCues{{
+    {"AKagi_ari", Text::CueKeyhole},
+    {"AHimo_ari", Text::CueRingNeedsCord},
+    {"AhHurin_ari", Text::CueChimeSilent},
+}};
+
+Text cue_for(std::string_view handler) {
+  for (const Cue& cue : kCues)
+    if (cue.handler == handler) return cue.text;
+  return Text::CueNeedsItem;
+}
+
 const ItemUse* use_at(std::string_view handler) {
   for (const ItemUse& use : kItemUses)
     if (use.handler == handler) return &use;
@@ -103,10 +123,12 @@ void ItemManager::add_use_methods() {
 }
 
 void ItemManager::use_item(std::string_view handler) {
+  bool waiting = false;  // a place of this spot still waits for its item
   for (const ItemUse& use : kItemUses) {
-    if (handler != use.handler || !can_use(use)) continue;
+    if (handler != use.handler) continue;
     std::int32_t& flag = use.flag(*this);
-    if (flag != 0) continue;
+    if (flag == 0) waiting = true;
+    if (!can_use(use) || flag != 0) continue;
     flag = 1;
     play(this->*use.sound);
     item_Flame_Set = 0;
@@ -114,6 +136,7 @@ void ItemManager::use_item(std::string_view handler) {
     if (use.after) play(this->*use.after);
     return;
   }
+  if (waiting) engine().messages().show(text(items::cue_for(handler)));
 }
 
 // ---- The fan: two steps of two seconds end in item 17 and its close-up ----
@@ -133,8 +156,9 @@ void ItemManager::UTIWA_1() {
 void ItemManager::UTIWA_2() {
   if (MoveManager* mm = move_manager()) mm->NoBack_In = 0;
   open_close_up();
-  if (About_Item) About_Item->set_picture(about_Item.at(items::kFoldedNote));
+  About_Item->set_picture(about_Item.at(items::kFoldedNote));
   haveItem[items::kFoldedNote] = 1;
+  announce(items::kFoldedNote);
 }
 
 // ---- Coin spots: feed lock 7 until it opens ----
@@ -150,12 +174,17 @@ void ItemManager::Coin_Change(int coinNo) {
         play(this->*use.sound);
         item_Flame_Set = 0;
         Flame_Display();
+        bool all_placed = Coin_In[0] != 0 && Coin_In[1] != 0 && Coin_In[2] != 0;
+        if (all_placed && tama_In[1] == 0) engine().messages().show(text(Text::CueChestNeedsCord));
         return;
       }
   // Taking a coin back keeps the selection.
   if (spot != 0) {
     spot = 0;
     play(push1);
+    engine().messages().show(text(Text::CueCoinTakenBack));
+  } else {
+    engine().messages().show(text(Text::CueCoinHollow));
   }
 }
 

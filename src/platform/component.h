@@ -69,6 +69,10 @@ class Component {
   // next scene has started. References into the old scene are cleared by
   // then, so this is the place to find objects again.
   virtual void scene_changed() {}
+  // The system back key (Escape on the desktop): close what this component
+  // has open over the game and return true, or return false and leave the
+  // key to the back button.
+  virtual bool back_key() { return false; }
 
   SceneObject& object() const { return *object_; }
   Engine& engine() const { return *engine_; }
@@ -104,7 +108,12 @@ class Component {
   // so that a controller spread over several folders can add its own rows.
   void declare(std::string name, std::int32_t& v) { add(std::move(name), FieldKind::Int, &v); }
   void declare(std::string name, float& v) { add(std::move(name), FieldKind::Float, &v); }
-  void declare(std::string name, std::vector<std::int32_t>& v) { add(std::move(name), FieldKind::IntList, &v); }
+  // An integer list is the component's own state: it starts with at least
+  // `min_size` zeros, and a list from the scene must be as long.
+  void declare(std::string name, std::vector<std::int32_t>& v, std::size_t min_size = 0) {
+    if (v.size() < min_size) v.resize(min_size, 0);
+    add(std::move(name), FieldKind::IntList, &v, min_size);
+  }
   void declare(std::string name, SceneObject*& v) { add(std::move(name), FieldKind::Object, &v); }
   void declare(std::string name, std::vector<SceneObject*>& v, std::size_t min_size = 0) {
     add(std::move(name), FieldKind::ObjectList, &v, min_size);

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -11,6 +14,11 @@ namespace karakuri {
 
 Content::Content(std::string dir) : dir_(std::move(dir)) {
   std::string path = dir_ + "/settings.json";
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    settings_error_ = path + ": not a file";
+    return;
+  }
   std::ifstream in(path);
   if (!in) return;
   try {
@@ -26,12 +34,39 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
       }
       settings_[key] = value.get<std::string>();
     }
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
     settings_error_ = path + ": " + e.what();
   }
 }
 
 std::string Content::scene_path(std::string_view scene) const { return dir_ + "/scenes/" + std::string(scene) + ".json"; }
+bool Content::readable_scene(std::string_view scene, std::string& why) const {
+  namespace fs = std::filesystem;
+  if (scene.empty() || scene.find('\0') != std::string_view::npos || scene.front() == '/' ||
+      scene.find("..") != std::string_view::npos || scene.find('\\') != std::string_view::npos) {
+    why = "not a scene name: '" + std::string(scene.substr(0, scene.find('\0'))) + "'";
+    return false;
+  }
+  std::string path = scene_path(scene);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    why = path + ": no such scene file";
+    return false;
+  }
+  if (!fs::is_regular_file(path, ec)) {
+    why = path + ": not a file";
+    return false;
+  }
+  // A link may not lead out of the content folder.
+  fs::path inside = fs::weakly_canonical(dir_, ec), real = fs::weakly_canonical(path, ec);
+  auto mismatch = std::mismatch(inside.begin(), inside.end(), real.begin(), real.end());
+  if (ec || mismatch.first != inside.end()) {
+    why = path + ": leads out of the content folder";
+    return false;
+  }
+  return true;
+}
+
 std::string Content::picture_source(std::string_view p) const { return dir_ + "/pictures/" + std::string(p) + ".svg"; }
 std::string Content::sound_source(std::string_view s) const { return dir_ + "/sounds/" + std::string(s) + ".sound"; }
 
@@ -44,9 +79,20 @@ bool safe_asset_name(std::string_view name) {
 }
 }  // namespace
 
+bool Content::use_manifest(const std::string& path, std::string& error) {
+  PictureManifest m;
+  if (!m.load(path, error)) return false;
+  manifest_ = std::move(m);
+  manifest_path_ = path;
+  return true;
+}
+
+std::string Content::pictures_place() const { return manifest_ ? manifest_path_ : dir_ + "/pictures"; }
+
 bool Content::has_picture(std::string_view picture) const {
   if (!safe_asset_name(picture)) return false;
   if (permissive_) return true;
+  if (manifest_) return manifest_->find(picture) != nullptr;
   std::error_code ec;
   return std::filesystem::is_regular_file(picture_source(picture), ec);
 }
@@ -60,6 +106,11 @@ bool Content::has_sound(std::string_view sound) const {
 
 std::optional<std::pair<float, float>> Content::picture_size(std::string_view picture) const {
   if (!safe_asset_name(picture)) return std::nullopt;
+  if (manifest_) {
+    const PictureEntry* e = manifest_->find(picture);
+    if (!e) return std::nullopt;
+    return std::make_pair(e->width, e->height);
+  }
   std::ifstream in(picture_source(picture));
   if (!in) return std::nullopt;
   // The root element comes first; 4 KiB is plenty to reach it.
@@ -72,7 +123,16 @@ std::optional<std::pair<float, float>> Content::picture_size(std::string_view pi
   static const std::regex width(R"re(\swidth="([0-9.]+)")re"), height(R"re(\sheight="([0-9.]+)")re");
   std::smatch w, h;
   if (!std::regex_search(tag, w, width) || !std::regex_search(tag, h, height)) return std::nullopt;
-  return std::make_pair(std::stof(w[1]), std::stof(h[1]));
+  // "." or 41 digits match the pattern too: only a finite number is a size.
+  auto number = [](const std::string& text) -> std::optional<float> {
+    char* end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+  };
+  std::optional<float> wv = number(w[1]), hv = number(h[1]);
+  if (!wv || !hv) return std::nullopt;
+  return std::make_pair(*wv, *hv);
 }
 
 std::optional<std::string> Content::setting(std::string_view key) const {

@@ -3,14 +3,17 @@
 // file (settings.json: links and ad unit ids).
 //
 // The headless runner draws nothing, so for it a picture or a sound exists
-// when its source does. The desktop back end loads the PNG and WAV files
-// that the build renders from those sources into `build_dir`.
+// when its source does. The desktop game loads what the build makes of those
+// sources (assets/), and learns which pictures exist and their sizes from
+// the build's picture manifest instead of reading any picture source.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/picture_manifest.h"
 
 namespace karakuri {
 
@@ -22,12 +25,22 @@ class Content {
 
   const std::string& dir() const { return dir_; }
   std::string scene_path(std::string_view scene) const;
+  // Whether `scene` names a scene file that can be read: a plain name (no
+  // NUL byte, no "..", not absolute), a file and not a folder, inside the
+  // content folder even through links. `why` says what is wrong.
+  bool readable_scene(std::string_view scene, std::string& why) const;
   std::string picture_source(std::string_view picture) const;
   std::string sound_source(std::string_view sound) const;
 
+  // Takes pictures and their sizes from the build's manifest from now on.
+  bool use_manifest(const std::string& path, std::string& error);
+  // Where pictures are looked up, for messages.
+  std::string pictures_place() const;
+
   bool has_picture(std::string_view picture) const;
   bool has_sound(std::string_view sound) const;
-  // Width and height from the root element of the picture's SVG, if given.
+  // Width and height from the manifest, or else from the root element of the
+  // picture's SVG, if given.
   std::optional<std::pair<float, float>> picture_size(std::string_view picture) const;
 
   // A value of settings.json, or nothing.
@@ -43,6 +56,8 @@ class Content {
   std::map<std::string, std::string, std::less<>> settings_;
   std::string settings_error_;
   bool permissive_ = false;
+  std::optional<PictureManifest> manifest_;
+  std::string manifest_path_;
 };
 
 // The content folder of the source tree, fixed at build time.

@@ -1,5 +1,7 @@
 #include "platform/engine.h"
 
+#include "platform/texts.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,7 +19,29 @@ constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 Engine::Engine(Content content, Services services)
-    : content_(std::move(content)), services_(services), root_(std::make_unique<SceneObject>("")) {}
+    : content_(std::move(content)), services_(services), root_(std::make_unique<SceneObject>("")) {
+  tell_store_notice();
+}
+
+void Engine::set_store(Store& store) {
+  services_.store = &store;
+  tell_store_notice();
+}
+
+void Engine::tell_store_notice() {
+  if (!services_.store) return;
+  if (std::optional<Text> notice = store().notice()) messages().show(text(*notice));
+  told_save_failing_ = store().failing();
+}
+
+// A failed commit stays pending and is tried again on later frames; the
+// player hears of it once when it starts and once when it ends.
+void Engine::commit_store() {
+  store().commit();
+  if (store().failing() == told_save_failing_) return;
+  told_save_failing_ = store().failing();
+  messages().show(text(told_save_failing_ ? Text::SaveFailed : Text::SaveWorksAgain));
+}
 
 Engine::~Engine() {
   calls_.clear();
@@ -43,12 +67,14 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
     if (error) *error = message;
     return false;
   };
+  std::string why;
+  if (!content_.readable_scene(name, why)) return report(why);
   std::ifstream in(path);
   if (!in) return report(path + ": no such scene file");
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
     return report(path + ": not valid JSON: " + e.what());
   }
   SceneLoader loader(*this, path);
@@ -150,7 +176,7 @@ void Engine::frame() {
   run_due_calls();
   tick_components(Phase::Controller);
   tick_components(Phase::Fade);
-  store().commit();
+  commit_store();
   update_music();
   in_frame_ = false;
   if (requested_scene_) {
@@ -212,8 +238,16 @@ void Engine::update_music() {
 
 // ---- Delayed calls ----
 
-void Engine::schedule(Component& component, std::string_view method, double seconds) {
-  calls_.push_back({now_ + seconds, next_sequence_++, scheduling_frame(), &component, std::string(method)});
+bool Engine::schedule(Component& component, std::string_view method, double seconds) {
+  const Method* m = component.method(method);
+  if (!m) {
+    // A name the code got wrong: said at once, where it was scheduled.
+    last_error_ = "delayed call '" + std::string(method) + "' of '" + component.type_name() + "' names no method";
+    std::cerr << "karakuri: " << last_error_ << "\n";
+    return false;
+  }
+  calls_.push_back({now_ + seconds, next_sequence_++, scheduling_frame(), m});
+  return true;
 }
 
 void Engine::run_due_calls() {
@@ -228,13 +262,7 @@ void Engine::run_due_calls() {
     if (best == calls_.end()) return;
     PendingCall call = std::move(*best);
     calls_.erase(best);
-    const Method* m = call.component->method(call.method);
-    if (!m) {
-      std::cerr << "karakuri: delayed call '" << call.method << "' of '" << call.component->type_name()
-                << "' names no method\n";
-      continue;
-    }
-    auto run = m->run;  // the call may load nothing, but keep a copy anyway
+    auto run = call.method->run;  // the call may load nothing, but keep a copy anyway
     run();
   }
 }
@@ -269,16 +297,27 @@ SceneObject* Engine::tap(float x, float y) {
   return target;
 }
 
+bool Engine::back_key() {
+  if (!root_) return false;
+  // Collected first: closing something must not disturb the walk.
+  std::vector<Component*> started;
+  for_each_object(*root_, [&](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (c->started()) started.push_back(c.get());
+  });
+  for (Component* c : started)
+    if (c->back_key()) return true;
+  return false;
+}
+
 void Engine::press(SceneObject& object) {
   if (!object.button()) return;
   // Copy: a handler must not be able to change the list while it runs.
   std::vector<Binding> bindings = object.button()->bindings;
   for (const Binding& b : bindings) {
-    if (!b.component) continue;
-    if (const Method* m = b.component->method(b.method)) {
-      auto run = m->run;
-      run();
-    }
+    if (!b.handler) continue;  // a scene built in code whose bindings failed to resolve
+    auto run = b.handler->run;
+    run();
   }
 }
 

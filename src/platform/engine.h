@@ -9,7 +9,8 @@
 //      they were scheduled; a call never runs in the frame that scheduled it;
 //   4. every active controller's frame tick, in scene (draw) order;
 //   5. fade components of shown objects (started on first activation);
-//   6. the store commits this frame's changes; the music follows the scene;
+//   6. the store commits this frame's changes (the player is told when that
+//      starts failing and when it works again); the music follows the scene;
 //   7. a requested scene change takes effect.
 // Rendering, where there is any, happens after the frame.
 #pragma once
@@ -76,7 +77,9 @@ class Engine {
   std::int64_t frame_index() const { return frame_index_; }
 
   // ---- Delayed calls ----
-  void schedule(Component& component, std::string_view method, double seconds);
+  // Resolves `method` among the component's methods now; a name it does not
+  // have schedules nothing, is reported and returns false.
+  bool schedule(Component& component, std::string_view method, double seconds);
   std::size_t pending_calls() const { return calls_.size(); }
 
   // ---- Input ----
@@ -89,6 +92,9 @@ class Engine {
   void queue_tap(float x, float y) { queued_taps_.push_back({x, y}); }
   // Calls the handlers bound to `object`'s button in order.
   void press(SceneObject& object);
+  // The system back key: the first started component, in scene order, that
+  // closes something open takes it. False when none had anything open.
+  bool back_key();
 
   // ---- Services ----
   Store& store() { return *services_.store; }
@@ -101,7 +107,9 @@ class Engine {
   PictureRegistry& pictures() { return pictures_; }
   SoundRegistry& sounds() { return sounds_; }
   void play(const SceneObject& player, Sound sound);
-  void set_store(Store& store) { services_.store = &store; }
+  // Uses `store` from now on; what it says about itself as it was opened
+  // (read-only, damaged) is shown to the player.
+  void set_store(Store& store);
   // Every sound played since the last clear, when recording is on (the
   // script runner and tests use it; the game leaves it off).
   void record_sounds(bool on) { record_sounds_ = on; }
@@ -112,9 +120,8 @@ class Engine {
   struct PendingCall {
     double due;
     std::uint64_t sequence;
-    std::int64_t frame;  // the frame it was scheduled in
-    Component* component;
-    std::string method;
+    std::int64_t frame;    // the frame it was scheduled in
+    const Method* method;  // resolved when scheduled
   };
   struct QueuedTap {
     float x, y;
@@ -125,6 +132,8 @@ class Engine {
   void run_due_calls();
   void tick_components(Phase phase);
   void update_music();
+  void commit_store();
+  void tell_store_notice();
   // The lists below follow the tree; rebuilt only when its structure changed.
   void refresh_lists();
   std::int64_t scheduling_frame() const { return in_frame_ ? frame_index_ : frame_index_ + 1; }
@@ -155,6 +164,7 @@ class Engine {
   std::uint64_t lists_revision_ = 0;
   bool lists_valid_ = false;
   bool record_sounds_ = false;
+  bool told_save_failing_ = false;  // the player was told saving fails
   std::vector<PlayedSound> sound_log_;
 };
 

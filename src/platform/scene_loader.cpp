@@ -122,7 +122,7 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
       if (!value.is_string()) return fail(&o, key, "expected a picture name");
       Picture p = nullptr;
       std::string name = value.get<std::string>();
-      if (!content.has_picture(name)) return fail(&o, key, "no picture '" + name + "' in " + content.dir() + "/pictures");
+      if (!content.has_picture(name)) return fail(&o, key, "no picture '" + name + "' in " + content.pictures_place());
       p = engine_.pictures().intern(name);
       if (p->width == 0)
         if (auto size = content.picture_size(name)) {
@@ -187,8 +187,15 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
       }
     } else if (key == "children") {
       if (!value.is_array()) return fail(&o, key, "expected a list of objects");
+      // Objects nest by recursion here and in every walk of the tree.
+      if (depth_ >= kMaxDepth) return fail(&o, key, "objects nest more than " + std::to_string(kMaxDepth) + " deep");
+      ++depth_;
       for (const json& child : value)
-        if (!parse_object(child, o)) return false;
+        if (!parse_object(child, o)) {
+          --depth_;
+          return false;
+        }
+      --depth_;
     }
   }
   return true;
@@ -199,13 +206,14 @@ bool SceneLoader::parse_include(const json& name, SceneObject& parent) {
   if (file.empty() || file.front() == '/' || file.find("..") != std::string::npos)
     return fail(&parent, "include", "expected the name of a scene part under scenes/, not " + name.dump());
   if (include_depth_ >= 8) return fail(&parent, "include", "parts include each other too deeply");
-  std::string path = engine_.content().scene_path(file);
+  std::string path = engine_.content().scene_path(file), why;
+  if (!engine_.content().readable_scene(file, why)) return fail(&parent, "include", "no scene part: " + why);
   std::ifstream in(path);
   if (!in) return fail(&parent, "include", "no scene part " + path);
   json doc;
   try {
     doc = json::parse(in);
-  } catch (const json::exception& e) {
+  } catch (const std::exception& e) {
     error_ = path + ": not valid JSON: " + e.what();
     return false;
   }
@@ -281,6 +289,9 @@ bool SceneLoader::fill(PendingFields& p) {
           if (!read_int32(v, i)) return fail(o, name, "expected a list of integers");
           list.push_back(i);
         }
+        if (list.size() < f->min_size)
+          return fail(o, name, "has " + std::to_string(list.size()) + " integers; at least " +
+                                   std::to_string(f->min_size) + " are needed");
         break;
       }
       case FieldKind::Object: {
@@ -313,7 +324,7 @@ bool SceneLoader::fill(PendingFields& p) {
         std::vector<Picture> pictures;
         for (const json& v : value) {
           std::string pic = v.is_string() ? v.get<std::string>() : "";
-          if (!content.has_picture(pic)) return fail(o, name, "no picture " + v.dump() + " in " + content.dir() + "/pictures");
+          if (!content.has_picture(pic)) return fail(o, name, "no picture " + v.dump() + " in " + content.pictures_place());
           Picture handle = engine_.pictures().intern(pic);
           if (handle->width == 0)
             if (auto size = content.picture_size(pic)) {
@@ -377,7 +388,7 @@ bool resolve_bindings(SceneObject& root, const std::string& label, std::string& 
   for_each_object(root, [&](SceneObject& o) {
     if (!ok || !o.button()) return;
     for (Binding& b : o.button()->bindings) {
-      if (b.component) continue;
+      if (b.handler) continue;
       auto where = label + ": object '" + (o.path().empty() ? o.name() : o.path()) + "', field 'button': ";
       SceneObject* target = find_in(root, b.target);
       if (!target) {
@@ -393,10 +404,10 @@ bool resolve_bindings(SceneObject& root, const std::string& label, std::string& 
           ok = false;
           return;
         }
-        b.component = c.get();
+        b.handler = m;
         break;
       }
-      if (!b.component) {
+      if (!b.handler) {
         error = where + "'" + b.target + "' has no handler named '" + b.method + "'";
         ok = false;
         return;

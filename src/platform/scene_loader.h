@@ -60,6 +60,8 @@ class SceneLoader {
   std::vector<PendingFields> pending_;
   std::string error_;
   int include_depth_ = 0;
+  static constexpr int kMaxDepth = 64;
+  int depth_ = 0;  // of the object being read, in children
 };
 
 // Binds every button of `root` whose bindings are not resolved yet: the

@@ -51,10 +51,12 @@ struct TextStyle {
 
 // One handler bound to a button: the controller object by name and the
 // method by name, resolved by the scene loader.
+struct Method;
+
 struct Binding {
   std::string target;  // scene object name (or path) that carries the component
   std::string method;
-  Component* component = nullptr;  // resolved at load
+  const Method* handler = nullptr;  // the bindable method, resolved at load
 };
 
 struct Button {

@@ -5,14 +5,24 @@
 // transaction by commit(), which the frame loop calls at the end of every
 // frame. A key can be resolved once to a slot, so that code saving the same
 // keys every frame walks an array instead of looking names up.
+//
+// A commit that fails keeps its changes pending: they are tried again on
+// later commits, waiting a little longer after each failure (1, 2, 4 ... 64
+// commits), so that nothing set while the disk was full or locked is lost
+// once it works again. A store that cannot be written at all (a read-only
+// file, another copy of the game holding it) keeps what it read and writes
+// nothing, and says why in notice().
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/texts.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,11 +41,26 @@ class Store {
   bool contains(std::string_view key) const;
   void set(std::string_view key, std::int32_t value);
   void set(Slot slot, std::int32_t value);
-  // Deletes every key, as one transaction, at once.
+  // Deletes every key, as one transaction, at once (or as soon as the disk
+  // lets it, like a failed commit).
   void delete_all();
-  // Writes the changes made since the last commit in one transaction.
-  // Does nothing when nothing changed.
-  void commit();
+  // Writes the changes made since the last commit in one transaction. Does
+  // nothing when nothing changed, or while waiting after a failure. Returns
+  // false when changes are left unsaved.
+  bool commit();
+  // Tries the unsaved changes now, without waiting. True when none are left.
+  bool flush();
+
+  // Changes not written yet (set, or deleted, since the last good commit).
+  std::size_t unsaved() const { return dirty_.size() + (clear_pending_ ? 1 : 0); }
+  // The last attempt to write failed (and unsaved changes wait).
+  bool failing() const { return failing_; }
+  // The store writes nothing this session (see notice()).
+  bool read_only() const { return read_only_; }
+  // What the player should be told about the store as it was opened.
+  std::optional<Text> notice() const { return notice_; }
+  // The same for the log: names the file, and the key where one is at fault.
+  const std::string& problem() const { return problem_; }
 
   // Every key present, sorted by key.
   std::vector<std::pair<std::string, std::int32_t>> entries() const;
@@ -50,10 +75,12 @@ class Store {
   };
   // Called by the constructor of a back end with what it holds.
   void preload(std::string key, std::int32_t value);
-  // Back end: write these changes in one transaction.
-  virtual void write(const std::vector<Change>& changes) = 0;
-  // Back end: delete every key in one transaction.
-  virtual void clear() = 0;
+  // Back end: write these changes in one transaction; false if nothing was.
+  virtual bool write(const std::vector<Change>& changes) = 0;
+  // Back end: delete every key in one transaction; false if nothing was.
+  virtual bool clear() = 0;
+  // Back end, while opening: what the player is told, and why.
+  void report(std::optional<Text> notice, std::string problem, bool read_only);
 
  private:
   struct Entry {
@@ -63,40 +90,78 @@ class Store {
     bool dirty = false;
   };
   Slot slot_for(std::string key);
+  bool attempt();
+  void mark_dirty(Slot s);
   std::vector<Entry> entries_;
   std::unordered_map<std::string, Slot> index_;
   std::vector<Slot> dirty_;
+  bool clear_pending_ = false;  // a delete_all waits to be written
+  bool failing_ = false;
+  int wait_ = 0;     // commits to skip before the next attempt
+  int backoff_ = 0;  // the wait after the next failure
   int transactions_ = 0;
+  bool read_only_ = false;
+  std::optional<Text> notice_;
+  std::string problem_;
 };
 
 // Keeps everything in memory; for tests and the script runner.
 class MemoryStore final : public Store {
  protected:
-  void write(const std::vector<Change>&) override {}
-  void clear() override {}
+  bool write(const std::vector<Change>&) override { return true; }
+  bool clear() override { return true; }
 };
 
 // SQLite file: one table kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL),
-// WAL journal. A file that is not a valid store is moved aside (never
-// overwritten), a message names both files, and the store starts empty.
+// WAL journal, marked as this game's by its application_id and user_version.
+//
+// Opening sorts what is found at the path:
+// - nothing, or an empty file: a new store;
+// - this game's store, whole (integrity_check) and every value an integer of
+//   32 bits: loaded;
+// - damaged (not a database, failing the check, a value of the wrong type):
+//   the file is moved aside byte for byte as PATH.corrupt, and the values
+//   that can still be read are written to a new store;
+// - another program's database, or a store written by a newer version of
+//   the game: left untouched, and nothing is saved;
+// - a store that is read-only (file or folder), busy, or held by another
+//   copy of the game: loaded, and nothing is saved;
+// - a folder, a link to nothing, an unreadable file: left alone, nothing
+//   saved.
+// Only a damaged file is ever moved; nothing is ever deleted.
 class SqliteStore final : public Store {
  public:
-  explicit SqliteStore(std::string path);
+  // `vfs` names an SQLite VFS to use instead of the default one (tests).
+  explicit SqliteStore(std::string path, const char* vfs = nullptr);
   ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
   const std::string& path() const { return path_; }
-  // Where a broken file was moved, or empty.
+  // Where a damaged file was moved, or empty.
   const std::string& moved_aside() const { return moved_aside_; }
 
+  // What this game writes into the header of its stores.
+  static constexpr std::int32_t kApplicationId = 0x4b52414b;  // "KRAK"
+  static constexpr std::int32_t kSchemaVersion = 1;
+
  protected:
-  void write(const std::vector<Change>& changes) override;
-  void clear() override;
+  bool write(const std::vector<Change>& changes) override;
+  bool clear() override;
 
  private:
-  bool open_and_load();
+  struct Found;
+  void open();
+  Found inspect();
+  bool create_or_open(const std::vector<std::pair<std::string, std::int32_t>>& rows, bool salvaged);
+  bool move_aside();
+  bool exec(const char* sql);
+  void fail(const char* what);
   void close();
-  void exec(const char* sql);
   std::string path_;
+  const char* vfs_;
   std::string moved_aside_;
+  int lock_fd_ = -1;
+  bool logged_failure_ = false;
   ::sqlite3* db_ = nullptr;
   ::sqlite3_stmt* upsert_ = nullptr;
   ::sqlite3_stmt* erase_ = nullptr;

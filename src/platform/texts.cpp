@@ -22,6 +22,52 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::StoreNewer, "新しい版のセーブデータです。進行はセーブされません"},
     {Text::StoreForeign, "セーブの場所に別のファイルがあります。進行はセーブされません"},
     {Text::StoreUnusable, "セーブデータを開けません。進行はセーブされません"},
+    {Text::NoSavedGame, "セーブデータがありません。「はじめから」を選んでください"},
+    {Text::ItemFound, "「{}」を手に入れた"},
+    {Text::Item1, "鶴の駒"},
+    {Text::Item2, "亀の駒"},
+    {Text::Item3, "赤い紐"},
+    {Text::Item4, "小判"},
+    {Text::Item5, "銀貨"},
+    {Text::Item6, "穴あき銭"},
+    {Text::Item7, "松の駒"},
+    {Text::Item8, "小さな鍵"},
+    {Text::Item9, "団扇"},
+    {Text::Item10, "ガラス玉"},
+    {Text::Item11, "風鈴の舌"},
+    {Text::Item12, "手燭"},
+    {Text::Item13, "竹の駒"},
+    {Text::Item14, "左の下駄"},
+    {Text::Item15, "右の下駄"},
+    {Text::Item16, "短冊"},
+    {Text::Item17, "折りたたんだ紙"},
+    {Text::Item18, "門の鍵"},
+    {Text::Lock1, "左の襖が開いた"},
+    {Text::Lock2, "机の引き出しが開いた"},
+    {Text::Lock3, "さいころの箱が開いた"},
+    {Text::Lock4, "掛軸が巻き上がった"},
+    {Text::Lock5, "星の箱が開いた"},
+    {Text::Lock6, "小さな棚の引き出しが開いた"},
+    {Text::Lock7, "箪笥の引き出しが開いた"},
+    {Text::Lock8, "右の襖の鍵が開いた"},
+    {Text::Lock9, "押入れの襖が開いた"},
+    {Text::Lock10, "刀の箱が開いた"},
+    {Text::Lock11, "団扇の戸棚が開いた"},
+    {Text::Lock12, "光の箱が開いた"},
+    {Text::Lock13, "風鈴の下の箱が開いた"},
+    {Text::Lock14, "灯籠の火袋が開いた"},
+    {Text::Lock15, "敷石の箱が開いた"},
+    {Text::Lock16, "かなの柱が開いた"},
+    {Text::CueLocked, "鍵がかかっていて開かない"},
+    {Text::CueNeedsItem, "何かを使えそうだ"},
+    {Text::CueKeyhole, "鍵穴がある。鍵が要る"},
+    {Text::CueRingNeedsCord, "輪に紐を結べば引けそうだ"},
+    {Text::CueChestNeedsCord, "硬貨ははまった。輪に紐がないと引き出せない"},
+    {Text::CueCoinHollow, "硬貨がはまりそうなくぼみだ"},
+    {Text::CueCoinTakenBack, "硬貨を取り出した"},
+    {Text::CueChimeSilent, "青い風鈴には舌がなくて鳴らない"},
+    {Text::CueDone, "ここはもう調べ終えた"},
+    {Text::CueRoomClosed, "もうこの部屋に用はない"},
 }};
 
 }  // namespace
@@ -31,6 +77,12 @@ const std::string& text(Text id) {
     if (row.id == id) return row.ja;
   static const std::string missing = "?";
   return missing;
+}
+
+std::string text(Text id, const std::string& value) {
+  std::string out = text(id);
+  if (auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, value);
+  return out;
 }
 
 }  // namespace karakuri

@@ -16,10 +16,35 @@ enum class Text {
   StoreNewer,      // a newer version of the game wrote the store
   StoreForeign,    // the store's file belongs to another program
   StoreUnusable,   // the store cannot be opened at all
+  NoSavedGame,     // continue pressed with no saved game
+  ItemFound,       // an item picked up: "{}" is its name
+  // The names of items 1 .. 18, in item order.
+  Item1, Item2, Item3, Item4, Item5, Item6, Item7, Item8, Item9,
+  Item10, Item11, Item12, Item13, Item14, Item15, Item16, Item17, Item18,
+  // What each of locks 1 .. 16 opened, in lock order.
+  Lock1, Lock2, Lock3, Lock4, Lock5, Lock6, Lock7, Lock8,
+  Lock9, Lock10, Lock11, Lock12, Lock13, Lock14, Lock15, Lock16,
+  // Cues for a tap that does nothing because something is missing or locked.
+  CueLocked,          // a door or box that a lock keeps shut
+  CueNeedsItem,       // a place that wants an item (none fitting is selected)
+  CueKeyhole,         // the spiral box's keyhole without the key
+  CueRingNeedsCord,   // the chest's bare ring
+  CueChestNeedsCord,  // the three coins placed, the ring still bare
+  CueCoinHollow,      // an empty coin hollow without a coin selected
+  CueCoinTakenBack,   // a placed coin taken back out of its hollow
+  CueChimeSilent,     // the blue chime without its clapper
+  CueDone,            // a place of the left room, closed once its work is done
+  CueRoomClosed,      // a side room, closed once the garden is open
   Count
 };
 
+// Entry `n` (from 1) of a numbered run of texts that starts at `first`:
+// nth(Text::Item1, 3) is Text::Item3.
+constexpr Text nth(Text first, int n) { return static_cast<Text>(static_cast<int>(first) + n - 1); }
+
 // The text in the game's language.
 const std::string& text(Text id);
+// The text with its "{}" replaced by `value`.
+std::string text(Text id, const std::string& value);
 
 }  // namespace karakuri

@@ -8,6 +8,7 @@
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
 #include "platform/engine.h"
+#include "platform/texts.h"
 #include "puzzles/button_pass_manager.h"
 #include "title/links.h"
 
@@ -22,8 +23,8 @@ constexpr double kRevealDelay = 2;        // lock 4: wipe start to the reveal
 constexpr double kWalkthroughWait = 2.5;  // "look" to the walkthrough opening
 constexpr double kClearTitleDelay = 4.5;  // ending: door tap to the game-clear title
 constexpr double kEndingStepDelay = 4;    // ending: between its later screens
-constexpr std::int32_t kLastPage = 23;    // walkthrough pages run 0..23
-constexpr std::int32_t kBookPages = 10;   // book pages run 0..9
+constexpr std::int32_t kLastPage = MoveManager::kWalkthroughPages - 1;
+constexpr std::int32_t kBookPages = MoveManager::kBookPages;
 
 // One lock: the solved signal it expects, what else must hold, the view it
 // opens onto and its sound. A lock that needs an item has a row in the
@@ -33,7 +34,7 @@ struct Lock {
   bool coins;           // lock 7: the coin spots and the ball instead of the signal
   int needs_lock;       // another lock that must be open first, or 0
   Flag needs_open;      // a world flag of exploration that must be 1 (the hidden scroll), or nullptr
-  const char* view;  // nullptr: lock 4 reveals two objects behind a wipe instead
+  View view;  // empty: lock 4 reveals two objects behind a wipe instead
   Sound MoveManager::*sound;
 };
 
@@ -42,7 +43,7 @@ constexpr std::array<Lock, 16> kLocks{{
     {5, false, 0, nullptr, "HIDARI", &MoveManager::unlock},
     {1, false, 0, nullptr, "NANAMEPASSOPEN", &MoveManager::unlock},
     {6, false, 0, nullptr, "SAIKOROPASSOPEN", &MoveManager::unlock},
-    {5, false, 0, nullptr, nullptr, &MoveManager::unlock},
+    {5, false, 0, nullptr, {}, &MoveManager::unlock},
     {1, false, 4, nullptr, "HOSIPASSOPEN", &MoveManager::unlock},
     {4, false, 5, nullptr, "KUSIPASSOPEN", &MoveManager::unlock},
     {0, true, 0, nullptr, "KIMONOPASSOPEN", &MoveManager::unlock},
@@ -60,12 +61,8 @@ constexpr std::array<Lock, 16> kLocks{{
 ItemManager* items(const MoveManager& m) { return controller_of<ItemManager>(m.conect2); }
 ButtonPassManager* puzzles(const MoveManager& m) { return controller_of<ButtonPassManager>(m.conect3); }
 
-void show(SceneObject* object) {
-  if (object) object->show();
-}
-void hide(SceneObject* object) {
-  if (object) object->hide();
-}
+void show(SceneObject* object) { object->show(); }
+void hide(SceneObject* object) { object->hide(); }
 
 // Lock 7 opens when the coin spots 1, 2, 3 hold the coins 3, 2, 1 and the
 // ball has been placed.
@@ -92,16 +89,17 @@ void open_lock(MoveManager& m, int n) {
   std::string handler = lock_handler(n);
   if (items::use_at(handler) && (!inventory || !inventory->ready_for(handler))) return;
 
-  if (lock.view) {
+  if (!lock.view.empty()) {
     m.wallNo = lock.view;
     m.invoke("Display", kStageDelay);
   } else {
     m.invoke("T4OPEN_1", kStageDelay);
   }
   m.play(m.*lock.sound);
+  m.engine().messages().show(text(nth(Text::Lock1, n)));
   m.topen[n] = 1;
   if (board) board->buttonNo = 0;
-  if (!lock.view) m.NoBack_In = 1;
+  if (lock.view.empty()) m.NoBack_In = 1;
 }
 
 void add_lock_methods(MoveManager& m) {
@@ -130,8 +128,8 @@ void add_menu_methods(MoveManager& m) {
   m.bindable("AAAABGM_ONOFF", [&m] {
     bool was_off = m.BGMOFF_In != 0;
     m.BGMOFF_In = was_off ? 0 : 1;
-    if (m.BGMON_Go) m.BGMON_Go->set_active(was_off);
-    if (m.BGMOFF_Go) m.BGMOFF_Go->set_active(!was_off);
+    m.BGMON_Go->set_active(was_off);
+    m.BGMOFF_Go->set_active(!was_off);
   });
   // An older music switch: it only flips its own flag, which nothing reads.
   m.bindable("AABgmOnOff", [&m] { m.BGM_In = m.BGM_In == 0 ? 1 : 0; });
@@ -149,7 +147,7 @@ void turn_walkthrough(MoveManager& m, std::int32_t step) {
   std::int32_t page = m.KouryakuPage_In + step;
   if (page < 0 || page > kLastPage) return;
   m.KouryakuPage_In = page;
-  if (m.Kouryaku_Go) m.Kouryaku_Go->set_picture(m.Kouryaku_Sp.at(static_cast<std::size_t>(page)));
+  m.Kouryaku_Go->set_picture(m.Kouryaku_Sp.at(static_cast<std::size_t>(page)));
   m.play(m.Kami_Oto);
 }
 
@@ -187,13 +185,12 @@ void add_walkthrough_methods(MoveManager& m) {
 // The book keeps no page number: the page is whichever entry is shown. A
 // picture that is none of the pages is left alone.
 void turn_book(MoveManager& m, std::int32_t step) {
-  if (m.Book1_Go)
-    for (std::int32_t page = 0; page < kBookPages; ++page)
-      if (m.Book1_Go->shows(m.Book1_Sp, static_cast<std::size_t>(page))) {
-        std::int32_t next = (page + step + kBookPages) % kBookPages;
-        m.Book1_Go->set_picture(m.Book1_Sp.at(static_cast<std::size_t>(next)));
-        break;
-      }
+  for (std::int32_t page = 0; page < kBookPages; ++page)
+    if (m.Book1_Go->shows(m.Book1_Sp, static_cast<std::size_t>(page))) {
+      std::int32_t next = (page + step + kBookPages) % kBookPages;
+      m.Book1_Go->set_picture(m.Book1_Sp.at(static_cast<std::size_t>(next)));
+      break;
+    }
   m.play(m.book_Oto);
 }
 
@@ -219,7 +216,7 @@ void add_ending_methods(MoveManager& m) {
     }
   });
   m.private_step("CLEAR_Display", [&m] {
-    if (m.Title_Clear) m.Title_Clear->set_position(500, 0, 0);
+    m.Title_Clear->set_position(500, 0, 0);
     show(m.Clear_fadein);
     m.invoke("congratulation", kEndingStepDelay);
   });

@@ -28,11 +28,12 @@ std::int32_t next_signal(const Steps& row, std::int32_t before) {
 
 // ---- Candles ----
 
+constexpr int kCandles = 6;
 constexpr int kAnySignal = -1;  // a row that fits whatever the signal is
 constexpr int kMiss = -1;       // effect: schedule the miss, signal unchanged
 
 struct CandleRow {
-  std::array<std::int32_t, 6> lit;  // Candle_In of candles 1..6
+  std::array<std::int32_t, kCandles> lit;  // Candle_In of candles 1..6
   std::int32_t before;              // signal before, or kAnySignal
   std::int32_t after;               // new signal, or kMiss
 };
@@ -217,13 +218,15 @@ const SelectorBoard kSelectorBoards[] = {
 
 // ---- Code panels (no lock: they keep working after their lock opened) ----
 
+constexpr int kCodeButtons = 4;
+
 struct CodePanel {
-  std::array<const char*, 4> handlers;  // buttons 1..4
+  std::array<const char*, kCodeButtons> handlers;  // buttons 1..4
   const char* reset;                    // delayed call that shows the idle face again
   SoundField sound;
   Object picture;
   Images face;  // face 0 idle, face k button k pressed
-  std::array<Steps, 4> next;
+  std::array<Steps, kCodeButtons> next;
 };
 
 // clang-format off
@@ -253,18 +256,14 @@ constexpr double kPressedTime = 0.2;
 
 // ---- Shared helpers ----
 
-// Object lists that the scene data left out hold no objects; those entries
-// are skipped rather than touched.
-SceneObject* entry(const std::vector<SceneObject*>& list, int i) {
-  return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : nullptr;
-}
+// The loader makes every object list as long as its table says, so the
+// code indexes them directly.
+SceneObject* entry(const std::vector<SceneObject*>& list, int i) { return list[static_cast<std::size_t>(i)]; }
 
-void set_shown(SceneObject* o, bool shown) {
-  if (o) o->set_active(shown);
-}
+void set_shown(SceneObject* o, bool shown) { o->set_active(shown); }
 
 bool shows(const SceneObject* o, const ImageList& list, int face) {
-  return o && face >= 0 && o->shows(list, static_cast<std::size_t>(face));
+  return face >= 0 && o->shows(list, static_cast<std::size_t>(face));
 }
 
 // Turns `o` to the next face of the cycle made by faces 0 .. faces-1 of
@@ -281,66 +280,45 @@ void turn(SceneObject* o, const ImageList& list, int faces) {
 }  // namespace
 
 ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
+  // Each list is declared with the number of entries its table says the code
+  // indexes, so a scene that gives fewer fails to load.
+  auto numbered = [](const char* family, int n, const char* suffix) {
+    return family + std::to_string(n + 1) + suffix;
+  };
   declare("buttonNo", buttonNo);
-  declare("Tentou1_In", Tentou1_In);
-  declare("Tentou2_In", Tentou2_In);
-  declare("Tentou3_In", Tentou3_In);
-  declare("Tentou4_In", Tentou4_In);
+  for (int p = 0; p < static_cast<int>(std::size(kLampPanels)); ++p)
+    declare(numbered("Tentou", p, "_In"), this->*kLampPanels[p].state, kLamps);
   declare("conect", conect);
   declare("conect2", conect2);
-  declare("Candle_Go", Candle_Go, 6);
-  declare("Candle_In", Candle_In);
-  declare("Button1_Go", Button1_Go);
-  declare("Button2_Go", Button2_Go);
-  declare("Button3_Go", Button3_Go);
-  declare("Change1_Go", Change1_Go, 4);
-  declare("Change2_Go", Change2_Go, 3);
-  declare("Change3_Go", Change3_Go, 4);
-  declare("Change4_Go", Change4_Go, 4);
-  declare("Change5_Go", Change5_Go, 4);
-  declare("Iroiro1_Go", Iroiro1_Go, 4);
-  declare("Iroiro2_Go", Iroiro2_Go, 3);
-  declare("Iroiro3_Go", Iroiro3_Go, 4);
-  declare("Iroiro4_Go", Iroiro4_Go, 3);
-  declare("Tentou1_Go", Tentou1_Go, 6);
-  declare("Tentou2_Go", Tentou2_Go, 6);
-  declare("Tentou3_Go", Tentou3_Go, 6);
-  declare("Tentou4_Go", Tentou4_Go, 6);
-  declare("Tika1_Go", Tika1_Go, 3);
-  declare("Tika2_Go", Tika2_Go, 2);
-  declare("Tika3_Go", Tika3_Go, 2);
-  declare("Tika4_Go", Tika4_Go, 3);
-  declare("Tika5_Go", Tika5_Go, 2);
-  declare("Tika6_Go", Tika6_Go, 4);
-  declare("Button1_Sp", Button1_Sp, 5);
-  declare("Button2_Sp", Button2_Sp, 5);
-  declare("Button3_Sp", Button3_Sp, 5);
-  declare("Change1_Sp", Change1_Sp, 4);
-  declare("Change2_Sp", Change2_Sp, 7);
-  declare("Change3_Sp", Change3_Sp, 6);
-  declare("Change4_Sp", Change4_Sp, 6);
-  declare("Change5_Sp", Change5_Sp, 6);
-  declare("Iroiro1_1_Sp", Iroiro1_1_Sp, 3);
-  declare("Iroiro1_2_Sp", Iroiro1_2_Sp, 3);
-  declare("Iroiro1_3_Sp", Iroiro1_3_Sp, 3);
-  declare("Iroiro1_4_Sp", Iroiro1_4_Sp, 3);
-  declare("Iroiro2_1_Sp", Iroiro2_1_Sp, 5);
-  declare("Iroiro2_2_Sp", Iroiro2_2_Sp, 5);
-  declare("Iroiro2_3_Sp", Iroiro2_3_Sp, 5);
-  declare("Iroiro3_1_Sp", Iroiro3_1_Sp, 4);
-  declare("Iroiro3_2_Sp", Iroiro3_2_Sp, 4);
-  declare("Iroiro3_3_Sp", Iroiro3_3_Sp, 4);
-  declare("Iroiro3_4_Sp", Iroiro3_4_Sp, 4);
-  declare("Iroiro4_1_Sp", Iroiro4_1_Sp, 4);
-  declare("Iroiro4_2_Sp", Iroiro4_2_Sp, 4);
-  declare("Iroiro4_3_Sp", Iroiro4_3_Sp, 4);
+  declare("Candle_Go", Candle_Go, kCandles);
+  declare("Candle_In", Candle_In, kCandles);
+  for (int n = 0; n < static_cast<int>(std::size(kCodePanels)); ++n)
+    declare(numbered("Button", n, "_Go"), this->*kCodePanels[n].picture);
+  for (int d = 0; d < static_cast<int>(std::size(kDialSets)); ++d)
+    declare(numbered("Change", d, "_Go"), this->*kDialSets[d].dial, kDialSets[d].dials);
+  for (int r = 0; r < static_cast<int>(std::size(kSelectorBoards)); ++r)
+    declare(numbered("Iroiro", r, "_Go"), this->*kSelectorBoards[r].position, kSelectorBoards[r].positions);
+  for (int p = 0; p < static_cast<int>(std::size(kLampPanels)); ++p)
+    declare(numbered("Tentou", p, "_Go"), this->*kLampPanels[p].light, kLamps);
+  for (int q = 0; q < static_cast<int>(std::size(kStepSequences)); ++q)
+    declare(numbered("Tika", q, "_Go"), this->*kStepSequences[q].highlight, kStepSequences[q].buttons);
+  for (int n = 0; n < static_cast<int>(std::size(kCodePanels)); ++n)
+    declare(numbered("Button", n, "_Sp"), this->*kCodePanels[n].face, kCodeButtons + 1);
+  for (int d = 0; d < static_cast<int>(std::size(kDialSets)); ++d)
+    declare(numbered("Change", d, "_Sp"), this->*kDialSets[d].face, kDialSets[d].faces);
+  for (int r = 0; r < static_cast<int>(std::size(kSelectorBoards)); ++r)
+    for (int p = 0; p < kSelectorBoards[r].positions; ++p)
+      declare(numbered("Iroiro", r, "_") + std::to_string(p + 1) + "_Sp", this->*kSelectorBoards[r].face[p],
+              kSelectorBoards[r].faces);
+  declare("Button1_Show_Go", Button1_Show_Go, 6);
+  declare("Button1_Pips_Sp", Button1_Pips_Sp, 4);
   declare("push1", push1);
   declare("push2", push2);
   declare("ki_Oto", ki_Oto);
   declare("hurin_Oto", hurin_Oto);
   declare("fire", fire);
 
-  for (int c = 0; c < 6; ++c) bindable("Push_Candle_" + std::to_string(c + 1), [this, c] { Candle_Change(c); });
+  for (int c = 0; c < kCandles; ++c) bindable("Push_Candle_" + std::to_string(c + 1), [this, c] { Candle_Change(c); });
   bindable("Candle_Miss", &ButtonPassManager::Candle_Miss);
 
   for (int s = 0; s < static_cast<int>(std::size(kDialSets)); ++s)
@@ -366,17 +344,9 @@ ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
   }
 
   for (int n = 0; n < static_cast<int>(std::size(kCodePanels)); ++n) {
-    for (int k = 0; k < 4; ++k) bindable(kCodePanels[n].handlers[k], [this, n, k] { Button_Push(n, k); });
+    for (int k = 0; k < kCodeButtons; ++k) bindable(kCodePanels[n].handlers[k], [this, n, k] { Button_Push(n, k); });
     private_step(kCodePanels[n].reset, [this, n] { Button_MODORU(n); });
   }
-}
-
-void ButtonPassManager::awake() {
-  // The integer lists are this controller's own state and are indexed up to
-  // entry 5; a shorter list from the scene data gets unlit / off entries.
-  for (Ints list : {&ButtonPassManager::Candle_In, &ButtonPassManager::Tentou1_In, &ButtonPassManager::Tentou2_In,
-                    &ButtonPassManager::Tentou3_In, &ButtonPassManager::Tentou4_In})
-    if ((this->*list).size() < 6) (this->*list).resize(6, 0);
 }
 
 void ButtonPassManager::start() {
@@ -406,7 +376,7 @@ void ButtonPassManager::Candle_Change(int candleNo) {
   }
   for (const CandleRow& row : kCandleRows) {
     bool fits = row.before == kAnySignal || row.before == buttonNo;
-    for (std::size_t c = 0; c < 6 && fits; ++c) fits = Candle_In[c] == row.lit[c];
+    for (std::size_t c = 0; c < kCandles && fits; ++c) fits = Candle_In[c] == row.lit[c];
     if (!fits) continue;
     if (row.after == kMiss)
       invoke("Candle_Miss", kCandleMissDelay);
@@ -417,9 +387,9 @@ void ButtonPassManager::Candle_Change(int candleNo) {
 }
 
 void ButtonPassManager::Candle_Miss() {
-  for (std::size_t c = 0; c < 6; ++c) Candle_In[c] = 0;
+  for (std::size_t c = 0; c < kCandles; ++c) Candle_In[c] = 0;
   buttonNo = 0;
-  for (int c = 0; c < 6; ++c) set_shown(entry(Candle_Go, c), false);
+  for (int c = 0; c < kCandles; ++c) set_shown(entry(Candle_Go, c), false);
 }
 
 // ---- Symbol dials ----
@@ -495,8 +465,7 @@ void ButtonPassManager::Iroiro_Reset(int board) {
   // No lock gate: the reset works on a solved board as well.
   const SelectorBoard& r = kSelectorBoards[board];
   for (int p = 0; p < r.positions; ++p)
-    if (SceneObject* o = entry(this->*r.position, p))
-      o->set_picture((this->*r.face[static_cast<std::size_t>(p)]).at(0));
+    entry(this->*r.position, p)->set_picture((this->*r.face[static_cast<std::size_t>(p)]).at(0));
 }
 
 // ---- Code panels ----
@@ -508,14 +477,28 @@ void ButtonPassManager::Button_Push(int panel, int button) {
   // A pressed face still showing means the last press is less than 0.2 s old.
   if (!shows(picture, faces, 0)) return;
   picture->set_picture(faces.at(static_cast<std::size_t>(button + 1)));
+  if (panel == 0) Button1_Show(button);
   play(this->*n.sound);
   invoke(n.reset, kPressedTime);
   buttonNo = next_signal(n.next[static_cast<std::size_t>(button)], buttonNo);
 }
 
+void ButtonPassManager::Button1_Show(int button) {
+  const int windows = static_cast<int>(Button1_Show_Go.size());
+  if (Button1_Shown >= windows) {
+    for (SceneObject* window : Button1_Show_Go) set_shown(window, false);
+    Button1_Shown = 0;
+  }
+  if (SceneObject* window = entry(Button1_Show_Go, Button1_Shown)) {
+    window->set_picture(Button1_Pips_Sp.at(static_cast<std::size_t>(button)));
+    window->set_active(true);
+  }
+  ++Button1_Shown;
+}
+
 void ButtonPassManager::Button_MODORU(int panel) {
   const CodePanel& n = kCodePanels[panel];
-  if (SceneObject* picture = this->*n.picture) picture->set_picture((this->*n.face).at(0));
+  (this->*n.picture)->set_picture((this->*n.face).at(0));
 }
 
 }  // namespace karakuri

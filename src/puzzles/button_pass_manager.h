@@ -29,70 +29,78 @@ class ButtonPassManager : public Component {
  public:
   ButtonPassManager();
 
-  // ---- Fields, in declaration order (the scene data fills the references) ----
+  // ---- Fields, in declaration order (the scene data fills the references;
+  // the tables in the .cpp file say how many entries each list needs) ----
   std::int32_t buttonNo = 0;  // the solved signal
   // Lamp states of each lamp panel, 0 off / 1 on.
-  std::vector<std::int32_t> Tentou1_In = std::vector<std::int32_t>(6);
-  std::vector<std::int32_t> Tentou2_In = std::vector<std::int32_t>(6);
-  std::vector<std::int32_t> Tentou3_In = std::vector<std::int32_t>(6);
-  std::vector<std::int32_t> Tentou4_In = std::vector<std::int32_t>(6);
+  std::vector<std::int32_t> Tentou1_In;
+  std::vector<std::int32_t> Tentou2_In;
+  std::vector<std::int32_t> Tentou3_In;
+  std::vector<std::int32_t> Tentou4_In;
   SceneObject* conect = nullptr;   // "MoveManager", from the scene
   SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
   // The flames of candles 1..6 and their states, 0 unlit / 1 lit.
-  std::vector<SceneObject*> Candle_Go = std::vector<SceneObject*>(6);
-  std::vector<std::int32_t> Candle_In = std::vector<std::int32_t>(6);
+  std::vector<SceneObject*> Candle_Go;
+  std::vector<std::int32_t> Candle_In;
   // The picture of each code panel.
   SceneObject* Button1_Go = nullptr;
   SceneObject* Button2_Go = nullptr;
   SceneObject* Button3_Go = nullptr;
   // The dials of each dial set.
-  std::vector<SceneObject*> Change1_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Change2_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Change3_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Change4_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Change5_Go = std::vector<SceneObject*>(4);
+  std::vector<SceneObject*> Change1_Go;
+  std::vector<SceneObject*> Change2_Go;
+  std::vector<SceneObject*> Change3_Go;
+  std::vector<SceneObject*> Change4_Go;
+  std::vector<SceneObject*> Change5_Go;
   // The positions of each selector board.
-  std::vector<SceneObject*> Iroiro1_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Iroiro2_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Iroiro3_Go = std::vector<SceneObject*>(4);
-  std::vector<SceneObject*> Iroiro4_Go = std::vector<SceneObject*>(3);
+  std::vector<SceneObject*> Iroiro1_Go;
+  std::vector<SceneObject*> Iroiro2_Go;
+  std::vector<SceneObject*> Iroiro3_Go;
+  std::vector<SceneObject*> Iroiro4_Go;
   // The lights of each lamp panel.
-  std::vector<SceneObject*> Tentou1_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tentou2_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tentou3_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tentou4_Go = std::vector<SceneObject*>(6);
+  std::vector<SceneObject*> Tentou1_Go;
+  std::vector<SceneObject*> Tentou2_Go;
+  std::vector<SceneObject*> Tentou3_Go;
+  std::vector<SceneObject*> Tentou4_Go;
   // The press highlights of the step buttons.
-  std::vector<SceneObject*> Tika1_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tika2_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tika3_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tika4_Go = std::vector<SceneObject*>(6);
-  std::vector<SceneObject*> Tika5_Go = std::vector<SceneObject*>(2);
-  std::vector<SceneObject*> Tika6_Go = std::vector<SceneObject*>(4);
+  std::vector<SceneObject*> Tika1_Go;
+  std::vector<SceneObject*> Tika2_Go;
+  std::vector<SceneObject*> Tika3_Go;
+  std::vector<SceneObject*> Tika4_Go;
+  std::vector<SceneObject*> Tika5_Go;
+  std::vector<SceneObject*> Tika6_Go;
   // Code panel faces: face 0 idle, face k with button k pressed.
-  ImageList Button1_Sp{5};
-  ImageList Button2_Sp{5};
-  ImageList Button3_Sp{5};
+  ImageList Button1_Sp;
+  ImageList Button2_Sp;
+  ImageList Button3_Sp;
+  // The dice box's six display windows above its buttons: each accepted
+  // press fills the next window with the pips of the button pressed
+  // (Button1_Pips_Sp entry k-1 for button k); the press after the sixth
+  // empties them and starts again in the first window.
+  std::vector<SceneObject*> Button1_Show_Go;
+  ImageList Button1_Pips_Sp;
+  int Button1_Shown = 0;  // windows filled so far; not saved
   // The faces of each dial set.
-  ImageList Change1_Sp{6};
-  ImageList Change2_Sp{7};
-  ImageList Change3_Sp{6};
-  ImageList Change4_Sp{6};
-  ImageList Change5_Sp{6};
+  ImageList Change1_Sp;
+  ImageList Change2_Sp;
+  ImageList Change3_Sp;
+  ImageList Change4_Sp;
+  ImageList Change5_Sp;
   // The faces of one selector position each.
-  ImageList Iroiro1_1_Sp{6};
-  ImageList Iroiro1_2_Sp{6};
-  ImageList Iroiro1_3_Sp{6};
-  ImageList Iroiro1_4_Sp{6};
-  ImageList Iroiro2_1_Sp{6};
-  ImageList Iroiro2_2_Sp{6};
-  ImageList Iroiro2_3_Sp{6};
-  ImageList Iroiro3_1_Sp{6};
-  ImageList Iroiro3_2_Sp{6};
-  ImageList Iroiro3_3_Sp{6};
-  ImageList Iroiro3_4_Sp{6};
-  ImageList Iroiro4_1_Sp{4};
-  ImageList Iroiro4_2_Sp{4};
-  ImageList Iroiro4_3_Sp{4};
+  ImageList Iroiro1_1_Sp;
+  ImageList Iroiro1_2_Sp;
+  ImageList Iroiro1_3_Sp;
+  ImageList Iroiro1_4_Sp;
+  ImageList Iroiro2_1_Sp;
+  ImageList Iroiro2_2_Sp;
+  ImageList Iroiro2_3_Sp;
+  ImageList Iroiro3_1_Sp;
+  ImageList Iroiro3_2_Sp;
+  ImageList Iroiro3_3_Sp;
+  ImageList Iroiro3_4_Sp;
+  ImageList Iroiro4_1_Sp;
+  ImageList Iroiro4_2_Sp;
+  ImageList Iroiro4_3_Sp;
   // Press sounds.
   Sound push1 = nullptr;
   Sound push2 = nullptr;
@@ -104,7 +112,6 @@ class ButtonPassManager : public Component {
   SceneObject* audioSource = nullptr;
 
   // ---- Scene start ----
-  void awake() override;
   void start() override;
 
   // ---- Candles (handlers Push_Candle_1..6 call Candle_Change with 0..5) ----
@@ -129,6 +136,8 @@ class ButtonPassManager : public Component {
   // Lock gate: lock flag `lock` of MoveManager (t1open for 1 ...) is not 0,
   // read at the moment of the press.
   bool locked(int lock) const;
+  // Fills the next display window of the dice box with button `button`'s pips.
+  void Button1_Show(int button);
   // `item_Flame_Set` of ItemManager, read now (0 when nothing is selected).
   std::int32_t selected_slot() const;
 };

@@ -1,6 +1,7 @@
 #include "title/title_manager.h"
 
 #include "platform/engine.h"
+#include "platform/texts.h"
 #include "title/links.h"
 
 namespace karakuri {
@@ -40,7 +41,7 @@ void TitleManager::start() {
 void TitleManager::begin_game() {
   play(GAME);
   invoke("GAMESCENE", kHandOverSeconds);
-  if (Fadewall) Fadewall->show();
+  Fadewall->show();
 }
 
 void TitleManager::start_new_game() {
@@ -52,7 +53,7 @@ void TitleManager::start_new_game() {
 
 void TitleManager::PushNewGame() {
   if (Date2 != 0) {
-    if (NewGameCheck) NewGameCheck->show();
+    NewGameCheck->show();
     play(push2);
     return;
   }
@@ -61,18 +62,27 @@ void TitleManager::PushNewGame() {
 
 void TitleManager::NewGameCheck_Yes() {
   start_new_game();
-  if (NewGameCheck) NewGameCheck->hide();
+  NewGameCheck->hide();
 }
 
 void TitleManager::NewGameCheck_No() {
-  if (NewGameCheck) NewGameCheck->hide();
+  NewGameCheck->hide();
   play(push2);
 }
 
+bool TitleManager::back_key() {
+  if (!NewGameCheck || !NewGameCheck->active_in_hierarchy()) return false;
+  NewGameCheck_No();
+  return true;
+}
+
 void TitleManager::PushLoadGame() {
-  if (Date2 != 1) return;
+  if (Date2 != 1) {
+    engine().messages().show(text(Text::NoSavedGame));
+    return;
+  }
   begin_game();
-  if (NewGameCheck) NewGameCheck->hide();
+  NewGameCheck->hide();
 }
 
 void TitleManager::AAPush_Puraibasi() {
@@ -82,7 +92,7 @@ void TitleManager::AAPush_Puraibasi() {
 void TitleManager::Song1() { play(song1); }
 
 void TitleManager::FadeinDelete() {
-  if (Fadeinwall) Fadeinwall->hide();
+  Fadeinwall->hide();
 }
 
 void TitleManager::GAMESCENE() { engine().request_scene("GameScene"); }

@@ -33,6 +33,8 @@ class TitleManager : public Component {
   SceneObject* audioSource = nullptr;
 
   void start() override;
+  // The back key answers the new-game question with no.
+  bool back_key() override;
 
   void PushNewGame();
   void NewGameCheck_Yes();

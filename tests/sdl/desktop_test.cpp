@@ -131,6 +131,12 @@ TEST(Screenshot, KnownPixelsOfTheFixture) {
       {"natural size, right half", 230, -200, white},
       {"right of the natural size", 240.5f, -200, navy},
       {"below the natural size", 200, -220.5f, navy},
+      {"stored box, in place", -180, 580, red},
+      {"left of the stored box", -195, 580, navy},
+      {"above the stored box", -180, 595, navy},
+      {"stored box, stretched with its frame", 240, 580, red},
+      {"left of the stretched box", 215, 580, navy},
+      {"below the stretched box", 240, 555, navy},
   };
   for (const Probe& p : probes) EXPECT_EQ(pixel(shot.surface, p.x, p.y), p.expected) << p.what;
 

@@ -1,5 +1,6 @@
 // A store that remembers the keys of every transaction, in write order, so
-// tests can see what a frame saved and in which order.
+// tests can see what a frame saved and in which order; `broken` makes every
+// write fail, as a full disk would.
 #pragma once
 
 #include <string>
@@ -12,13 +13,21 @@ namespace karakuri::testing {
 class RecordingStore final : public Store {
  public:
   std::vector<std::vector<std::string>> transactions;
+  bool broken = false;
+  int attempts = 0;
 
  protected:
-  void write(const std::vector<Change>& changes) override {
+  bool write(const std::vector<Change>& changes) override {
+    ++attempts;
+    if (broken) return false;
     auto& keys = transactions.emplace_back();
     for (const Change& c : changes) keys.push_back(c.key);
+    return true;
   }
-  void clear() override {}
+  bool clear() override {
+    ++attempts;
+    return !broken;
+  }
 };
 
 }  // namespace karakuri::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <sstream>
 
 #include "synth.h"
 
@@ -62,7 +63,9 @@ class Energy {
   double between(long long begin, long long end) const {
     if (n_ == 0 || end <= begin) return 0;
     if (!loop_) {
-      auto clamp = [this](long long i) { return static_cast<std::size_t>(std::clamp<long long>(i, 0, static_cast<long long>(n_))); };
+      auto clamp = [this](long long i) {
+        return static_cast<std::size_t>(std::clamp<long long>(i, 0, static_cast<long long>(n_)));
+      };
       return sum_[clamp(end)] - sum_[clamp(begin)];
     }
     long long n = static_cast<long long>(n_);
@@ -102,7 +105,8 @@ void fft(std::vector<std::complex<double>>& a) {
     if (i < j) std::swap(a[i], a[j]);
   }
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    std::complex<double> w(std::cos(-2 * kPi / static_cast<double>(len)), std::sin(-2 * kPi / static_cast<double>(len)));
+    std::complex<double> w(std::cos(-2 * kPi / static_cast<double>(len)),
+                           std::sin(-2 * kPi / static_cast<double>(len)));
     for (std::size_t i = 0; i < n; i += len) {
       std::complex<double> wn(1, 0);
       for (std::size_t k = 0; k < len / 2; ++k) {
@@ -218,13 +222,84 @@ double power_at(const std::vector<float>& samples, double hz, std::size_t from, 
   return std::norm(sum) / (weights * weights);
 }
 
+namespace {
+
+constexpr double kMaxDc = 0.001;             // -60 dBFS
+constexpr double kMaxTrailingSilence = 0.3;  // seconds
+// Around the loop point (2 s each side) the music may not fall further below
+// its quiet moments (the 10th percentile of its 400 ms loudness) than this.
+constexpr double kMaxSeamDip = 3.0;  // LU
+
+std::string fixed(double v, int digits = 1) {
+  std::ostringstream out;
+  out.setf(std::ios::fixed);
+  out.precision(digits);
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+SoundFigures measure_sound(const Recipe& recipe, const std::vector<float>& samples) {
+  SoundFigures f;
+  f.loudness = measure_loudness(samples, recipe.loop);
+  if (recipe.kind) f.level = recipe.kind->integrated ? f.loudness.integrated : f.loudness.momentary_max;
+  f.peak = peak_level(samples);
+  f.dc = dc_offset(samples);
+  f.trailing = recipe.loop ? 0 : trailing_silence(samples);
+  auto shares = band_shares(samples, {0, 250, 300, 1000, 30000});
+  f.low = shares[0];
+  f.mid = shares[2];
+  if (recipe.loop) {
+    const std::size_t hop = kSampleRate / 100;
+    auto curve = momentary_curve(samples, true, hop);
+    std::size_t near = 2 * kSampleRate / hop;
+    f.seam = 100;
+    for (std::size_t i = 0; i < curve.size(); ++i)
+      if (i <= near || i + near >= curve.size()) f.seam = std::min(f.seam, curve[i]);
+    std::sort(curve.begin(), curve.end());
+    f.quiet = curve.empty() ? -100 : curve[curve.size() / 10];
+  }
+  return f;
+}
+
+std::vector<std::string> sound_faults(const Recipe& recipe, const SoundFigures& f) {
+  std::vector<std::string> out;
+  if (!recipe.kind) {
+    std::string names;
+    for (const auto& k : kKinds) names += std::string(names.empty() ? "" : ", ") + std::string(k.name);
+    out.push_back("its 'sound' line names no 'kind' (" + names + "), so its level cannot be checked");
+    return out;
+  }
+  const KindLevel& kind = *recipe.kind;
+  if (std::abs(f.level - kind.lufs) > kLevelTolerance) {
+    std::string why = f.peak >= kPeakCeiling - 0.001
+                          ? "; its peaks already reach -1 dBFS, so soften its sharpest attack or lengthen its body"
+                          : "";
+    out.push_back("level " + fixed(f.level) + " LUFS (" + (kind.integrated ? "integrated" : "loudest 400 ms") +
+                  "), but " + std::string(kind.name) + " sounds are " + fixed(kind.lufs) + " +-" +
+                  fixed(kLevelTolerance) + why);
+  }
+  if (f.peak > kPeakCeiling + 1.0 / 32767)
+    out.push_back("peaks at " + fixed(20 * std::log10(f.peak)) + " dBFS, above -1 dBFS");
+  if (std::abs(f.dc) > kMaxDc) out.push_back("DC offset " + fixed(f.dc, 4) + " (more than 0.001)");
+  if (f.trailing > kMaxTrailingSilence)
+    out.push_back("ends in " + fixed(f.trailing, 2) + " s of silence (at most " + fixed(kMaxTrailingSilence, 2) + ")");
+  if (recipe.loop && f.seam < f.quiet - kMaxSeamDip)
+    out.push_back("dips to " + fixed(f.seam) + " LUFS at its loop point, " + fixed(f.quiet - f.seam) +
+                  " LU under its quiet moments (" + fixed(f.quiet) + ")");
+  return out;
+}
+
 bool decode_wav(const std::vector<std::uint8_t>& bytes, std::vector<float>& samples, std::string& error) {
   auto u32 = [&bytes](std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
            static_cast<std::uint32_t>(bytes[at + 3]) << 24;
   };
   auto u16 = [&bytes](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
-  auto tag = [&bytes](std::size_t at, const char* t) { return std::equal(t, t + 4, bytes.begin() + static_cast<long>(at)); };
+  auto tag = [&bytes](std::size_t at, const char* t) {
+    return std::equal(t, t + 4, bytes.begin() + static_cast<long>(at));
+  };
   if (bytes.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE")) {
     error = "not a WAV file";
     return false;
@@ -234,7 +309,8 @@ bool decode_wav(const std::vector<std::uint8_t>& bytes, std::vector<float>& samp
     std::size_t size = u32(at + 4), body = at + 8;
     if (body + size > bytes.size()) break;
     if (tag(at, "fmt ")) {
-      format_ok = size >= 16 && u16(body) == 1 && u16(body + 2) == 1 && u32(body + 4) == kSampleRate && u16(body + 14) == 16;
+      format_ok =
+          size >= 16 && u16(body) == 1 && u16(body + 2) == 1 && u32(body + 4) == kSampleRate && u16(body + 14) == 16;
       if (!format_ok) {
         error = "not 16-bit mono PCM at 44100 Hz";
         return false;

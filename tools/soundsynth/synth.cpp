@@ -32,7 +32,6 @@ class Random {
   std::uint32_t state_;
 };
 
-
 std::vector<std::string> split(std::string_view text, char sep) {
   std::vector<std::string> parts;
   std::size_t begin = 0;
@@ -232,7 +231,8 @@ class Parser {
       return true;
     }
     if (key == "partials") {
-      if (!parse_partials(value, l.partials)) return fail("'partials' needs ratio:level,ratio:level,..., not '" + value + "'");
+      if (!parse_partials(value, l.partials))
+        return fail("'partials' needs ratio:level,ratio:level,..., not '" + value + "'");
       return true;
     }
     if (key == "fm") {
@@ -240,11 +240,13 @@ class Parser {
       return true;
     }
     if (key == "vibrato") {
-      if (!parse_pair(value, l.vibrato_rate, l.vibrato_depth)) return fail("'vibrato' needs rate:depth, not '" + value + "'");
+      if (!parse_pair(value, l.vibrato_rate, l.vibrato_depth))
+        return fail("'vibrato' needs rate:depth, not '" + value + "'");
       return true;
     }
     if (key == "tremolo") {
-      if (!parse_pair(value, l.tremolo_rate, l.tremolo_depth)) return fail("'tremolo' needs rate:depth, not '" + value + "'");
+      if (!parse_pair(value, l.tremolo_rate, l.tremolo_depth))
+        return fail("'tremolo' needs rate:depth, not '" + value + "'");
       return true;
     }
     return fail("unknown setting '" + key + "'");
@@ -280,9 +282,12 @@ class Parser {
       std::string key, value;
       if (!key_value(*it, key, value)) return fail("expected key=value, not '" + *it + "'");
       if (key == "voice") {
-        if (value == "pluck") base.kind = Kind::Pluck;
-        else if (value == "tone") base.kind = Kind::Tone;
-        else return fail("'voice' is pluck or tone, not '" + value + "'");
+        if (value == "pluck")
+          base.kind = Kind::Pluck;
+        else if (value == "tone")
+          base.kind = Kind::Tone;
+        else
+          return fail("'voice' is pluck or tone, not '" + value + "'");
       } else if (key == "step") {
         if (!number(key, value, step, 0.001, 60)) return false;
       } else if (key == "vary") {
@@ -308,7 +313,8 @@ class Parser {
       }
       auto star = token.find('*');
       if (star != std::string::npos) {
-        if (!parse_number(token.substr(star + 1), steps) || steps <= 0) return fail("bad note length in '" + token + "'");
+        if (!parse_number(token.substr(star + 1), steps) || steps <= 0)
+          return fail("bad note length in '" + token + "'");
         token = token.substr(0, star);
       }
       if (token != "-") {
@@ -349,9 +355,21 @@ class Biquad {
     double c = std::cos(w);
     double a0 = 1 + alpha;
     switch (type_) {
-      case Type::Low: b0_ = (1 - c) / 2; b1_ = 1 - c; b2_ = (1 - c) / 2; break;
-      case Type::High: b0_ = (1 + c) / 2; b1_ = -(1 + c); b2_ = (1 + c) / 2; break;
-      case Type::Band: b0_ = alpha; b1_ = 0; b2_ = -alpha; break;
+      case Type::Low:
+        b0_ = (1 - c) / 2;
+        b1_ = 1 - c;
+        b2_ = (1 - c) / 2;
+        break;
+      case Type::High:
+        b0_ = (1 + c) / 2;
+        b1_ = -(1 + c);
+        b2_ = (1 + c) / 2;
+        break;
+      case Type::Band:
+        b0_ = alpha;
+        b1_ = 0;
+        b2_ = -alpha;
+        break;
     }
     a1_ = -2 * c / a0;
     a2_ = (1 - alpha) / a0;
@@ -413,10 +431,17 @@ double oscillate(Wave wave, double phase, double hz) {
     if (keep == 0) break;
     double weight = 0;
     switch (wave) {
-      case Wave::Saw: weight = -2 / (kPi * k); break;
-      case Wave::Square: weight = k % 2 ? 4 / (kPi * k) : 0; break;
-      case Wave::Triangle: weight = k % 2 ? (k % 4 == 1 ? 8 : -8) / (kPi * kPi * k * k) : 0; break;
-      case Wave::Sine: break;
+      case Wave::Saw:
+        weight = -2 / (kPi * k);
+        break;
+      case Wave::Square:
+        weight = k % 2 ? 4 / (kPi * k) : 0;
+        break;
+      case Wave::Triangle:
+        weight = k % 2 ? (k % 4 == 1 ? 8 : -8) / (kPi * kPi * k * k) : 0;
+        break;
+      case Wave::Sine:
+        break;
     }
     sum += keep * weight * current;
     double next = twice_cos * current - previous;
@@ -429,16 +454,21 @@ double oscillate(Wave wave, double phase, double hz) {
 // The raw signal of one layer, before envelope and filters.
 class Source {
  public:
-  explicit Source(const Layer& l) : l_(l), random_(l.seed * 2654435761u + 12345u), partial_phases_(l.partials.size(), 0.0) {
+  explicit Source(const Layer& l)
+      : l_(l), random_(l.seed * 2654435761u + 12345u), partial_phases_(l.partials.size(), 0.0) {
     if (l.kind == Kind::Pluck) start_string();
   }
 
   double next(double t) {
     switch (l_.kind) {
-      case Kind::Tone: return tone(t);
-      case Kind::Noise: return noise();
-      case Kind::Crackle: return crackle();
-      case Kind::Pluck: return string_sample();
+      case Kind::Tone:
+        return tone(t);
+      case Kind::Noise:
+        return noise();
+      case Kind::Crackle:
+        return crackle();
+      case Kind::Pluck:
+        return string_sample();
     }
     return 0;
   }
@@ -467,7 +497,8 @@ class Source {
     double total = 1;
     for (std::size_t i = 0; i < l_.partials.size(); ++i) {
       const Partial& partial = l_.partials[i];
-      v += partial.amp * below_nyquist(f * partial.ratio) * std::sin(2 * kPi * partial_phases_[i] + partial.ratio * shift);
+      v += partial.amp * below_nyquist(f * partial.ratio) *
+           std::sin(2 * kPi * partial_phases_[i] + partial.ratio * shift);
       partial_phases_[i] = wrap(partial_phases_[i] + dt * partial.ratio);
       total += std::abs(partial.amp);
     }
@@ -479,7 +510,8 @@ class Source {
   double noise() {
     double white = random_.uniform();
     switch (l_.color) {
-      case Color::White: return white;
+      case Color::White:
+        return white;
       case Color::Pink: {  // Paul Kellet's economy filter
         b0_ = 0.99765 * b0_ + white * 0.0990460;
         b1_ = 0.96300 * b1_ + white * 0.2965164;
@@ -732,7 +764,8 @@ std::vector<float> render(const Recipe& recipe) {
   std::vector<double> mix;
   for (const auto& layer : recipe.layers) render_layer(layer, mix);
 
-  std::size_t length = recipe.length > 0 ? static_cast<std::size_t>(std::llround(recipe.length * kSampleRate)) : mix.size();
+  std::size_t length =
+      recipe.length > 0 ? static_cast<std::size_t>(std::llround(recipe.length * kSampleRate)) : mix.size();
   if (recipe.reverb > 0) {
     std::size_t tail = static_cast<std::size_t>(kSampleRate * (0.8 + 2.0 * recipe.room));
     if (recipe.length <= 0) length = mix.size() + tail;

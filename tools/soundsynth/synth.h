@@ -138,7 +138,7 @@ struct Layer {
 
 struct Recipe {
   const KindLevel* kind = nullptr;  // none: `gain` sets the level
-  double length = 0;  // 0: until the last layer has died away
+  double length = 0;                // 0: until the last layer has died away
   double gain = 1;
   bool loop = false;
   double reverb = 0;

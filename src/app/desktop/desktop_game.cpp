@@ -46,9 +46,17 @@ void wait_until(double deadline, Handle&& handle) {
 }
 
 bool save_png(SDL_Surface* surface, const std::string& path, std::ostream& err) {
-  if (IMG_SavePNG(surface, path.c_str()) == 0) return true;
-  err << "karakuri: cannot write " << path << ": " << IMG_GetError() << "\n";
-  return false;
+  if (IMG_SavePNG(surface, path.c_str()) != 0) {
+    err << "karakuri: cannot write " << path << ": " << IMG_GetError() << "\n";
+    return false;
+  }
+  // A full disk can let the file be made and its bytes be lost at close.
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) == 0 || ec) {
+    err << "karakuri: cannot write " << path << ": nothing was written\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -162,6 +170,11 @@ int DesktopGame::open() {
     err_ << "karakuri: " << content.settings_error() << "\n";
     picture_errors_.push_back(content.settings_error());
   }
+  // Which pictures exist and their sizes come from the build's manifest, so
+  // no picture source is read; without one (assets not built) the sources
+  // serve, and the renderer says what is missing.
+  std::string manifest_error;
+  content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
   register_components_once();
   engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_});
   // The engine prints the loader's message; it is shown on screen as well.
@@ -179,10 +192,23 @@ void DesktopGame::show_dev_overlay() {
 }
 
 int DesktopGame::run() {
-  if (!options_.script.empty()) return run_script();
-  if (!options_.screenshot.empty()) return screenshot();
-  if (!options_.contact_sheet.empty()) return contact_sheet();
-  return play();
+  int status = !options_.script.empty()       ? run_script()
+               : !options_.screenshot.empty() ? screenshot()
+               : !options_.contact_sheet.empty() ? contact_sheet()
+                                                 : play();
+  if (!save_before_exit() && status == 0) status = 1;
+  return status;
+}
+
+// The game ends only after a last good commit, or with a message saying
+// what was not saved. A store that writes nothing said so when it opened.
+bool DesktopGame::save_before_exit() {
+  if (!store_ || store_->read_only()) return true;
+  for (int attempt = 0; attempt < 10 && !store_->flush(); ++attempt) SDL_Delay(200);
+  if (store_->unsaved() == 0) return true;
+  err_ << "karakuri: the last " << store_->unsaved()
+       << " changes of this session could not be saved; the store keeps what it held before them\n";
+  return false;
 }
 
 // ---- Messages ----
@@ -347,6 +373,8 @@ bool DesktopGame::press_back() {
     ads_.close_card();
     return true;
   }
+  // What the game has open over the view closes before the view steps back.
+  if (engine_->back_key()) return true;
   SceneObject* back = reachable_back_button();
   if (!back) return false;
   Rect rect = *back->world_rect();
@@ -421,6 +449,7 @@ void DesktopGame::handle_event(const SDL_Event& e) {
       force_redraw_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
+      scene_renderer_->forget_still_layers();
       force_redraw_ = true;
       break;
     default:
@@ -487,7 +516,8 @@ int DesktopGame::screenshot() {
 
 int DesktopGame::run_script() {
   std::ifstream in(options_.script);
-  if (!in) {
+  std::error_code ec;
+  if (!in || !std::filesystem::is_regular_file(options_.script, ec)) {
     err_ << "karakuri: cannot read the script " << options_.script << "\n";
     return 2;
   }

@@ -41,6 +41,8 @@ class DesktopGame {
   // passed since the last turn, and a redraw if anything visible changed.
   // Returns whether it drew. The browser calls it once per animation frame.
   bool turn();
+  // Writes what is still unsaved; false (with a message) if it cannot.
+  bool save_before_exit();
   int screenshot();
   int run_script();
   int contact_sheet();

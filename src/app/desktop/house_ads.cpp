@@ -147,9 +147,6 @@ std::optional<Rect> HouseAds::banner_rect() const {
 void HouseAds::draw(SceneRenderer& r) const {
   if (!enabled_) return;
   if (auto strip = banner_rect()) {
-    const Banner* banner = nullptr;
-    for (const Banner* b : banners_)
-      if (b->shown) banner = b;
     float cy = (strip->top + strip->bottom) / 2;
     // The game's own artwork when the build has it, else a drawn strip.
     if (!r.draw_picture("house_ad/banner", *strip, Color{}, true)) {
@@ -159,7 +156,6 @@ void HouseAds::draw(SceneRenderer& r) const {
       r.draw_text("からくり", 24, kInk, strip->left + 70, cy);
       r.draw_text("karakuri  —  謎を解いて屋敷から脱出", 30, kInk, 60, cy + 10);
     }
-    r.draw_text("house advert · " + banner->unit_id, 16, Color{1, 1, 1, 0.7f}, 60, strip->bottom + 18);
   }
   if (!card_) return;
   Rect screen = canvas_rect();

@@ -15,7 +15,7 @@ namespace karakuri::desktop {
 
 class MixerAudio final : public AudioOut {
  public:
-  // `sound_dir` holds NAME.wav for every sound. When the audio device cannot
+  // `sound_dir` holds NAME.ogg for every sound. When the audio device cannot
   // be opened the game goes on silently (with one message on `err`).
   MixerAudio(std::string sound_dir, bool muted, std::ostream& err);
   ~MixerAudio() override;
@@ -34,7 +34,7 @@ class MixerAudio final : public AudioOut {
  private:
   Mix_Chunk* chunk(const std::string& name);
   Mix_Music* music(const std::string& name);
-  std::string path(const std::string& name) const { return sound_dir_ + "/" + name + ".wav"; }
+  std::string path(const std::string& name) const { return sound_dir_ + "/" + name + ".ogg"; }
 
   std::string sound_dir_;
   std::ostream& err_;

@@ -1,11 +1,14 @@
 #include "platform/sdl/renderer.h"
 
-#include <SDL_image.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 namespace karakuri::desktop {
@@ -14,9 +17,11 @@ namespace {
 
 constexpr float kHalfWidth = 360;
 constexpr float kHalfHeight = 640;
-// Picture textures kept loaded; the least recently drawn go first. A view of
-// the stage at 2x is about 7 MB, so this holds a few dozen views.
-constexpr std::size_t kTextureBudget = std::size_t{256} << 20;
+// Picture textures kept loaded, at one pixel per canvas unit; the least
+// recently drawn go first, and what the current frame draws always stays.
+// A view of the stage is about 2.4 MB at 1x (four times that at 2x), so this
+// holds the current view and the few around it while memory stays flat.
+constexpr std::size_t kTextureBudget1x = std::size_t{24} << 20;
 constexpr std::size_t kTextCacheSize = 256;
 
 SDL_FRect to_sdl(const Rect& r) {
@@ -36,6 +41,9 @@ Rect canvas_rect() { return {-kHalfWidth, -kHalfHeight, kHalfWidth, kHalfHeight}
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, std::string font_path, std::ostream& err)
     : renderer_(renderer), picture_dir_(std::move(picture_dir)), font_path_(std::move(font_path)), err_(err) {
   if (TTF_Init() != 0) report(std::string("cannot start the text renderer: ") + TTF_GetError());
+  std::string error;
+  manifest_loaded_ = manifest_.load(picture_dir_ + "/manifest.txt", error);
+  if (!manifest_loaded_) report(error);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -52,6 +60,19 @@ void SceneRenderer::forget_textures() {
   pictures_.clear();
   texts_.clear();
   texture_bytes_ = 0;
+  forget_still_layers();
+}
+
+void SceneRenderer::forget_still_layers() {
+  if (still_) SDL_DestroyTexture(still_);
+  still_ = nullptr;
+  still_draws_.clear();
+  last_frame_.clear();
+}
+
+std::size_t SceneRenderer::texture_budget() const {
+  float d = density_ > 1 ? 2.0f : 1.0f;  // the pictures come at 1x or 2x
+  return static_cast<std::size_t>(static_cast<float>(kTextureBudget1x) * d * d);
 }
 
 void SceneRenderer::report(std::string message) {
@@ -70,13 +91,98 @@ std::vector<std::string> SceneRenderer::take_errors() {
 void SceneRenderer::draw_scene(const SceneObject& root) {
   drawn_ = 0;
   frame_start_ = use_counter_;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   const Rect canvas = canvas_rect();
+  collecting_ = true;
+  frame_.clear();
   set_clip(canvas);
   draw_object(root, 0, 0, canvas);
+  collecting_ = false;
+  flush_frame();
   set_clip(canvas);
   trim_caches();
+}
+
+bool SceneRenderer::Draw::same(const Draw& o) const {
+  return id == o.id && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
+         clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h &&
+         std::equal(rgba, rgba + 4, o.rgba);
+}
+
+void SceneRenderer::emit(Draw d) {
+  d.clip = sdl_clip_;
+  if (collecting_) {
+    frame_.push_back(d);
+  } else {
+    perform(d);
+  }
+}
+
+void SceneRenderer::perform(const Draw& d) {
+  SDL_RenderSetClipRect(renderer_, &d.clip);
+  if (d.texture) {
+    SDL_SetTextureColorMod(d.texture, d.rgba[0], d.rgba[1], d.rgba[2]);
+    SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
+    SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, d.rgba[0], d.rgba[1], d.rgba[2], d.rgba[3]);
+    SDL_RenderFillRectF(renderer_, &d.dst);
+  }
+}
+
+void SceneRenderer::flush_frame() {
+  drawn_from_cache_ = 0;
+  auto common = [](const std::vector<Draw>& a, const std::vector<Draw>& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n].same(b[n])) ++n;
+    return n;
+  };
+  // Only when drawing to the screen (a screenshot draws into a texture of
+  // its own) and where the renderer can draw into textures.
+  const bool can_keep = SDL_GetRenderTarget(renderer_) == nullptr && SDL_RenderTargetSupported(renderer_);
+  const float density = density_ > 1 ? density_ : 1.0f;
+  if (can_keep && still_ && (still_density_ != density || common(frame_, still_draws_) < still_draws_.size())) {
+    still_draws_.clear();
+  }
+  if (can_keep && still_draws_.empty()) {
+    // Keep the run this frame shares with the last one, if the frame goes on
+    // past it (something above it changed) and the run is worth a texture.
+    std::size_t run = common(frame_, last_frame_);
+    if (run >= 2 && run < frame_.size()) {
+      const int w = static_cast<int>(std::lround(2 * kHalfWidth * density));
+      const int h = static_cast<int>(std::lround(2 * kHalfHeight * density));
+      int tw = 0, th = 0;
+      if (still_) SDL_QueryTexture(still_, nullptr, nullptr, &tw, &th);
+      if (still_ && (tw != w || th != h)) {
+        SDL_DestroyTexture(still_);
+        still_ = nullptr;
+      }
+      if (!still_) still_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
+        SDL_RenderSetScale(renderer_, density, density);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        for (std::size_t i = 0; i < run; ++i) perform(frame_[i]);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+        still_draws_.assign(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(run));
+        still_density_ = density;
+      }
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  std::size_t from = 0;
+  if (can_keep && still_ && !still_draws_.empty()) {
+    SDL_FRect whole{0, 0, 2 * kHalfWidth, 2 * kHalfHeight};
+    SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
+    from = still_draws_.size();
+    drawn_from_cache_ = static_cast<int>(from);
+  }
+  for (std::size_t i = from; i < frame_.size(); ++i) perform(frame_[i]);
+  last_frame_.swap(frame_);
 }
 
 void SceneRenderer::set_clip(const Rect& clip) {
@@ -86,8 +192,8 @@ void SceneRenderer::set_clip(const Rect& clip) {
   int y0 = static_cast<int>(std::lround(kHalfHeight - clip.top));
   int x1 = static_cast<int>(std::lround(clip.right + kHalfWidth));
   int y1 = static_cast<int>(std::lround(kHalfHeight - clip.bottom));
-  SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-  SDL_RenderSetClipRect(renderer_, &r);
+  sdl_clip_ = SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  if (!collecting_) SDL_RenderSetClipRect(renderer_, &sdl_clip_);
 }
 
 void SceneRenderer::draw_object(const SceneObject& o, float parent_x, float parent_y, const Rect& clip) {
@@ -102,21 +208,14 @@ void SceneRenderer::draw_object(const SceneObject& o, float parent_x, float pare
   if (!size && o.picture()) {
     // The picture's natural size was not known from its source: use the file's.
     texture = picture(o.picture()->name, false);
-    if (texture && texture->texture) size = Size{texture->width / texture->density, texture->height / texture->density};
+    if (texture && texture->loaded) size = Size{texture->entry.width, texture->entry.height};
   }
   std::optional<Rect> rect;
   if (size) rect = centred(x, y, size->width, size->height);
 
   if (o.picture() && rect && !rect->intersect(clip).empty() && o.color().a > 0) {
     if (!texture) texture = picture(o.picture()->name, false);
-    if (texture && texture->texture) {
-      const Color& c = o.color();
-      SDL_SetTextureColorMod(texture->texture, channel(c.r), channel(c.g), channel(c.b));
-      SDL_SetTextureAlphaMod(texture->texture, channel(c.a));
-      SDL_FRect dst = to_sdl(*rect);
-      SDL_RenderCopyF(renderer_, texture->texture, nullptr, &dst);
-      ++drawn_;
-    }
+    if (texture && emit_picture(*texture, *rect, o.color())) ++drawn_;
   }
   if (o.text() && !o.text()->string.empty()) {
     const TextStyle& t = *o.text();
@@ -142,10 +241,13 @@ void SceneRenderer::draw_object(const SceneObject& o, float parent_x, float pare
 
 void SceneRenderer::fill_rect(const Rect& rect, Color color) {
   if (rect.intersect(clip_).empty() || color.a <= 0) return;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
-  SDL_FRect r = to_sdl(rect);
-  SDL_RenderFillRectF(renderer_, &r);
+  Draw d;
+  d.dst = to_sdl(rect);
+  d.rgba[0] = channel(color.r);
+  d.rgba[1] = channel(color.g);
+  d.rgba[2] = channel(color.b);
+  d.rgba[3] = channel(color.a);
+  emit(d);
 }
 
 void SceneRenderer::outline_rect(const Rect& r, Color color, float t) {
@@ -158,10 +260,50 @@ void SceneRenderer::outline_rect(const Rect& r, Color color, float t) {
 // ---- Pictures ----
 
 bool SceneRenderer::has_picture_file(const std::string& name) const {
+  const PictureEntry* e = manifest_.find(name);
+  if (!e) return false;
+  if (e->files == PictureEntry::Files::Solid || e->files == PictureEntry::Files::Empty) return true;
   std::error_code ec;
-  std::string base = picture_dir_ + "/" + name;
-  return std::filesystem::is_regular_file(base + "@2x.png", ec) || std::filesystem::is_regular_file(base + ".png", ec);
+  return std::filesystem::is_regular_file(picture_dir_ + "/" + name + ".webp", ec);
 }
+
+namespace {
+
+// Decodes a WebP file into a texture of width x height pixels, scaling while
+// decoding when the file is larger (a 2x file drawn at one pixel per unit).
+SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int width, int height, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the file";
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
+    error = "not a WebP picture";
+    return nullptr;
+  }
+  if (config.input.width != width || config.input.height != height) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
+  }
+  config.output.colorspace = MODE_RGBA;
+  if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
+    error = "the WebP data is damaged";
+    return nullptr;
+  }
+  const WebPRGBABuffer& rgba = config.output.u.RGBA;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.rgba, config.output.width, config.output.height, 32,
+                                                            rgba.stride, SDL_PIXELFORMAT_RGBA32);
+  SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
+  if (!texture) error = SDL_GetError();
+  SDL_FreeSurface(surface);
+  WebPFreeDecBuffer(&config.output);
+  return texture;
+}
+
+}  // namespace
 
 void SceneRenderer::set_density(float density) {
   density = density < 1 ? 1 : density;
@@ -177,57 +319,93 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
   }
   Texture t;
   t.last_used = ++use_counter_;
-  std::string base = picture_dir_ + "/" + name;
-  std::error_code ec;
-  // The 2x rendering is sharp on high-DPI screens and in large windows; at
-  // one pixel per canvas unit the 1x one is drawn without scaling, which is
-  // both sharper and much cheaper.
-  bool found = false;
-  using Candidate = std::pair<const char*, float>;
-  const std::array<Candidate, 2> candidates =
-      density_ > 1 ? std::array<Candidate, 2>{Candidate{"@2x.png", 2.0f}, Candidate{".png", 1.0f}}
-                   : std::array<Candidate, 2>{Candidate{".png", 1.0f}, Candidate{"@2x.png", 2.0f}};
-  for (auto [suffix, density] : candidates) {
-    std::string path = base + suffix;
-    if (!std::filesystem::is_regular_file(path, ec)) continue;
-    found = true;
-    t.texture = IMG_LoadTexture(renderer_, path.c_str());
-    if (!t.texture) {
-      report("cannot load the picture '" + name + "' from " + path + ": " + IMG_GetError());
-      break;
-    }
-    t.density = density;
-    SDL_QueryTexture(t.texture, nullptr, nullptr, &t.width, &t.height);
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-    t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
-    texture_bytes_ += t.bytes;
-    break;
+  t.id = ++next_id_;
+  const PictureEntry* entry = manifest_.find(name);
+  if (!entry) {
+    if (!quiet && manifest_loaded_)
+      report("cannot load the picture '" + name + "': it is not in " + picture_dir_ +
+             "/manifest.txt (were the assets built?)");
+    return &pictures_.emplace(name, t).first->second;
   }
-  if (!found && !quiet)
-    report("cannot load the picture '" + name + "': no " + name + "@2x.png or " + name + ".png in " + picture_dir_ +
-           " (were the assets built?)");
+  t.entry = *entry;
+  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty) {
+    t.solid = true;
+    t.loaded = true;
+    return &pictures_.emplace(name, t).first->second;
+  }
+  // A 2x file is sharp on high-DPI screens and in large windows; at one
+  // pixel per canvas unit it is decoded at half size, so it is drawn
+  // without scaling, which is both sharper and much cheaper.
+  const float file_density = entry->files == PictureEntry::Files::TwoX ? 2.0f : 1.0f;
+  const float load_density = density_ > 1 ? file_density : 1.0f;
+  const int w = std::max(1, static_cast<int>(std::lround(entry->box_width * load_density)));
+  const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
+  std::string path = picture_dir_ + "/" + name + ".webp";
+  std::string error;
+  t.texture = load_webp(renderer_, path, w, h, error);
+  if (!t.texture) {
+    if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
+    return &pictures_.emplace(name, t).first->second;
+  }
+  t.loaded = true;
+  t.density = load_density;
+  SDL_QueryTexture(t.texture, nullptr, nullptr, &t.width, &t.height);
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
+  texture_bytes_ += t.bytes;
   return &pictures_.emplace(name, t).first->second;
+}
+
+bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
+  if (!t.loaded) return false;
+  const PictureEntry& e = t.entry;
+  Draw d;
+  d.id = t.id;
+  d.texture = t.texture;
+  if (t.solid) {
+    // A picture of one colour: its rectangle filled, tinted like a texture.
+    if (e.files == PictureEntry::Files::Empty) return false;
+    d.texture = nullptr;
+    d.rgba[0] = static_cast<Uint8>(std::lround(e.rgba[0] * std::clamp(color.r, 0.0f, 1.0f)));
+    d.rgba[1] = static_cast<Uint8>(std::lround(e.rgba[1] * std::clamp(color.g, 0.0f, 1.0f)));
+    d.rgba[2] = static_cast<Uint8>(std::lround(e.rgba[2] * std::clamp(color.b, 0.0f, 1.0f)));
+    d.rgba[3] = static_cast<Uint8>(std::lround(e.rgba[3] * std::clamp(color.a, 0.0f, 1.0f)));
+    if (d.rgba[3] == 0) return false;
+    d.dst = to_sdl(rect);
+  } else {
+    // Only the stored box of the picture's frame, scaled with the frame.
+    const float sx = (rect.right - rect.left) / e.width, sy = (rect.top - rect.bottom) / e.height;
+    Rect box{rect.left + e.box_left * sx, rect.top - (e.box_top + e.box_height) * sy,
+             rect.left + (e.box_left + e.box_width) * sx, rect.top - e.box_top * sy};
+    if (box.intersect(clip_).empty()) return true;
+    d.rgba[0] = channel(color.r);
+    d.rgba[1] = channel(color.g);
+    d.rgba[2] = channel(color.b);
+    d.rgba[3] = channel(color.a);
+    d.dst = to_sdl(box);
+  }
+  emit(d);
+  return true;
 }
 
 bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Color color, bool quiet) {
   Texture* t = picture(name, quiet);
-  if (!t->texture) return false;
+  if (!t->loaded) return false;
   if (rect.intersect(clip_).empty()) return true;
-  SDL_SetTextureColorMod(t->texture, channel(color.r), channel(color.g), channel(color.b));
-  SDL_SetTextureAlphaMod(t->texture, channel(color.a));
-  SDL_FRect dst = to_sdl(rect);
-  SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+  emit_picture(*t, rect, color);
   return true;
 }
 
 void SceneRenderer::trim_caches() {
-  if (texture_bytes_ > kTextureBudget) {
+  const std::size_t budget = texture_budget();
+  if (texture_bytes_ > budget) {
     std::vector<std::pair<std::uint64_t, std::string>> by_age;
     for (auto& [name, t] : pictures_)
       if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
+    // Oldest first: the least recently drawn are released until the rest fit.
     std::sort(by_age.begin(), by_age.end());
     for (auto& [age, name] : by_age) {
-      if (texture_bytes_ <= kTextureBudget) break;
+      if (texture_bytes_ <= budget) break;
       Texture& t = pictures_[name];
       SDL_DestroyTexture(t.texture);
       texture_bytes_ -= t.bytes;
@@ -252,7 +430,15 @@ TTF_Font* SceneRenderer::font(int pixels) {
   auto it = fonts_.find(pixels);
   if (it != fonts_.end()) return it->second;
   if (font_failed_) return nullptr;
-  TTF_Font* f = TTF_OpenFont(font_path_.c_str(), pixels);
+  if (font_bytes_.empty()) {
+    // Read once; every size opens from memory instead of the file again.
+    std::ifstream in(font_path_, std::ios::binary);
+    font_bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  TTF_Font* f = font_bytes_.empty()
+                    ? nullptr
+                    : TTF_OpenFontRW(SDL_RWFromConstMem(font_bytes_.data(), static_cast<int>(font_bytes_.size())), 1,
+                                     pixels);
   if (!f) {
     font_failed_ = true;
     report("cannot open the font " + font_path_ + ": " + TTF_GetError());
@@ -277,6 +463,7 @@ bool SceneRenderer::draw_text(const std::string& text, float font_size, Color co
       SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
       if (s) {
         t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        t.id = ++next_id_;
         t.width = s->w;
         t.height = s->h;
         SDL_FreeSurface(s);
@@ -290,10 +477,15 @@ bool SceneRenderer::draw_text(const std::string& text, float font_size, Color co
   if (!t.texture) return false;
   Rect rect = centred(x, y, t.width / density_, t.height / density_);
   if (rect.intersect(clip_).empty()) return false;
-  SDL_SetTextureColorMod(t.texture, channel(color.r), channel(color.g), channel(color.b));
-  SDL_SetTextureAlphaMod(t.texture, channel(color.a));
-  SDL_FRect dst = to_sdl(rect);
-  SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+  Draw d;
+  d.texture = t.texture;
+  d.id = t.id;
+  d.dst = to_sdl(rect);
+  d.rgba[0] = channel(color.r);
+  d.rgba[1] = channel(color.g);
+  d.rgba[2] = channel(color.b);
+  d.rgba[3] = channel(color.a);
+  emit(d);
   return true;
 }
 

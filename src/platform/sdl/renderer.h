@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/picture_manifest.h"
 #include "platform/scene_object.h"
 
 namespace karakuri::desktop {
@@ -27,7 +28,8 @@ Rect canvas_rect();
 
 class SceneRenderer {
  public:
-  // `picture_dir` holds NAME.png and NAME@2x.png for every picture.
+  // `picture_dir` holds the build's picture manifest (manifest.txt) and the
+  // pictures it lists, NAME.webp and, where made, NAME@2x.webp.
   SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, std::string font_path, std::ostream& err);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
@@ -42,6 +44,13 @@ class SceneRenderer {
   // Clears the canvas and draws the tree: pictures tinted by their colour,
   // text, children clipped to masks. Objects outside the canvas or the
   // current clip are skipped.
+  //
+  // While something animates (a fade, a wipe), most of what is drawn stays
+  // the same from frame to frame and lies under the part that moves. The
+  // frame is first collected as a list of draws; the longest run of draws
+  // at its start that matched the previous frame is kept rendered in one
+  // canvas-sized texture, so the next frame that starts with the same run
+  // copies that texture and draws only the rest.
   void draw_scene(const SceneObject& root);
 
   void fill_rect(const Rect& rect, Color color);
@@ -61,25 +70,52 @@ class SceneRenderer {
   std::vector<std::string> take_errors();
   // Pictures and texts drawn by the last draw_scene (to check culling).
   int drawn() const { return drawn_; }
+  // Draws of the last draw_scene served by the kept texture of still layers.
+  int drawn_from_cache() const { return drawn_from_cache_; }
+  // Bytes of picture textures loaded now, and the budget they are held to.
+  std::size_t texture_bytes() const { return texture_bytes_; }
+  std::size_t texture_budget() const;
   // Textures are gone after a device reset; load them again when needed.
   void forget_textures();
+  // Target textures lose their pixels when the targets are reset.
+  void forget_still_layers();
 
  private:
   struct Texture {
-    SDL_Texture* texture = nullptr;  // nullptr: failed to load
+    SDL_Texture* texture = nullptr;  // nullptr: failed to load, or a solid picture
+    bool solid = false;              // drawn as a filled rectangle of `rgba`
+    bool loaded = false;             // a picture that can be drawn
     float density = 1;               // pixels per canvas unit
-    int width = 0, height = 0;       // pixels
+    int width = 0, height = 0;       // pixels of the stored box
+    PictureEntry entry;              // size and stored box, canvas units
+    std::uint64_t id = 0;            // never reused, unlike the pointer
     std::uint64_t last_used = 0;
     std::size_t bytes = 0;
   };
   struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    std::uint64_t id = 0;
     std::uint64_t last_used = 0;
+  };
+  // One draw of a frame: a texture copied (tinted) into `dst`, or, without a
+  // texture, `dst` filled with the colour; within `clip`.
+  struct Draw {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t id = 0;
+    SDL_FRect dst{};
+    SDL_Rect clip{};
+    Uint8 rgba[4] = {0, 0, 0, 0};
+    bool same(const Draw& o) const;
   };
 
   void draw_object(const SceneObject& o, float parent_x, float parent_y, const Rect& clip);
   void set_clip(const Rect& clip);
+  // Draws a loaded picture whose whole frame is `rect`, tinted by `color`.
+  bool emit_picture(Texture& t, const Rect& rect, Color color);
+  void emit(Draw d);
+  void perform(const Draw& d);
+  void flush_frame();
   Texture* picture(const std::string& name, bool quiet);
   TTF_Font* font(int pixels);
   void trim_caches();
@@ -98,6 +134,19 @@ class SceneRenderer {
   std::unordered_map<std::string, Texture> pictures_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::map<int, TTF_Font*> fonts_;
+  std::vector<char> font_bytes_;  // the font file, read once for every size
+  PictureManifest manifest_;
+  bool manifest_loaded_ = false;
+  std::uint64_t next_id_ = 0;
+  // The frame being collected (while draw_scene runs) and the last one.
+  bool collecting_ = false;
+  std::vector<Draw> frame_, last_frame_;
+  SDL_Rect sdl_clip_{};
+  // The still layers: the first still_draws_.size() draws, rendered.
+  SDL_Texture* still_ = nullptr;
+  float still_density_ = 0;
+  std::vector<Draw> still_draws_;
+  int drawn_from_cache_ = 0;
   bool font_failed_ = false;
   std::vector<std::string> errors_;
 };

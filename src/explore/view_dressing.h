@@ -1,0 +1,34 @@
+// ViewDressing: what the views draw of the world as it stands.
+//
+// Every opened lock, opened box and swung gate has a picture in the view the
+// player steps back to (the drawer pulled out on the desk, the fusuma slid
+// aside, the lid of the spiral box raised), so that a solved place looks
+// solved from the room as well as in its close-up. Each frame the dressing
+// shows each of these pictures while the world flag it stands for is set,
+// reading the flags of MoveManager and ItemManager at that moment.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "platform/component.h"
+#include "platform/scene_object.h"
+
+namespace karakuri {
+
+class ViewDressing : public Component {
+ public:
+  static constexpr std::size_t kCount = 18;
+
+  ViewDressing();
+  void start() override;
+  void update() override;
+
+  // The dressing pictures, in the order of the table in view_dressing.cpp;
+  // each is a scene object named by the scene data under the table's name.
+  std::array<SceneObject*, kCount> shown{};
+  SceneObject* conect = nullptr;   // "MoveManager", found at scene start
+  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
+};
+
+}  // namespace karakuri
