@@ -56,7 +56,7 @@ async function frameGaps(url) {
       ['AHidari', 'HIDARI'],
       ['Item1_Ari', null],
       ['PushButtonBack', 'SYOMEN'],
-      ['AMigi', 'MIGI'],
+      ['AAMigi', 'MIGI'],
       ['PushButtonBack', 'SYOMEN'],
       ['AMannaka', 'MANNAKA'],
     ];
