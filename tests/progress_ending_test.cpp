@@ -108,6 +108,34 @@ TEST_F(EndingTest, EachTapOnTheUnlockedDoorRunsTheEnding) {
   EXPECT_EQ(h.sounds(), Strings{});
 }
 
+// The ending plays its own tune in place of the game's loop, and keeps to
+// the music switch.
+TEST_F(EndingTest, EndingPlaysItsOwnTune) {
+  for (std::int32_t off : {0, 1}) {
+    SCOPED_TRACE(off ? "music off" : "music on");
+    testing::Harness g{title_scene_content()};
+    auto& m = g.add_as<MoveManager>("MoveManager");
+    auto& items = g.add_as<ItemManager>("ItemManager");
+    g.add_as<ButtonPassManager>("ButtonPassManager");
+    m.BGM->set_music(g.engine.sounds().intern("bgm_loop"));
+    m.BGM2->hide();
+    g.engine.settings().set(MoveManager::kMusicOffSetting, off);
+    g.start();
+    g.frames(1);
+    EXPECT_EQ(g.audio.music, off ? nullptr : m.BGM->music());
+    items.haveItem[18] = 1;
+    items.item_Flame_Set = 8;
+    g.press("MoveManager", "AApushButton_Door");
+    g.frames(1);
+    EXPECT_EQ(g.audio.music, off ? nullptr : m.BGM->music()) << "the unlocked door is not the ending yet";
+    g.press("MoveManager", "AApushButton_Door");
+    g.frames(1);
+    ASSERT_NE(m.clearsong, nullptr);
+    EXPECT_EQ(g.audio.music, off ? nullptr : m.clearsong);
+    EXPECT_EQ(m.BGM->active(), false);
+  }
+}
+
 TEST_F(EndingTest, LinkScreenLeadsBackToTheTitle) {
   h.press("MoveManager", "AAPush_Another");
   EXPECT_EQ(h.engine.scene_name(), "GameScene");
@@ -125,6 +153,23 @@ TEST_F(EndingTest, StorePageOpensOnlyAnHttpsLink) {
   url = "https://example.com/app";
   h.press("MoveManager", "AAPush_Review");
   EXPECT_EQ(h.links.opened, Strings{"https://example.com/app"});
+}
+
+// Twenty taps in 100 ms open one browser window; a tap a second later opens
+// the page again.
+TEST_F(EndingTest, BurstOfTapsOnTheStorePageOpensItOnce) {
+  *static_cast<std::string*>(mm.field("store_page_url")->target) = "https://example.com/app";
+  for (int tap = 0; tap < 20; ++tap) {
+    h.press("MoveManager", "AAPush_Review");
+    h.run_for(0.005);
+  }
+  EXPECT_EQ(h.links.opened.size(), 1u);
+  h.run_for(0.9);
+  h.press("MoveManager", "AAPush_Review");
+  EXPECT_EQ(h.links.opened.size(), 1u) << "still within the second";
+  h.run_for(0.1);
+  h.press("MoveManager", "AAPush_Review");
+  EXPECT_EQ(h.links.opened.size(), 2u);
 }
 
 }  // namespace

@@ -30,6 +30,27 @@ class MenuTest : public ::testing::Test {
   ButtonPassManager& bp = h.add_as<ButtonPassManager>("ButtonPassManager");
 };
 
+// The music switch is a setting: it outlives the scene and a new game.
+TEST_F(MenuTest, MusicSwitchIsKeptInTheSettings) {
+  press("AAAABGM_ONOFF");
+  EXPECT_EQ(h.engine.settings().get(MoveManager::kMusicOffSetting, -1), 1);
+  for (std::int32_t off : {1, 0}) {
+    testing::Harness again;
+    auto& m = again.add_as<MoveManager>("MoveManager");
+    m.BGMOFF_Go->hide();
+    again.engine.settings().set(MoveManager::kMusicOffSetting, off);
+    again.store.delete_all();  // a new game wipes the store, not the settings
+    again.start();
+    again.frames(1);
+    EXPECT_EQ(m.BGMOFF_In, off);
+    EXPECT_EQ(m.BGMON_Go->active(), off == 0);
+    EXPECT_EQ(m.BGMOFF_Go->active(), off == 1);
+    EXPECT_EQ(m.BGM->active(), off == 0);
+  }
+  press("AAAABGM_ONOFF");
+  EXPECT_EQ(h.engine.settings().get(MoveManager::kMusicOffSetting, -1), 0);
+}
+
 TEST_F(MenuTest, MenuOpensAndClosesWithItsSound) {
   press("AAAAMenu_open");
   EXPECT_TRUE(mm.Menu_Go->active());

@@ -147,7 +147,10 @@ TEST_F(TitleTest, CoverIsRemovedAfterTwoAndAHalfSecondsWhateverHappens) {
 TEST_F(TitleTest, SongAndPrivacyLink) {
   start({});
   press("Song1");
-  EXPECT_EQ(h.sounds(), Strings{"song1"});
+  press("Song1");
+  EXPECT_EQ(h.sounds(), Strings({"song1", "song1"}));
+  ASSERT_EQ(h.audio.played.size(), 2u);
+  for (const PlayedSound& p : h.audio.played) EXPECT_TRUE(p.restart) << "each tap starts the song over";
 
   for (const char* url : {"", "http://example.com/privacy", "javascript:alert(1)", "file:///etc/passwd", "https://"})
     t.privacy_url = url, press("AAPush_Puraibasi");
@@ -155,6 +158,12 @@ TEST_F(TitleTest, SongAndPrivacyLink) {
   t.privacy_url = "https://example.com/privacy";
   press("AAPush_Puraibasi");
   EXPECT_EQ(h.links.opened, Strings{"https://example.com/privacy"});
+  // A burst of taps opens no further windows; after a second it opens again.
+  for (int tap = 0; tap < 20; ++tap) press("AAPush_Puraibasi"), h.run_for(0.005);
+  EXPECT_EQ(h.links.opened.size(), 1u);
+  h.run_for(1.0);
+  press("AAPush_Puraibasi");
+  EXPECT_EQ(h.links.opened.size(), 2u);
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ void MoveManager::start() {
     // Only a stored 1 counts.
     if (store.get(saved_.back().slot, 0) == 1) *value = 1;
   }
+  // The music switch is a setting of the player's, not of the saved game.
+  BGMOFF_In = engine().settings().get(kMusicOffSetting, 0) == 1 ? 1 : 0;
+  BGMON_Go->set_active(BGMOFF_In == 0);
+  BGMOFF_Go->set_active(BGMOFF_In == 1);
   audioSource = &object();
   wallNo = kFirstView;
   Display();
@@ -130,8 +134,15 @@ void MoveManager::update() {
     if (wallNo == wall) on_wall = true;
   LeftRightBack->set_position(on_wall ? 0.0f : -500.0f, -170, 0);
 
-  if (BGMOFF_In == 1) set_shown(BGM, false);
-  if (BGMOFF_In == 0) set_shown(BGM, true);
+  // The game's loop, or the ending's tune once the ending has begun.
+  if (BGMOFF_In == 1) {
+    set_shown(BGM, false);
+    set_shown(BGM2, false);
+  }
+  if (BGMOFF_In == 0) {
+    set_shown(BGM, !ending_tune);
+    set_shown(BGM2, ending_tune);
+  }
 
   set_shown(No_Back, NoBack_In == 1 || NoBack2_In == 1);
   set_shown(Last_Go, last_In == 1);

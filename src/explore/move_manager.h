@@ -21,6 +21,7 @@
 #include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
+#include "title/links.h"
 #include "platform/texts.h"
 
 namespace karakuri {
@@ -102,6 +103,13 @@ class MoveManager : public Component {
   Sound Kami_Oto = nullptr;
   Sound Husuma_Oto = nullptr;
   Sound Ki_Oto = nullptr;
+  // Once the ending has begun its own tune (clearsong, on BGM2) plays in
+  // place of the game's loop. Not scene data.
+  bool ending_tune = false;
+  // The ending's link to the store page, which ignores a burst of taps.
+  LinkButton store_page_link;
+  // The setting that keeps the music switch through restarts and new games.
+  static constexpr const char* kMusicOffSetting = "music_off";
   // The game's page in the app store, opened from the ending (a setting of
   // the scene data).
   std::string store_page_url;

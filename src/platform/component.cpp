@@ -29,6 +29,10 @@ void Component::play(Sound sound) {
   if (sound && engine_) engine_->play(*object_, sound);
 }
 
+void Component::restart(Sound sound) {
+  if (sound && engine_) engine_->play(*object_, sound, true);
+}
+
 float Component::frame_time() const { return engine_->frame_time(); }
 
 SceneObject* Component::find_object(std::string_view name) const { return engine_->find(name); }

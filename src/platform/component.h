@@ -88,6 +88,9 @@ class Component {
   // Plays `sound` once on the audio player of this component's object;
   // sounds overlap. Does nothing for "no sound".
   void play(Sound sound);
+  // Plays `sound` from its beginning, stopping the copy of it that still
+  // plays on this object's audio player (a song button tapped again).
+  void restart(Sound sound);
 
   // Frame time of the current frame, in seconds.
   float frame_time() const;

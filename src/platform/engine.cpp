@@ -321,7 +321,7 @@ void Engine::press(SceneObject& object) {
   }
 }
 
-void Engine::play(const SceneObject& player, Sound sound) {
+void Engine::play(const SceneObject& player, Sound sound, bool restart) {
   if (!sound) return;
   if (record_sounds_) {
     // Name the sound by the field of the player's controller that holds it.
@@ -330,9 +330,12 @@ void Engine::play(const SceneObject& player, Sound sound) {
       for (const Field& f : c->fields())
         if (f.kind == FieldKind::SoundClip && *static_cast<Sound*>(f.target) == sound && label == sound->name)
           label = f.name;
-    sound_log_.push_back({player.name(), &player, sound, now_, label});
+    sound_log_.push_back({player.name(), &player, sound, now_, label, restart});
   }
-  audio().play(player, sound, now_);
+  if (restart)
+    audio().restart(player, sound, now_);
+  else
+    audio().play(player, sound, now_);
 }
 
 }  // namespace karakuri

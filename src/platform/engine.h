@@ -28,6 +28,7 @@
 #include "platform/content.h"
 #include "platform/scene_object.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/store.h"
 
 namespace karakuri {
@@ -38,6 +39,7 @@ struct Services {
   WebLinks* links;
   AdService* ads;
   Messages* messages;
+  Settings* settings = nullptr;  // nullptr: settings in memory only
 };
 
 class Engine {
@@ -103,10 +105,13 @@ class Engine {
   AdService& ads() { return *services_.ads; }
   // Short lines to the player ("セーブできません"), shown over the game.
   Messages& messages() { return services_.messages ? *services_.messages : unseen_messages_; }
+  Settings& settings() { return services_.settings ? *services_.settings : memory_settings_; }
   Content& content() { return content_; }
   PictureRegistry& pictures() { return pictures_; }
   SoundRegistry& sounds() { return sounds_; }
-  void play(const SceneObject& player, Sound sound);
+  // Plays `sound` on `player`'s audio player; with `restart`, its copies
+  // still playing there stop first.
+  void play(const SceneObject& player, Sound sound, bool restart = false);
   // Uses `store` from now on; what it says about itself as it was opened
   // (read-only, damaged) is shown to the player.
   void set_store(Store& store);
@@ -141,6 +146,7 @@ class Engine {
   Content content_;
   Services services_;
   RecordingMessages unseen_messages_;  // where messages go without a screen
+  Settings memory_settings_;           // where settings go without a file
   PictureRegistry pictures_;
   SoundRegistry sounds_;
   std::unique_ptr<SceneObject> root_;

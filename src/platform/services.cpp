@@ -8,6 +8,10 @@ void RecordingAudio::play(const SceneObject& player, Sound sound, double time) {
   played.push_back({player.name(), &player, sound, time, sound ? sound->name : std::string()});
 }
 
+void RecordingAudio::restart(const SceneObject& player, Sound sound, double time) {
+  played.push_back({player.name(), &player, sound, time, sound ? sound->name : std::string(), true});
+}
+
 namespace {
 
 std::string devices_text(const AdRequest& request) { return "devices=" + std::to_string(request.test_devices.size()); }

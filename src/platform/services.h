@@ -19,6 +19,9 @@ class AudioOut {
   virtual ~AudioOut() = default;
   // Plays `sound` once on `player`'s audio player, overlapping what plays.
   virtual void play(const SceneObject& player, Sound sound, double time) = 0;
+  // Plays `sound` once on `player`'s audio player after stopping the copies
+  // of it that still play there (a song started again from its beginning).
+  virtual void restart(const SceneObject& player, Sound sound, double time) = 0;
   // The background loop that should be playing now (nullptr for none).
   // Called whenever it changes.
   virtual void set_music(Sound loop) = 0;
@@ -77,11 +80,13 @@ struct PlayedSound {
   Sound sound;
   double time;
   std::string label;  // the controller field holding the sound, else its name
+  bool restart = false;  // it stopped its own earlier copies
 };
 
 class RecordingAudio final : public AudioOut {
  public:
   void play(const SceneObject& player, Sound sound, double time) override;
+  void restart(const SceneObject& player, Sound sound, double time) override;
   void set_music(Sound loop) override { music = loop; }
   std::vector<PlayedSound> played;
   Sound music = nullptr;

@@ -130,6 +130,7 @@ void add_menu_methods(MoveManager& m) {
     m.BGMOFF_In = was_off ? 0 : 1;
     m.BGMON_Go->set_active(was_off);
     m.BGMOFF_Go->set_active(!was_off);
+    m.engine().settings().set(MoveManager::kMusicOffSetting, m.BGMOFF_In);
   });
   // An older music switch: it only flips its own flag, which nothing reads.
   m.bindable("AABgmOnOff", [&m] { m.BGM_In = m.BGM_In == 0 ? 1 : 0; });
@@ -211,6 +212,10 @@ void add_ending_methods(MoveManager& m) {
       m.door = 1;
       m.play(m.lastunlock);
     } else if (m.door == 1) {
+      if (!m.ending_tune) {
+        m.BGM2->set_music(m.clearsong);
+        m.ending_tune = true;
+      }
       show(m.Clear_fadeout);
       m.invoke("CLEAR_Display", kClearTitleDelay);
     }
@@ -228,7 +233,7 @@ void add_ending_methods(MoveManager& m) {
   m.bindable("AAPush_Another", [&m] { m.engine().request_scene("TitleScene"); });
 
   m.bindable("AAPush_Review", [&m] {
-    if (is_safe_link(m.store_page_url)) m.engine().links().open(m.store_page_url);
+    m.store_page_link.open(m.engine(), m.store_page_url);
   });
 }
 

@@ -86,10 +86,11 @@ void TitleManager::PushLoadGame() {
 }
 
 void TitleManager::AAPush_Puraibasi() {
-  if (is_safe_link(privacy_url)) engine().links().open(privacy_url);
+  privacy_link_.open(engine(), privacy_url);
 }
 
-void TitleManager::Song1() { play(song1); }
+// Tapped again, the song starts over instead of playing twice at once.
+void TitleManager::Song1() { restart(song1); }
 
 void TitleManager::FadeinDelete() {
   Fadeinwall->hide();

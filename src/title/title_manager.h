@@ -12,6 +12,7 @@
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/scene_object.h"
+#include "title/links.h"
 
 namespace karakuri {
 
@@ -46,6 +47,7 @@ class TitleManager : public Component {
  private:
   void FadeinDelete();
   void GAMESCENE();
+  LinkButton privacy_link_;
   // Wipes the store, starts the hand-over and marks a saved game.
   void start_new_game();
   // The hand-over shared by a new game and a continue.

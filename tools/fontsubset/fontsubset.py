@@ -4,9 +4,9 @@
 usage: fontsubset.py FONT OUT TEXT_FILE...
 
 Keeps every character that appears in the TEXT_FILEs (the scene files, whose
-texts are drawn at run time, and the desktop sources, which draw house
-adverts and messages), plus printable ASCII and a few marks for messages
-that name files or numbers. Uses fontTools (Debian: python3-fonttools).
+texts are drawn at run time, the desktop sources, which draw house adverts,
+and the table of the player's messages and cues), plus printable ASCII and a
+few marks for messages that name files or numbers. Uses fontTools (Debian: python3-fonttools).
 """
 import os
 import sys

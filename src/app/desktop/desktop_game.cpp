@@ -121,6 +121,8 @@ int DesktopGame::open() {
       return 2;
     }
     store_ = std::make_unique<SqliteStore>(path);
+    // The settings sit beside the store, outside the saved game.
+    settings_ = std::make_unique<FileSettings>(path + ".settings");
   }
 
   int width = options_.window_width, height = options_.window_height;
@@ -176,7 +178,7 @@ int DesktopGame::open() {
   std::string manifest_error;
   content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
   register_components_once();
-  engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_});
+  engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
   // The engine prints the loader's message; it is shown on screen as well.
   scene_failed_ = !engine_->load_scene(options_.scene);
   show_dev_overlay();
@@ -467,6 +469,7 @@ void DesktopGame::pump() {
 void DesktopGame::step(float seconds) {
   engine_->set_frame_time(seconds);
   engine_->frame();
+  if (mixer_) mixer_->refresh();  // voices turned down for a burst come back up
   show_dev_overlay();
   ads_.update(engine_->now());
   collect_messages();

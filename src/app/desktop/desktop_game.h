@@ -123,6 +123,7 @@ class DesktopGame {
   HouseAds ads_;
   MessageBanner banner_;
   std::unique_ptr<Store> store_;
+  std::unique_ptr<Settings> settings_;  // nullptr with a store in memory
   std::unique_ptr<Engine> engine_;
   bool scene_failed_ = false;
 

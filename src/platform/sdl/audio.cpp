@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include "platform/scene_object.h"
@@ -11,7 +14,25 @@ namespace karakuri::desktop {
 namespace {
 constexpr int kInitialChannels = 32;
 constexpr int kMoreChannels = 16;
+
+// The peak of a 16-bit buffer in the mixer's own byte order, or full scale
+// for a format this code does not read.
+double peak_of_buffer(const Uint8* bytes, Uint32 length, SDL_AudioFormat format) {
+  if (format != AUDIO_S16SYS) return 1.0;
+  return peak_of(reinterpret_cast<const std::int16_t*>(bytes), length / sizeof(std::int16_t));
+}
 }  // namespace
+
+int mix_volume(double peak_sum) {
+  if (peak_sum <= 1.0) return MIX_MAX_VOLUME;
+  return static_cast<int>(std::floor(MIX_MAX_VOLUME / peak_sum));
+}
+
+double peak_of(const std::int16_t* samples, std::size_t count) {
+  int peak = 0;
+  for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  return static_cast<double>(peak) / 32768.0;
+}
 
 MixerAudio::MixerAudio(std::string sound_dir, bool muted, std::ostream& err)
     : sound_dir_(std::move(sound_dir)), err_(err), muted_(muted) {
@@ -25,6 +46,7 @@ MixerAudio::MixerAudio(std::string sound_dir, bool muted, std::ostream& err)
   }
   open_ = true;
   channels_ = Mix_AllocateChannels(kInitialChannels);
+  started_.assign(static_cast<std::size_t>(channels_), 0);
   set_muted(muted);
 }
 
@@ -45,6 +67,12 @@ Mix_Chunk* MixerAudio::chunk(const std::string& name) {
   Mix_Chunk* c = Mix_LoadWAV(path(name).c_str());
   if (!c) err_ << "karakuri: cannot load the sound '" << name << "': " << Mix_GetError() << "\n";
   chunks_.emplace(name, c);
+  if (c) {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    chunk_peaks_[c] = peak_of_buffer(c->abuf, c->alen, format);
+  }
   return c;
 }
 
@@ -54,24 +82,89 @@ Mix_Music* MixerAudio::music(const std::string& name) {
   Mix_Music* m = Mix_LoadMUS(path(name).c_str());
   if (!m) err_ << "karakuri: cannot load the music '" << name << "': " << Mix_GetError() << "\n";
   music_.emplace(name, m);
+  // The loop's peak, read once by decoding its file whole; full scale when
+  // it cannot be.
+  double peak = 1.0;
+  if (m)
+    if (Mix_Chunk* whole = Mix_LoadWAV(path(name).c_str())) {
+      int frequency = 0, channels = 0;
+      Uint16 format = 0;
+      Mix_QuerySpec(&frequency, &format, &channels);
+      peak = peak_of_buffer(whole->abuf, whole->alen, format);
+      Mix_FreeChunk(whole);
+    }
+  music_peaks_[name] = peak;
   return m;
 }
 
-void MixerAudio::play(const SceneObject&, Sound sound, double) {
+void MixerAudio::play(const SceneObject&, Sound sound, double) { start(sound, false); }
+
+void MixerAudio::restart(const SceneObject&, Sound sound, double) { start(sound, true); }
+
+void MixerAudio::start(Sound sound, bool restart) {
   if (!open_ || !sound) return;
   Mix_Chunk* c = chunk(sound->name);
   if (!c) return;
-  // Never cut a sound that plays: when every channel is busy, add more.
+  // The copies of this sound that play: stopped for a restart, else the
+  // oldest gives way once there are kMaxCopies.
+  int copies = 0, oldest = -1;
+  for (int ch = 0; ch < channels_; ++ch) {
+    if (!Mix_Playing(ch) || Mix_GetChunk(ch) != c) continue;
+    if (restart) {
+      Mix_HaltChannel(ch);
+      continue;
+    }
+    ++copies;
+    if (oldest < 0 || started_[static_cast<std::size_t>(ch)] < started_[static_cast<std::size_t>(oldest)]) oldest = ch;
+  }
+  if (copies >= kMaxCopies) Mix_HaltChannel(oldest);
+  // Never cut another sound that plays: when every channel is busy, add more.
   if (Mix_Playing(-1) >= channels_) {
     channels_ = Mix_AllocateChannels(channels_ + kMoreChannels);
-    set_muted(muted_);  // new channels start at full volume
+    started_.resize(static_cast<std::size_t>(channels_), 0);
   }
-  if (Mix_PlayChannel(-1, c, 0) < 0)
+  // Turned down first, counting the new voice, so it never starts too loud.
+  balance(c);
+  int channel = Mix_PlayChannel(-1, c, 0);
+  if (channel < 0) {
     err_ << "karakuri: cannot play '" << sound->name << "': " << Mix_GetError() << "\n";
+    return;
+  }
+  started_[static_cast<std::size_t>(channel)] = ++plays_;
+}
+
+double MixerAudio::chunk_peak(const Mix_Chunk* c) const {
+  auto it = chunk_peaks_.find(c);
+  return it == chunk_peaks_.end() ? 1.0 : it->second;
+}
+
+void MixerAudio::balance(const Mix_Chunk* starting) {
+  if (!open_) return;
+  double sum = current_music_ ? music_peak_ : 0;
+  for (int ch = 0; ch < channels_; ++ch)
+    if (Mix_Playing(ch)) sum += chunk_peak(Mix_GetChunk(ch));
+  if (starting) sum += chunk_peak(starting);
+  volume_ = mix_volume(sum);
+  int v = muted_ ? 0 : volume_;
+  Mix_Volume(-1, v);
+  Mix_VolumeMusic(v);
+}
+
+void MixerAudio::refresh() { balance(nullptr); }
+
+int MixerAudio::copies_playing(Sound sound) const {
+  if (!open_ || !sound) return 0;
+  auto it = chunks_.find(sound->name);
+  if (it == chunks_.end() || !it->second) return 0;
+  int copies = 0;
+  for (int ch = 0; ch < channels_; ++ch)
+    if (Mix_Playing(ch) && Mix_GetChunk(ch) == it->second) ++copies;
+  return copies;
 }
 
 void MixerAudio::set_music(Sound loop) {
   current_music_ = loop;
+  music_peak_ = 0;
   if (!open_) return;
   if (!loop) {
     Mix_HaltMusic();
@@ -79,9 +172,12 @@ void MixerAudio::set_music(Sound loop) {
   }
   Mix_Music* m = music(loop->name);
   if (!m) {
+    current_music_ = nullptr;
     Mix_HaltMusic();
     return;
   }
+  music_peak_ = music_peaks_[loop->name];
+  balance(nullptr);
   if (Mix_PlayMusic(m, -1) != 0) {
     err_ << "karakuri: cannot play the music '" << loop->name << "': " << Mix_GetError() << "\n";
     return;
@@ -91,9 +187,7 @@ void MixerAudio::set_music(Sound loop) {
 
 void MixerAudio::set_muted(bool muted) {
   muted_ = muted;
-  if (!open_) return;
-  Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
-  Mix_VolumeMusic(muted ? 0 : MIX_MAX_VOLUME);
+  balance(nullptr);
 }
 
 void MixerAudio::set_in_background(bool background) {

@@ -1,20 +1,37 @@
 // Sound output through SDL2_mixer: one-shot sounds overlap on free channels,
 // the music loop follows the scene, and the music pauses while the window is
 // minimised or the app is in the background.
+//
+// Bursts stay clean: at most kMaxCopies copies of one sound play at once
+// (a further one replaces the oldest), and every voice, music included, is
+// turned down together so that the loudest possible sum of what plays never
+// goes past full scale. Each sound's peak is measured when it is loaded.
 #pragma once
 
 #include <SDL_mixer.h>
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/services.h"
 
 namespace karakuri::desktop {
 
+// The volume (0 .. MIX_MAX_VOLUME) for every voice when voices whose peaks
+// (0 .. 1 of full scale) add up to `peak_sum` play together: full volume
+// while the sum fits, else turned down just enough that it never clips.
+int mix_volume(double peak_sum);
+
+// The peak of 16-bit signed samples, 0 .. 1 of full scale.
+double peak_of(const std::int16_t* samples, std::size_t count);
+
 class MixerAudio final : public AudioOut {
  public:
+  static constexpr int kMaxCopies = 3;
+
   // `sound_dir` holds NAME.ogg for every sound. When the audio device cannot
   // be opened the game goes on silently (with one message on `err`).
   MixerAudio(std::string sound_dir, bool muted, std::ostream& err);
@@ -23,7 +40,13 @@ class MixerAudio final : public AudioOut {
   MixerAudio& operator=(const MixerAudio&) = delete;
 
   void play(const SceneObject& player, Sound sound, double time) override;
+  void restart(const SceneObject& player, Sound sound, double time) override;
   void set_music(Sound loop) override;
+  // Turns the voices up again as sounds end; called once a frame.
+  void refresh();
+  // How many copies of `sound` play now, and the volume every voice has.
+  int copies_playing(Sound sound) const;
+  int volume() const { return volume_; }
 
   bool open() const { return open_; }
   bool muted() const { return muted_; }
@@ -34,6 +57,10 @@ class MixerAudio final : public AudioOut {
  private:
   Mix_Chunk* chunk(const std::string& name);
   Mix_Music* music(const std::string& name);
+  void start(Sound sound, bool restart);
+  // Sets every voice to the volume that keeps what plays from clipping.
+  void balance(const Mix_Chunk* starting);
+  double chunk_peak(const Mix_Chunk* chunk) const;
   std::string path(const std::string& name) const { return sound_dir_ + "/" + name + ".ogg"; }
 
   std::string sound_dir_;
@@ -44,7 +71,13 @@ class MixerAudio final : public AudioOut {
   int channels_ = 0;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;  // nullptr: failed to load (reported once)
   std::unordered_map<std::string, Mix_Music*> music_;
+  std::unordered_map<const Mix_Chunk*, double> chunk_peaks_;
+  std::unordered_map<std::string, double> music_peaks_;
   Sound current_music_ = nullptr;
+  double music_peak_ = 0;              // the peak of the loop that plays
+  std::vector<std::uint64_t> started_;  // per channel: when its sound began, in play order
+  std::uint64_t plays_ = 0;
+  int volume_ = MIX_MAX_VOLUME;
 };
 
 }  // namespace karakuri::desktop
@@ -55,6 +88,7 @@ namespace karakuri::desktop {
 class Silence final : public AudioOut {
  public:
   void play(const SceneObject&, Sound, double) override {}
+  void restart(const SceneObject&, Sound, double) override {}
   void set_music(Sound) override {}
 };
 

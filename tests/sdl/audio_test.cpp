@@ -1,0 +1,98 @@
+// The desktop mixer: a burst of one sound plays a few copies at most, a song
+// started again plays once, and the voices are turned down so that their sum
+// never goes past full scale.
+#include "platform/sdl/audio.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/scene_object.h"
+
+namespace karakuri::desktop {
+namespace {
+
+TEST(Mixing, VolumeKeepsTheSumWithinFullScale) {
+  struct Case {
+    double peaks;
+    int volume;
+  };
+  for (Case c : {Case{0, 128}, Case{0.5, 128}, Case{1.0, 128}, Case{1.5, 85}, Case{2.0, 64}, Case{10.0, 12}}) {
+    EXPECT_EQ(mix_volume(c.peaks), c.volume) << c.peaks;
+    EXPECT_LE(c.peaks * mix_volume(c.peaks), 128.0) << c.peaks;
+  }
+  const std::vector<std::int16_t> samples = {0, 1000, -16384, 200};
+  EXPECT_DOUBLE_EQ(peak_of(samples.data(), samples.size()), 0.5);
+}
+
+// A mono 16-bit WAV of `seconds` of a square wave at `amplitude` of full scale.
+void write_wav(const std::filesystem::path& path, double amplitude, double seconds) {
+  const std::uint32_t rate = 44100;
+  const auto count = static_cast<std::uint32_t>(rate * seconds);
+  std::ostringstream data;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto v = static_cast<std::int16_t>((i / 50 % 2 ? 1 : -1) * amplitude * 32767);
+    data.write(reinterpret_cast<const char*>(&v), 2);
+  }
+  std::string pcm = data.str();
+  auto u32 = [](std::ostream& o, std::uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::ostream& o, std::uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
+  std::ofstream out(path, std::ios::binary);
+  out << "RIFF";
+  u32(out, static_cast<std::uint32_t>(36 + pcm.size()));
+  out << "WAVEfmt ";
+  u32(out, 16), u16(out, 1), u16(out, 1), u32(out, rate), u32(out, rate * 2), u16(out, 2), u16(out, 16);
+  out << "data";
+  u32(out, static_cast<std::uint32_t>(pcm.size()));
+  out << pcm;
+}
+
+class Mixer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("karakuri-mixer-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // WAV data under the game's file names: the mixer reads the format from
+    // the file's header.
+    write_wav(dir / "lantern.ogg", 0.5, 5);
+    write_wav(dir / "song.ogg", 0.5, 5);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed
+    mixer = std::make_unique<MixerAudio>(dir.string(), false, err);
+    if (!mixer->open()) GTEST_SKIP() << "no audio device: " << err.str();
+  }
+  void TearDown() override {
+    mixer.reset();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+  std::ostringstream err;
+  std::unique_ptr<MixerAudio> mixer;
+  SoundRegistry sounds;
+  SceneObject player{"Player"};
+};
+
+TEST_F(Mixer, TwentyTapsPlayAFewCopiesTurnedDown) {
+  Sound lantern = sounds.intern("lantern");
+  mixer->play(player, lantern, 0);
+  EXPECT_EQ(mixer->volume(), 128) << "one copy at half scale fits";
+  for (int tap = 1; tap < 20; ++tap) mixer->play(player, lantern, 0);
+  EXPECT_EQ(mixer->copies_playing(lantern), MixerAudio::kMaxCopies);
+  EXPECT_LE(MixerAudio::kMaxCopies * 0.5 * mixer->volume(), 128.0) << "the sum never clips";
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Mixer, ARestartedSongPlaysOnce) {
+  Sound song = sounds.intern("song");
+  for (int tap = 0; tap < 5; ++tap) mixer->restart(player, song, 0);
+  EXPECT_EQ(mixer->copies_playing(song), 1);
+}
+
+}  // namespace
+}  // namespace karakuri::desktop
