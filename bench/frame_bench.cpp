@@ -4,6 +4,9 @@
 // scene, idle and with one saved value changing; plus the saved-key walk on
 // its own.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
@@ -70,6 +73,7 @@ BENCHMARK(BM_ChangedValueRealGameFrame);
 void BM_SaveBySlot(benchmark::State& state) {
   karakuri::MemoryStore store;
   std::vector<karakuri::Store::Slot> slots;
+  slots.reserve(93);
   for (int i = 0; i < 93; ++i) slots.push_back(store.slot("KEY_" + std::to_string(i)));
   for (auto _ : state) {
     for (auto slot : slots) store.set(slot, 0);
@@ -81,6 +85,7 @@ BENCHMARK(BM_SaveBySlot);
 void BM_SaveByKey(benchmark::State& state) {
   karakuri::MemoryStore store;
   std::vector<std::string> keys;
+  keys.reserve(93);
   for (int i = 0; i < 93; ++i) keys.push_back("KEY_" + std::to_string(i));
   for (auto _ : state) {
     for (auto& key : keys) store.set(key, 0);
@@ -88,6 +93,24 @@ void BM_SaveByKey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveByKey);
+
+// A changed frame's commit to a store file on disk: in WAL mode with
+// synchronous=NORMAL the commit waits for no sync of the disk.
+void BM_CommitChangedValueToFile(benchmark::State& state) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("karakuri-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    karakuri::SqliteStore store((dir / "store.sqlite3").string());
+    karakuri::Store::Slot slot = store.slot("KEY_T1OPEN");
+    std::int32_t v = 0;
+    for (auto _ : state) {
+      store.set(slot, v ^= 1);
+      store.commit();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CommitChangedValueToFile);
 
 }  // namespace
 

@@ -98,6 +98,7 @@ TEST(AuditSaved, InventoryWritesItsKeysInKeyOrderEveryFrame) {
   s.h.start();
   const auto keys = inventory_keys();
   std::vector<std::string> order;
+  order.reserve(keys.size());
   for (const auto& k : keys) order.push_back(k.key);
   // Every value changes from one frame to the next, so every key is part of
   // each frame's transaction, in the order it was written.

@@ -75,7 +75,7 @@ TEST_P(ContentScene, EveryButtonIsLargeEnough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ContentScene, ::testing::Values("TitleScene", "GameScene"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 }  // namespace
 }  // namespace karakuri

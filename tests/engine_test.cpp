@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "field 'include': expected the name of a scene part under scenes/"},
         LoaderCase{"include by absolute path", R"({"objects": [{"include": "/etc/passwd"}]})",
                    "field 'include': expected the name of a scene part under scenes/"}),
-    [](const auto& info) {
-      std::string name = info.param.what;
+    [](const auto& test) {
+      std::string name = test.param.what;
       for (char& c : name)
         if (c == ' ') c = '_';
       return name;

@@ -101,6 +101,7 @@ TEST_F(ProgressTest, EveryFrameWritesEveryKeyInOrder) {
   h.engine.set_store(store);
   h.start();
   std::vector<std::string> order;
+  order.reserve(kSaved.size());
   for (const Saved& s : kSaved) order.push_back(s.key);
   // Each frame's values differ from the last, so every key shows up in that
   // frame's transaction, in the order it was written.

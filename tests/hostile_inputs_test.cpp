@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Hostile{"a wait of a year", "wait 3e7\n", "at most"},
                       Hostile{"a wait of 1e12 seconds", "wait 1e12\n", "at most"},
                       Hostile{"a store that is a folder", "store-file .\n", "is not a file"}),
-    [](const ::testing::TestParamInfo<Hostile>& info) {
-      std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<Hostile>& test) {
+      std::string name = test.param.what;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;

@@ -136,7 +136,7 @@ TEST(InventoryUses, NoUseWithoutItsItemHeld) {
     int missing;
     std::function<bool(ItemManager&, MoveManager&)> happened;
   };
-  auto flag = [](std::function<std::int32_t&(ItemManager&)> f) {
+  auto flag = [](const std::function<std::int32_t&(ItemManager&)>& f) {
     return [f](ItemManager& im, MoveManager&) { return f(im) != 0; };
   };
   std::vector<Case> cases;

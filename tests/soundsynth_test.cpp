@@ -151,7 +151,7 @@ TEST(SoundSynth, ClipsHaveNoDcOffset) {
 
 TEST(SoundSynth, KindsSetTheLevel) {
   // The meter first: a full-scale 997 Hz sine reads -3.01 LUFS.
-  std::vector<float> sine(kSampleRate * 2);
+  std::vector<float> sine(static_cast<std::size_t>(kSampleRate) * 2);
   for (std::size_t i = 0; i < sine.size(); ++i)
     sine[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * 997 * i / kSampleRate));
   EXPECT_NEAR(measure_loudness(sine, false).integrated, -3.01, 0.05);

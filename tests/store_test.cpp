@@ -336,6 +336,7 @@ struct Damage {
   Rows loaded;             // the values the game starts from
   const char* problem;     // a part of the log line
   const char* place = "save.db";
+  friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 };
 
 class DamagedStores : public ::testing::TestWithParam<Damage> {};
@@ -439,8 +440,8 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::permissions(fs::path(p).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
                },
                Outcome::ReadOnly, Text::ReadOnly, kSaved, "read-only"}),
-    [](const ::testing::TestParamInfo<Damage>& info) {
-      std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<Damage>& test) {
+      std::string name = test.param.name;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;

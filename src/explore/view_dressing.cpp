@@ -12,9 +12,7 @@ namespace {
 using M = MoveManager;
 
 // The gate of the garden stands open once its door walk has run to the end.
-bool gate_open(const MoveManager& m) {
-  return m.DoorMove_Go && m.DoorMove_Sp.size() > 5 && m.DoorMove_Go->shows(m.DoorMove_Sp, 5);
-}
+bool gate_open(const MoveManager& m) { return m.DoorMove_Go->shows(m.DoorMove_Sp, MoveManager::kDoorFrames - 1); }
 
 // A dressing picture: its field name, and either the lock (from 1) whose
 // flag it follows or, for 0, a test of the world.
@@ -53,11 +51,6 @@ ViewDressing::ViewDressing() : Component("ViewDressing") {
   declare("conect2", conect2);
 }
 
-void ViewDressing::start() {
-  conect = find_object("MoveManager");
-  conect2 = find_object("ItemManager");
-}
-
 void ViewDressing::update() {
   const MoveManager* move = controller_of<MoveManager>(conect);
   const ItemManager* items = controller_of<ItemManager>(conect2);
@@ -65,7 +58,7 @@ void ViewDressing::update() {
   for (std::size_t i = 0; i < kCount; ++i) {
     const Dressing& d = kDressings[i];
     bool on = d.lock != 0 ? move->topen[d.lock] == 1 : d.test(*move, *items);
-    if (shown[i]) shown[i]->set_active(on);
+    shown[i]->set_active(on);
   }
 }
 

@@ -21,14 +21,13 @@ class ViewDressing : public Component {
   static constexpr std::size_t kCount = 18;
 
   ViewDressing();
-  void start() override;
   void update() override;
 
   // The dressing pictures, in the order of the table in view_dressing.cpp;
   // each is a scene object named by the scene data under the table's name.
   std::array<SceneObject*, kCount> shown{};
-  SceneObject* conect = nullptr;   // "MoveManager", found at scene start
-  SceneObject* conect2 = nullptr;  // "ItemManager", found at scene start
+  SceneObject* conect = nullptr;   // "MoveManager", from the scene
+  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
 };
 
 }  // namespace karakuri

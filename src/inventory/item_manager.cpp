@@ -274,16 +274,16 @@ void ItemManager::All() {
 
 // ---- Item bar ----
 
-void ItemManager::pick_up(int item) {
-  if (haveItem[item] != 0) return;
-  haveItem[item] = 1;
+void ItemManager::pick_up(int found) {
+  if (haveItem[found] != 0) return;
+  haveItem[found] = 1;
   play(ItemGet);
-  announce(item);
+  announce(found);
 }
 
-void ItemManager::announce(int item) {
-  if (item >= 1 && item <= items::kGateKey)
-    engine().messages().show(text(Text::ItemFound, text(nth(Text::Item1, item))));
+void ItemManager::announce(int found) {
+  if (found >= 1 && found <= items::kGateKey)
+    engine().messages().show(text(Text::ItemFound, text(nth(Text::Item1, found))));
 }
 
 void ItemManager::select_slot(int slot) {

@@ -158,7 +158,7 @@ class ItemManager : public Component {
 
   // Item bar. The handlers Push_Item1Get .. Push_Item30Get and
   // PushItem1sentaku .. PushItem10sentaku are method-table entries over these.
-  void pick_up(int item);      // item 1..30
+  void pick_up(int found);     // item 1..30
   void select_slot(int slot);  // slot 1..10
   void Flame_Display();
 
@@ -193,7 +193,7 @@ class ItemManager : public Component {
   void SET(int setNo);
 
   // Names a newly found item on screen (items 19 .. 30 have no name).
-  void announce(int item);
+  void announce(int found);
   void draw_marks();
   void draw_slot_pictures();
   void draw_pick_up_spots();

@@ -53,8 +53,10 @@ Engine::~Engine() {
 std::vector<std::unique_ptr<SceneObject>> Engine::take_survivors() {
   std::vector<std::unique_ptr<SceneObject>> keep;
   std::vector<SceneObject*> marked;
+  marked.reserve(root_->children().size());
   for (auto& child : root_->children())
     if (child->keep_alive()) marked.push_back(child.get());
+  keep.reserve(marked.size());
   for (SceneObject* o : marked) keep.push_back(root_->remove_child(o));
   return keep;
 }
@@ -81,6 +83,7 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
   if (!loader.parse(doc)) return report(loader.error());
   auto survivors = take_survivors();
   std::vector<SceneObject*> survivor_objects;
+  survivor_objects.reserve(survivors.size());
   for (auto& s : survivors) survivor_objects.push_back(s.get());
   loader.merge(survivors);
   if (!loader.resolve()) {
@@ -260,7 +263,7 @@ void Engine::run_due_calls() {
         best = it;
     }
     if (best == calls_.end()) return;
-    PendingCall call = std::move(*best);
+    PendingCall call = *best;
     calls_.erase(best);
     auto run = call.method->run;  // the call may load nothing, but keep a copy anyway
     run();

@@ -248,7 +248,7 @@ void SqliteStore::close() {
 }
 
 // What the file at the path is, read without changing a byte of it.
-SqliteStore::Found SqliteStore::inspect() {
+SqliteStore::Found SqliteStore::inspect(bool may_write) {
   Found f;
   const fs::path p(path_);
   std::error_code ec;
@@ -321,7 +321,17 @@ SqliteStore::Found SqliteStore::inspect() {
   // The header again, as SQLite sees it (a newer one may be in the WAL).
   std::optional<std::int64_t> app_id = query_int(db, "PRAGMA application_id", rc);
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  if ((rc & 0xff) == SQLITE_READONLY && wal == 0 && !writable(folder)) {
+  if ((rc & 0xff) == SQLITE_READONLY && may_write && writable(folder) && writable(p)) {
+    // A program killed while writing leaves a journal to roll back or a WAL
+    // index to rebuild, and reading then needs write access. Rolling back
+    // restores the last commit; it adds nothing to the file.
+    sqlite3_close(db);
+    db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, vfs_) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, kOpenBusyMs);
+      app_id = query_int(db, "PRAGMA application_id", rc);
+    }
+  } else if ((rc & 0xff) == SQLITE_READONLY && wal == 0 && !writable(folder)) {
     // A WAL store in a read-only folder: SQLite cannot make the index file
     // it reads through, so read the file as it is, which is all there is.
     sqlite3_close(db);
@@ -366,7 +376,7 @@ SqliteStore::Found SqliteStore::inspect() {
 
   // The values: each must be a text key and an integer of 32 bits.
   f.kind = Found::Whole;
-  auto damaged = [&](std::string why) {
+  auto damaged = [&](const std::string& why) {
     if (f.kind == Found::Damaged) return;
     f.kind = Found::Damaged;
     f.why = "the store " + path_ + " is damaged (" + why + ")";
@@ -446,7 +456,7 @@ void SqliteStore::open() {
     lock_fd_ = -1;
   }
 
-  Found f = inspect();
+  Found f = inspect(!second_copy);
   auto keep = [&](const Rows& rows) {
     for (const auto& [k, v] : rows) preload(k, v);
   };

@@ -151,7 +151,7 @@ class SqliteStore final : public Store {
  private:
   struct Found;
   void open();
-  Found inspect();
+  Found inspect(bool may_write);
   bool create_or_open(const std::vector<std::pair<std::string, std::int32_t>>& rows, bool salvaged);
   bool move_aside();
   bool exec(const char* sql);

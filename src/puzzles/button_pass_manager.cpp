@@ -476,7 +476,7 @@ void ButtonPassManager::Button_Push(int panel, int button) {
   const ImageList& faces = this->*n.face;
   // A pressed face still showing means the last press is less than 0.2 s old.
   if (!shows(picture, faces, 0)) return;
-  picture->set_picture(faces.at(static_cast<std::size_t>(button + 1)));
+  picture->set_picture(faces.at(static_cast<std::size_t>(button) + 1));
   if (panel == 0) Button1_Show(button);
   play(this->*n.sound);
   invoke(n.reset, kPressedTime);

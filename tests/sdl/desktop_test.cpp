@@ -75,9 +75,9 @@ std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r
 // The pixel covering canvas point (x, y): origin at the centre, y up.
 Rgb pixel(SDL_Surface* s, float x, float y) {
   int px = static_cast<int>(std::floor(x + 360)), py = static_cast<int>(std::floor(640 - y));
-  auto* row = static_cast<Uint8*>(s->pixels) + py * s->pitch;
+  auto* row = static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(py) * s->pitch;
   Uint32 value = 0;
-  std::memcpy(&value, row + px * s->format->BytesPerPixel, s->format->BytesPerPixel);
+  std::memcpy(&value, row + static_cast<std::ptrdiff_t>(px) * s->format->BytesPerPixel, s->format->BytesPerPixel);
   Uint8 r, g, b;
   SDL_GetRGB(value, s->format, &r, &g, &b);
   return {r, g, b};

@@ -7,7 +7,7 @@
 namespace karakuri::desktop {
 namespace {
 
-std::optional<Options> parse(std::vector<std::string> args, std::string& error) {
+std::optional<Options> parse(const std::vector<std::string>& args, std::string& error) {
   Options defaults;
   defaults.content_dir = "content";
   defaults.asset_dir = "assets";

@@ -107,6 +107,7 @@ constexpr Link kLinks[] = {
     {"ButtonPassManager", "conect", "MoveManager"},  {"ButtonPassManager", "conect2", "ItemManager"},
     {"AdMobBanner", "conect", "MoveManager"},        {"ReviewManager", "conect", "MoveManager"},
     {"AdMobinterstitial", "conect", "TitleManager"}, {"ViewNameReadout", "conect", "MoveManager"},
+    {"ViewDressing", "conect", "MoveManager"},       {"ViewDressing", "conect2", "ItemManager"},
 };
 }  // namespace
 

@@ -70,7 +70,8 @@ class Energy {
     }
     long long n = static_cast<long long>(n_);
     auto upto = [this, n](long long i) {  // energy of [0, i) over endless repeats, i >= 0
-      return static_cast<double>(i / n) * sum_[n_] + sum_[static_cast<std::size_t>(i % n)];
+      long long repeats = i / n;  // whole repeats before the rest
+      return static_cast<double>(repeats) * sum_[n_] + sum_[static_cast<std::size_t>(i % n)];
     };
     long long shift = begin < 0 ? ((-begin) / n + 1) * n : 0;
     return upto(end + shift) - upto(begin + shift);
@@ -125,7 +126,8 @@ Loudness measure_loudness(const std::vector<float>& samples, bool loop) {
   Loudness out;
   if (samples.empty()) return out;
   auto weighted = k_weighted(samples, loop);
-  const std::size_t momentary = kSampleRate * 4 / 10, short_term = kSampleRate * 3, step = kSampleRate / 100;
+  const std::size_t momentary = static_cast<std::size_t>(kSampleRate) * 4 / 10,
+                    short_term = static_cast<std::size_t>(kSampleRate) * 3, step = kSampleRate / 100;
   for (double l : window_curve(weighted, loop, momentary, step)) out.momentary_max = std::max(out.momentary_max, l);
   for (double l : window_curve(weighted, loop, short_term, step)) out.short_term_max = std::max(out.short_term_max, l);
 
@@ -253,7 +255,7 @@ SoundFigures measure_sound(const Recipe& recipe, const std::vector<float>& sampl
   if (recipe.loop) {
     const std::size_t hop = kSampleRate / 100;
     auto curve = momentary_curve(samples, true, hop);
-    std::size_t near = 2 * kSampleRate / hop;
+    std::size_t near = static_cast<std::size_t>(2) * kSampleRate / hop;
     f.seam = 100;
     for (std::size_t i = 0; i < curve.size(); ++i)
       if (i <= near || i + near >= curve.size()) f.seam = std::min(f.seam, curve[i]);

@@ -147,7 +147,7 @@ std::string usage_text(const std::string& store_path) {
        "  --help                 show this text\n"
        "\n"
        "Screenshots, contact sheets and scripts use a fresh store in memory unless --store is given.\n"
-       "Keys: F11 or Alt+Enter full screen, Escape or Backspace back, M sound on/off.\n"
+       "Keys: F11 or Alt+Enter full screen, Escape or Backspace close what is open or step back, M sound on/off.\n"
        "Exit status: 0 fine, 1 a failed script expectation or a failed screenshot, 2 a bad command line\n"
        "or an unreadable scene or script.\n";
   return s.str();
