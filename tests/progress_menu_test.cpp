@@ -3,6 +3,7 @@
 #include <string>
 
 #include "explore/move_manager.h"
+#include "platform/texts.h"
 #include "inventory/item_manager.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
@@ -49,6 +50,18 @@ TEST_F(MenuTest, MusicSwitchIsKeptInTheSettings) {
   }
   press("AAAABGM_ONOFF");
   EXPECT_EQ(h.engine.settings().get(MoveManager::kMusicOffSetting, -1), 0);
+}
+
+// The language switch turns the other language on and keeps it in the
+// settings, outside the saved game.
+TEST_F(MenuTest, LanguageSwitchTurnsTheOtherLanguageOnAndKeepsIt) {
+  set_text_language(Language::Japanese, {});
+  press("AAAALanguage");
+  EXPECT_EQ(text_language(), Language::English);
+  EXPECT_EQ(h.engine.settings().get(kLanguageSetting, 0), 2);
+  press("AAAALanguage");
+  EXPECT_EQ(text_language(), Language::Japanese);
+  EXPECT_EQ(h.engine.settings().get(kLanguageSetting, 0), 1);
 }
 
 TEST_F(MenuTest, MenuOpensAndClosesWithItsSound) {

@@ -174,6 +174,7 @@ std::optional<std::string> ScriptRunner::evaluate(const std::string& expr, std::
     std::string text;
     for (std::size_t i = messages_seen_; i < recorded->shown.size(); ++i)
       text += (text.empty() ? "" : " | ") + recorded->shown[i];
+    std::replace(text.begin(), text.end(), '\n', ' ');  // a print is one line
     messages_seen_ = recorded->shown.size();
     return text.empty() ? "-" : text;
   }

@@ -14,7 +14,8 @@ namespace {
 const char* kUsage =
     "usage: karakuri-sim [--content DIR] [--frame-time SECONDS] SCRIPT\n"
     "Runs a karakuri script headless ('-' reads standard input).\n"
-    "  --content DIR         the content folder (default: the source tree's content/)\n"
+    "  --content DIR         the content folder (default: the source tree's content/ in\n"
+    "                        a build tree, else the installed share/karakuri/content)\n"
     "  --frame-time SECONDS  simulated frame time (default 1/60)\n"
     "  --help                show this text\n"
     "Exit status: 0 every line ran and every expect held, 1 an expect or click\n"

@@ -17,7 +17,6 @@ void ItemManager::open_close_up() {
 
 void ItemManager::Push_About_Item() {
   open_close_up();
-  if (!About_Item) return;
   // Three passes as for the slot pictures: the highest tier held wins. With
   // nothing to show, the panel keeps its last picture.
   for (int k = 1; k <= 10; ++k)
@@ -29,7 +28,7 @@ void ItemManager::Push_About_Item() {
 }
 
 void ItemManager::Push_About_Item_Change() {
-  if (!About_Item || !About_Item->shows(about_Item, 17)) return;
+  if (!About_Item->shows(about_Item, items::kFoldedNote)) return;
   play(Kami_Oto);
   About_Item->set_picture(about_Item.at(kItem17Turned));
 }

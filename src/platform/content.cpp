@@ -141,9 +141,71 @@ std::optional<std::string> Content::setting(std::string_view key) const {
   return it->second;
 }
 
-#ifndef KARAKURI_CONTENT_DIR
-#define KARAKURI_CONTENT_DIR "content"
-#endif
-std::string default_content_dir() { return KARAKURI_CONTENT_DIR; }
+namespace {
+// The build writes this file beside its executables; an installed game has
+// none and finds its data under share/.
+constexpr const char* kBuildDataFile = "karakuri-data.txt";
+
+bool has_scenes(const std::filesystem::path& content) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(content / "scenes/TitleScene.json", ec);
+}
+
+// Reads "content DIR" and "assets DIR" lines; false if the file is missing
+// or names no content folder with scenes.
+bool read_build_data(const std::filesystem::path& file, DataPlaces& out) {
+  std::ifstream in(file);
+  if (!in) return false;
+  DataPlaces found;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    std::string key = line.substr(0, space), value = line.substr(space + 1);
+    if (key == "content") found.content = value;
+    if (key == "assets") found.assets = value;
+  }
+  if (found.content.empty() || !has_scenes(found.content)) return false;
+  out = std::move(found);
+  return true;
+}
+}  // namespace
+
+DataPlaces find_data_places(const std::filesystem::path& exe_dir, std::string_view xdg_data_dirs) {
+  namespace fs = std::filesystem;
+  DataPlaces places;
+  if (!exe_dir.empty() && read_build_data(exe_dir / kBuildDataFile, places)) return places;
+  auto share = [](const fs::path& data_dir) {
+    fs::path base = data_dir / "karakuri";
+    return DataPlaces{(base / "content").lexically_normal().string(), (base / "assets").lexically_normal().string()};
+  };
+  // Beside the executable first, so a copy of an installed prefix runs from
+  // where it is; then the desktop's data folders.
+  DataPlaces beside = exe_dir.empty() ? DataPlaces{"content", "assets"} : share(exe_dir / ".." / "share");
+  if (has_scenes(beside.content)) return beside;
+  // An unset or empty XDG_DATA_DIRS means the standard folders.
+  std::string dirs(xdg_data_dirs.empty() ? std::string_view("/usr/local/share:/usr/share") : xdg_data_dirs);
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    // Relative entries are not allowed in XDG_DATA_DIRS; skip them.
+    if (!dir.empty() && dir.front() == '/' && has_scenes(share(dir).content)) return share(dir);
+    start = end + 1;
+  }
+  // Nothing found: name the installed place, so the message says where the
+  // data should be.
+  return beside;
+}
+
+DataPlaces default_data_places() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const char* xdg = std::getenv("XDG_DATA_DIRS");
+  return find_data_places(ec ? std::filesystem::path() : exe.parent_path(), xdg ? xdg : "");
+}
+
+std::string default_content_dir() { return default_data_places().content; }
 
 }  // namespace karakuri

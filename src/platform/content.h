@@ -8,6 +8,7 @@
 // the build's picture manifest instead of reading any picture source.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,7 +61,23 @@ class Content {
   std::string manifest_path_;
 };
 
-// The content folder of the source tree, fixed at build time.
+// Where the game's data is: the content folder (scenes, settings) and the
+// rendered assets (pictures, sounds, font).
+struct DataPlaces {
+  std::string content;
+  std::string assets;
+};
+
+// Looks, in this order, for: the build's karakuri-data.txt beside the
+// executable (a build tree run: the source tree's content/ and the build's
+// assets/); EXE_DIR/../share/karakuri/{content,assets} (an installed copy,
+// wherever its prefix was moved); DIR/karakuri/... for each absolute DIR of
+// `xdg_data_dirs` (colon-separated; empty means /usr/local/share:/usr/share).
+// A place counts when its content folder has scenes/TitleScene.json. If none
+// does, returns the place beside the executable so that messages name it.
+DataPlaces find_data_places(const std::filesystem::path& exe_dir, std::string_view xdg_data_dirs);
+// The same for this process: its executable's folder and $XDG_DATA_DIRS.
+DataPlaces default_data_places();
 std::string default_content_dir();
 
 }  // namespace karakuri

@@ -70,13 +70,64 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::CueRoomClosed, "もうこの部屋に用はない"},
 }};
 
+struct Current {
+  Language language = Language::Japanese;
+  Catalogue catalogue;
+};
+
+Current& current() {
+  static Current state;
+  return state;
+}
+
 }  // namespace
 
-const std::string& text(Text id) {
+const std::string& japanese_text(Text id) {
   for (const Row& row : kTexts)
     if (row.id == id) return row.ja;
   static const std::string missing = "?";
   return missing;
+}
+
+const std::string& text(Text id) {
+  const std::string& ja = japanese_text(id);
+  if (current().language == Language::Japanese) return ja;
+  const std::string* translated = current().catalogue.find("", ja);
+  return translated ? *translated : ja;
+}
+
+void set_text_language(Language language, Catalogue catalogue) {
+  current().language = language;
+  current().catalogue = std::move(catalogue);
+}
+
+Language text_language() { return current().language; }
+
+Language chosen_language(const Settings& settings, const std::vector<std::string>& locales) {
+  switch (settings.get(kLanguageSetting, 0)) {
+    case 1: return Language::Japanese;
+    case 2: return Language::English;
+    default: return language_for_locales(locales);
+  }
+}
+
+void keep_language(Settings& settings, Language language) {
+  settings.set(kLanguageSetting, language == Language::English ? 2 : 1);
+}
+
+bool switch_language(Settings& settings, const std::string& content_dir, std::string& error) {
+  Language next = text_language() == Language::Japanese ? Language::English : Language::Japanese;
+  keep_language(settings, next);
+  Catalogue catalogue;
+  bool read = read_language(content_dir, next, catalogue, error);
+  set_text_language(next, std::move(catalogue));
+  return read;
+}
+
+bool read_language(const std::string& content_dir, Language language, Catalogue& catalogue, std::string& error) {
+  catalogue = {};
+  if (language == Language::Japanese) return true;
+  return catalogue.read(content_dir + "/locale/" + language_code(language) + ".po", error);
 }
 
 std::string text(Text id, const std::string& value) {

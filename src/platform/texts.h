@@ -1,8 +1,13 @@
-// Every line the player reads in a message (Messages::show), in one table,
-// so that another language is one more column of it.
+// Every line the player reads in a message (Messages::show), in one table
+// of Japanese texts; the other languages come from the catalogues
+// (content/locale/LANG.po), where each text's msgid is its Japanese.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/catalogue.h"
+#include "platform/settings.h"
 
 namespace karakuri {
 
@@ -42,9 +47,34 @@ enum class Text {
 // nth(Text::Item1, 3) is Text::Item3.
 constexpr Text nth(Text first, int n) { return static_cast<Text>(static_cast<int>(first) + n - 1); }
 
-// The text in the game's language.
+// The text in the game's language: the catalogue's translation, or the
+// Japanese where it has none.
 const std::string& text(Text id);
+// The Japanese of a text.
+const std::string& japanese_text(Text id);
 // The text with its "{}" replaced by `value`.
 std::string text(Text id, const std::string& value);
+
+// The language the texts are in from now on, with its catalogue (for
+// Japanese the catalogue is not needed and may be empty).
+void set_text_language(Language language, Catalogue catalogue);
+Language text_language();
+
+// The catalogue of `language` in the content folder `content_dir`
+// (locale/LANG.po). Japanese needs none: an empty catalogue. On a fault
+// returns false with `error` naming the file and line.
+// The player's language is a setting (outside the saved game, so saves
+// stay the same in every language): 1 Japanese, 2 English; unset, the
+// system's preferred locales decide.
+inline constexpr const char* kLanguageSetting = "language";
+Language chosen_language(const Settings& settings, const std::vector<std::string>& locales);
+void keep_language(Settings& settings, Language language);
+
+// The menu's language switch: the other language from now on, kept in
+// `settings`, its catalogue read from `content_dir`. On a fault (a catalogue
+// that cannot be read) returns false with `error`; what was read serves.
+bool switch_language(Settings& settings, const std::string& content_dir, std::string& error);
+
+bool read_language(const std::string& content_dir, Language language, Catalogue& catalogue, std::string& error);
 
 }  // namespace karakuri

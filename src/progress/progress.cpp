@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -131,6 +132,13 @@ void add_menu_methods(MoveManager& m) {
     m.BGMON_Go->set_active(was_off);
     m.BGMOFF_Go->set_active(!was_off);
     m.engine().settings().set(MoveManager::kMusicOffSetting, m.BGMOFF_In);
+  });
+  // The language switch: the messages change at once; the desktop game sees
+  // the new language and draws the pictures of it.
+  m.bindable("AAAALanguage", [&m] {
+    std::string error;
+    if (!switch_language(m.engine().settings(), m.engine().content().dir(), error)) std::cerr << "karakuri: " << error << "\n";
+    m.play(m.Kan_Oto);
   });
   // An older music switch: it only flips its own flag, which nothing reads.
   m.bindable("AABgmOnOff", [&m] { m.BGM_In = m.BGM_In == 0 ? 1 : 0; });

@@ -1,6 +1,6 @@
 // The game's font is cut down to the characters the game draws: every line
-// of the messages table must still be drawable with it, or the player reads
-// empty boxes.
+// of the messages table, in every language, must still be drawable with it,
+// or the player reads empty boxes.
 #include <gtest/gtest.h>
 
 #include <SDL_ttf.h>
@@ -31,12 +31,19 @@ TEST(GameFont, DrawsEveryCharacterOfTheMessagesTable) {
   ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
   TTF_Font* font = TTF_OpenFont(KARAKURI_GAME_FONT, 32);
   if (!font) GTEST_SKIP() << "the build has no font: " << TTF_GetError();
-  for (int id = 0; id < static_cast<int>(Text::Count); ++id) {
-    const std::string& line = text(static_cast<Text>(id));
-    for (char32_t cp : code_points(line))
-      EXPECT_TRUE(TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp))) << "U+" << std::hex << static_cast<unsigned>(cp)
-                                                                        << " of \"" << line << "\"";
+  for (Language language : {Language::Japanese, Language::English}) {
+    Catalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(read_language(KARAKURI_CONTENT_DIR_FOR_TESTS, language, catalogue, error)) << error;
+    set_text_language(language, std::move(catalogue));
+    for (int id = 0; id < static_cast<int>(Text::Count); ++id) {
+      const std::string& line = text(static_cast<Text>(id));
+      for (char32_t cp : code_points(line))
+        EXPECT_TRUE(TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp)))
+            << "U+" << std::hex << static_cast<unsigned>(cp) << " of \"" << line << "\"";
+    }
   }
+  set_text_language(Language::Japanese, {});
   TTF_CloseFont(font);
   TTF_Quit();
 }

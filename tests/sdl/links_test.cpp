@@ -46,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"example.com", false}, LinkCase{"", false}, LinkCase{"https://", false},
                       LinkCase{"https:///path", false}, LinkCase{"https:example.com", false},
                       LinkCase{" https://example.com", false}, LinkCase{"https://exa mple.com", false},
-                      LinkCase{"https://example.com\n--flag", false}, LinkCase{"https://example.com\"&calc", false}));
+                      LinkCase{"https://example.com\n--flag", false}, LinkCase{"https://example.com\"&calc", false},
+                      LinkCase{"https://example.com/a;rm", false}, LinkCase{"https://example.com/$(id)", false},
+                      LinkCase{"https://example.com/a|b", false}, LinkCase{"https://user@example.com", false},
+                      LinkCase{"https://-oProxyCommand=x", false}, LinkCase{"https://example.com/\xc2\x85", false},
+                      LinkCase{"https://example.com/\xe2\x80\xaegpj.exe", false},
+                      LinkCase{"https://example.com/?a=1&b=2", true}));
 
 TEST(Links, AFailingOpenerIsReported) {
   std::ostringstream err;

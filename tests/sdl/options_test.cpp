@@ -17,7 +17,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
 TEST(Options, EveryOptionSetsItsValue) {
   std::string error;
   auto o = parse({"--content", "c", "--assets", "a", "--store", "s.db", "--scene", "GameScene", "--mute", "--no-ads",
-                  "--windowed", "360x640", "--screenshot", "shot.png", "--after", "2.5"},
+                  "--lang", "en", "--windowed", "360x640", "--screenshot", "shot.png", "--after", "2.5"},
                  error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->content_dir, "c");
@@ -26,6 +26,7 @@ TEST(Options, EveryOptionSetsItsValue) {
   EXPECT_EQ(o->scene, "GameScene");
   EXPECT_TRUE(o->mute);
   EXPECT_FALSE(o->ads);
+  EXPECT_EQ(o->lang, "en");
   EXPECT_EQ(o->window_width, 360);
   EXPECT_EQ(o->window_height, 640);
   EXPECT_EQ(o->screenshot, "shot.png");
@@ -57,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadLine{{"--bogus"}, "unknown option '--bogus'"},
                       BadLine{{"game.json"}, "unexpected argument 'game.json'"},
                       BadLine{{"--store"}, "--store needs a value"}, BadLine{{"--scene", ""}, "--scene needs a value"},
+                      BadLine{{"--lang", "fr"}, "--lang takes ja or en, not 'fr'"},
                       BadLine{{"--windowed", "720"}, "WIDTHxHEIGHT"}, BadLine{{"--windowed", "x640"}, "WIDTHxHEIGHT"},
                       BadLine{{"--windowed", "10x10"}, "WIDTHxHEIGHT"},
                       BadLine{{"--windowed", "-5x640"}, "WIDTHxHEIGHT"},

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -13,6 +18,7 @@
 #include "game/components.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/renderer.h"
+#include "platform/texts.h"
 
 #ifndef KARAKURI_FONT
 #define KARAKURI_FONT "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
@@ -31,6 +37,20 @@ constexpr int kMaxMessages = 4;
 
 double seconds_now() {
   return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// For the start-up figures (scripts/bench): with KARAKURI_REPORT_FIRST_FRAME
+// set, the moment the first frame is on screen goes to standard error, on
+// the monotonic clock, so the caller can measure from its own start.
+void note_first_frame() {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  if (!std::getenv("KARAKURI_REPORT_FIRST_FRAME")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stderr, "karakuri: first frame at %lld ns\n",
+               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
 }
 
 // Waits until `deadline` (seconds_now() time), handling the events that
@@ -89,6 +109,14 @@ std::string DesktopGame::default_store_path() {
 // ---- Opening ----
 
 int DesktopGame::open() {
+#ifdef __GLIBC__
+  // Picture pixels come and go in blocks of a megabyte or more as views are
+  // visited. A fixed threshold keeps every such block in its own mapping,
+  // given back to the system when the picture is released; glibc would
+  // otherwise raise the threshold after the first few and keep the freed
+  // blocks in its heap, so memory would only ever grow.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   const bool interactive = options_.screenshot.empty() && options_.contact_sheet.empty();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as mouse events (in canvas units, through the logical
@@ -96,6 +124,17 @@ int DesktopGame::open() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+#if !defined(__ANDROID__) && !defined(__IPHONEOS__) && !defined(__EMSCRIPTEN__)
+  // On the desktop SDL's software renderer draws this game well: it redraws
+  // only frames that changed, and while something animates the still layers
+  // come from one kept texture. It starts much sooner and holds far less
+  // memory than a software OpenGL (Mesa's llvmpipe, as under Xvfb or without
+  // a GPU driver), and asking for no accelerated window framebuffer keeps
+  // SDL from loading OpenGL just to probe it. The environment variables
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     err_ << "karakuri: cannot start SDL: " << SDL_GetError() << "\n";
     return 1;
@@ -179,11 +218,44 @@ int DesktopGame::open() {
   content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
   register_components_once();
   engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
+  choose_language();
   // The engine prints the loader's message; it is shown on screen as well.
   scene_failed_ = !engine_->load_scene(options_.scene);
   show_dev_overlay();
   collect_messages();
   return 0;
+}
+
+void DesktopGame::choose_language() {
+  Settings& settings = engine_->settings();
+  Language language = Language::Japanese;
+  // --lang is kept once, at start; later the menu's switch decides.
+  if (language_from_code(options_.lang, language)) keep_language(settings, language);
+  options_.lang.clear();
+  std::vector<std::string> locales;
+  if (SDL_Locale* preferred = SDL_GetPreferredLocales()) {
+    for (SDL_Locale* l = preferred; l->language; ++l) locales.emplace_back(l->language);
+    SDL_free(preferred);
+  }
+  language = chosen_language(settings, locales);
+  Catalogue catalogue;
+  std::string error;
+  if (!read_language(options_.content_dir, language, catalogue, error)) {
+    // What was read before the fault serves and the rest shows in
+    // Japanese; the fault is for the maintainer (a content folder without
+    // catalogues, as in the engine's tests, plays in Japanese).
+    err_ << "karakuri: " << error << "\n";
+  }
+  set_text_language(language, std::move(catalogue));
+  follow_text_language();
+}
+
+void DesktopGame::follow_text_language() {
+  if (picture_language_ == text_language() && pictures_follow_) return;
+  picture_language_ = text_language();
+  pictures_follow_ = true;
+  scene_renderer_->set_picture_language(picture_language_ == Language::Japanese ? "" : language_code(picture_language_));
+  force_redraw_ = true;
 }
 
 // The developer overlay is part of the game scene's data, hidden unless the
@@ -277,6 +349,7 @@ void DesktopGame::render_canvas() {
 }
 
 bool DesktopGame::redraw(bool force) {
+  follow_text_language();  // the menu's language switch may have turned
   if (!force && !force_redraw_ && drawn_scene_revision_ == SceneObject::visual_revision() &&
       drawn_ads_revision_ == ads_.revision() && drawn_message_revision_ == message_revision_ &&
       drawn_banner_revision_ == banner_.revision())
@@ -287,6 +360,7 @@ bool DesktopGame::redraw(bool force) {
   if (collect_messages()) render_canvas();
   SDL_RenderPresent(renderer_);
   ++frames_drawn_;
+  note_first_frame();
   drawn_scene_revision_ = SceneObject::visual_revision();
   drawn_ads_revision_ = ads_.revision();
   drawn_message_revision_ = message_revision_;
@@ -296,6 +370,7 @@ bool DesktopGame::redraw(bool force) {
 }
 
 SDL_Surface* DesktopGame::capture() {
+  follow_text_language();
   SDL_Texture* target =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kCanvasWidth, kCanvasHeight);
   if (!target) {

@@ -12,6 +12,7 @@
 
 #include "app/desktop/house_ads.h"
 #include "app/desktop/options.h"
+#include "platform/catalogue.h"
 #include "platform/engine.h"
 #include "platform/sdl/links.h"
 
@@ -51,6 +52,11 @@ class DesktopGame {
   // anything visible changed.
   void step(float seconds);
   void show_dev_overlay();
+  // Puts the texts into the player's language: --lang (which is kept),
+  // else the setting, else the system's preferred locales.
+  void choose_language();
+  // Draws the pictures of the texts' language (after the menu's switch).
+  void follow_text_language();
   void handle_event(const SDL_Event& event);
   // Draws the canvas into the window and shows it, when anything visible
   // changed since the last time (or always with `force`).
@@ -138,6 +144,8 @@ class DesktopGame {
   std::uint64_t frames_drawn_ = 0;
   double last_turn_ = 0;  // seconds_now() of the last turn, 0 before the first
   bool force_redraw_ = true;
+  Language picture_language_ = Language::Japanese;
+  bool pictures_follow_ = false;  // set_picture_language has been called
   bool background_ = false;
   bool quit_ = false;
 

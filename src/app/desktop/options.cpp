@@ -6,9 +6,6 @@
 
 #include "platform/content.h"
 
-#ifndef KARAKURI_ASSET_DIR
-#define KARAKURI_ASSET_DIR "assets"
-#endif
 #ifndef KARAKURI_VERSION
 #define KARAKURI_VERSION "0"
 #endif
@@ -17,8 +14,9 @@ namespace karakuri::desktop {
 
 Options default_options() {
   Options o;
-  o.content_dir = default_content_dir();
-  o.asset_dir = KARAKURI_ASSET_DIR;
+  DataPlaces places = default_data_places();
+  o.content_dir = places.content;
+  o.asset_dir = places.assets;
   return o;
 }
 
@@ -93,6 +91,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, const
         return std::nullopt;
       }
       after_given = true;
+    } else if (arg == "--lang") {
+      if (!value(v)) return std::nullopt;
+      if (v != "ja" && v != "en") {
+        error = "--lang takes ja or en, not '" + v + "'";
+        return std::nullopt;
+      }
+      o.lang = v;
     } else if (arg == "--windowed") {
       if (!value(v)) return std::nullopt;
       if (!parse_window_size(v, o.window_width, o.window_height)) {
@@ -126,13 +131,18 @@ std::string usage_text(const std::string& store_path) {
   s << "usage: karakuri [OPTIONS]\n"
        "Plays karakuri, a room-escape game, in a window.\n"
        "\n"
-       "  --content DIR          scene data folder (default: the source tree's content/)\n"
-       "  --assets DIR           rendered pictures and sounds (default: the build's assets/)\n"
+       "  --content DIR          scene data folder (default: the source tree's content/ in a build\n"
+       "                         tree, else ../share/karakuri/content beside the executable or\n"
+       "                         karakuri/content in $XDG_DATA_DIRS)\n"
+       "  --assets DIR           rendered pictures and sounds (default: the build's assets/, or\n"
+       "                         assets/ beside the content folder when installed)\n"
        "  --store PATH           the saved game (default: "
     << store_path
     << ")\n"
        "  --scene NAME           start in this scene (default: TitleScene)\n"
        "  --mute                 start silent (M toggles the sound)\n"
+       "  --lang ja|en           the game's language, kept for later games (default: the\n"
+       "                         system's: Japanese for Japanese, else English)\n"
        "  --no-ads               show no house adverts\n"
        "  --dev                  show the developer overlay (reset progress, open the first\n"
        "                         locks, the name of the current view)\n"

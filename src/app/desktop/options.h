@@ -9,11 +9,12 @@ namespace karakuri::desktop {
 
 struct Options {
   std::string content_dir;       // scene data (scenes/, pictures/ and sounds/ sources, settings.json)
-  std::string asset_dir;         // rendered pictures/ (PNG) and sounds/ (WAV)
+  std::string asset_dir;         // built pictures/ (WebP and their manifest), sounds/ (Ogg Vorbis), fonts/
   std::string store_path;        // empty: the default place in the user's data folder
   bool store_in_memory = false;  // keep the store in memory (scripts, tests)
   std::string scene = "TitleScene";
   bool mute = false;
+  std::string lang;  // "ja" or "en": the language, kept in the settings; empty: as set before or the system's
   bool ads = true;
   bool dev = false;  // show the developer overlay (reset progress, open the first locks, view name)
   int window_width = 0;  // 0: fit the window to the display

@@ -17,16 +17,22 @@ bool is_openable_link(const std::string& url) {
   if (url.size() <= kScheme.size()) return false;
   for (std::size_t i = 0; i < kScheme.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  // Printable ASCII only (so no C1 controls and no right-to-left override:
+  // the game's links are punycode and percent-encoded), and none of the
+  // characters a shell or a terminal gives meaning to. '&', '=' and '?' stay:
+  // a query needs them.
+  static constexpr std::string_view kRefused = "\"'`\\<>;|$(){}*!^";
   bool clean = std::all_of(url.begin(), url.end(), [](char c) {
     auto u = static_cast<unsigned char>(c);
-    return u > 0x20 && u != 0x7f && c != '"' && c != '\'' && c != '`' && c != '\\' && c != '<' && c != '>';
+    return u > 0x20 && u < 0x7f && kRefused.find(c) == std::string_view::npos;
   });
   if (!clean) return false;
-  // The host is what follows the scheme up to the path, query or fragment.
+  // The host is what follows the scheme up to the path, query or fragment:
+  // no user@ in front of it, and nothing that reads as an option.
   std::string_view rest(url);
   rest.remove_prefix(kScheme.size());
   std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-  return !host.empty() && host.front() != '@' && host.front() != ':';
+  return !host.empty() && host.find('@') == std::string_view::npos && host.front() != ':' && host.front() != '-';
 }
 
 namespace {

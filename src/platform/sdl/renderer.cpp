@@ -17,11 +17,12 @@ namespace {
 
 constexpr float kHalfWidth = 360;
 constexpr float kHalfHeight = 640;
-// Picture textures kept loaded, at one pixel per canvas unit; the least
-// recently drawn go first, and what the current frame draws always stays.
-// A view of the stage is about 2.4 MB at 1x (four times that at 2x), so this
-// holds the current view and the few around it while memory stays flat.
-constexpr std::size_t kTextureBudget1x = std::size_t{24} << 20;
+// Picture textures kept loaded, at one pixel per canvas unit (four times
+// this at 2x); the least recently drawn go first, and what the current frame
+// draws always stays. A view of the stage is about 1.7 MB at 1x, so this
+// holds the current view and about the one the player just left, and memory
+// stays flat however many views are visited.
+constexpr std::size_t kTextureBudget1x = std::size_t{4} << 20;
 constexpr std::size_t kTextCacheSize = 256;
 
 SDL_FRect to_sdl(const Rect& r) {
@@ -157,7 +158,14 @@ void SceneRenderer::flush_frame() {
         SDL_DestroyTexture(still_);
         still_ = nullptr;
       }
-      if (!still_) still_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (!still_) {
+        // The renderer's own first format, so copying the texture to the
+        // screen converts nothing.
+        SDL_RendererInfo info;
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0) format = info.texture_formats[0];
+        still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+      }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
         SDL_RenderSetScale(renderer_, density, density);
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -182,6 +190,11 @@ void SceneRenderer::flush_frame() {
     drawn_from_cache_ = static_cast<int>(from);
   }
   for (std::size_t i = from; i < frame_.size(); ++i) perform(frame_[i]);
+  // Nothing animates now: the canvas-sized texture is not kept for later.
+  if (still_ && still_draws_.empty()) {
+    SDL_DestroyTexture(still_);
+    still_ = nullptr;
+  }
   last_frame_.swap(frame_);
 }
 
@@ -311,12 +324,23 @@ void SceneRenderer::set_density(float density) {
   density_ = density;
 }
 
-SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool quiet) {
-  auto it = pictures_.find(name);
+void SceneRenderer::set_picture_language(const std::string& code) {
+  std::string prefix = code.empty() ? "" : code + "/";
+  if (prefix == language_prefix_) return;
+  language_prefix_ = prefix;
+  forget_textures();
+}
+
+SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bool quiet) {
+  auto it = pictures_.find(scene_name);
   if (it != pictures_.end()) {
     it->second.last_used = ++use_counter_;
     return &it->second;
   }
+  // The language's own rendering where there is one; the cache keeps the
+  // scene's name, so a change of language forgets the textures.
+  std::string name = scene_name;
+  if (!language_prefix_.empty() && manifest_.find(language_prefix_ + name)) name = language_prefix_ + name;
   Texture t;
   t.last_used = ++use_counter_;
   t.id = ++next_id_;
@@ -325,13 +349,13 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
     if (!quiet && manifest_loaded_)
       report("cannot load the picture '" + name + "': it is not in " + picture_dir_ +
              "/manifest.txt (were the assets built?)");
-    return &pictures_.emplace(name, t).first->second;
+    return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
   if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty) {
     t.solid = true;
     t.loaded = true;
-    return &pictures_.emplace(name, t).first->second;
+    return &pictures_.emplace(scene_name, t).first->second;
   }
   // A 2x file is sharp on high-DPI screens and in large windows; at one
   // pixel per canvas unit it is decoded at half size, so it is drawn
@@ -345,7 +369,7 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
   t.texture = load_webp(renderer_, path, w, h, error);
   if (!t.texture) {
     if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
-    return &pictures_.emplace(name, t).first->second;
+    return &pictures_.emplace(scene_name, t).first->second;
   }
   t.loaded = true;
   t.density = load_density;
@@ -353,7 +377,7 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& name, bool qui
   SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
   t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
   texture_bytes_ += t.bytes;
-  return &pictures_.emplace(name, t).first->second;
+  return &pictures_.emplace(scene_name, t).first->second;
 }
 
 bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {

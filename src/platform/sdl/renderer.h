@@ -40,6 +40,10 @@ class SceneRenderer {
   // Crossing 1 switches between the 1x and 2x pictures, so the textures
   // loaded for the other size are dropped.
   void set_density(float density);
+  // The language of the pictures: a picture with texts has a rendering per
+  // language, stored as "LANG/NAME" ("en/title/button_newgame"); an empty
+  // code (or a picture without one) draws NAME itself, in Japanese.
+  void set_picture_language(const std::string& code);
 
   // Clears the canvas and draws the tree: pictures tinted by their colour,
   // text, children clipped to masks. Objects outside the canvas or the
@@ -123,6 +127,7 @@ class SceneRenderer {
 
   SDL_Renderer* renderer_;
   std::string picture_dir_;
+  std::string language_prefix_;  // "en/", or empty
   std::string font_path_;
   std::ostream& err_;
   float density_ = 1;

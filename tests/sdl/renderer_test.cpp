@@ -1,0 +1,73 @@
+// The scene renderer on SDL's software renderer: a frame drawn over the kept
+// still layers (while something animates) has the same pixels as the same
+// frame drawn whole.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/renderer.h"
+
+namespace karakuri::desktop {
+namespace {
+
+struct Canvas {
+  Canvas() {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_RenderSetLogicalSize(renderer, 720, 1280);
+  }
+  ~Canvas() {
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  std::vector<Uint32> pixels() const {
+    const auto* p = static_cast<const Uint32*>(surface->pixels);
+    return {p, p + static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h)};
+  }
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
+
+TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  PictureRegistry pictures;
+  Picture white = pictures.intern("white"), halves = pictures.intern("halves"), framed = pictures.intern("framed");
+  SceneObject root("");
+  auto add = [&](const char* name, Picture p, float x, float y, std::optional<Size> size, Color c) -> SceneObject& {
+    SceneObject& o = root.add_child(std::make_unique<SceneObject>(name));
+    o.set_picture(p);
+    o.set_position(x, y, 0);
+    o.set_size(size);
+    o.set_color(c);
+    return o;
+  };
+  add("Back", white, 0, 0, Size{720, 1280}, {0.2f, 0.3f, 0.6f, 1});
+  add("Halves", halves, 100, 200, Size{80, 40}, {1, 1, 1, 1});
+  add("Framed", framed, -100, -200, Size{200, 200}, {1, 1, 1, 0.8f});
+  SceneObject& veil = add("Veil", white, 0, 0, Size{720, 1280}, {0, 0, 0, 0.1f});
+  add("Top", halves, 0, 500, Size{160, 80}, {1, 1, 1, 1});
+
+  const std::string dir = std::string(SDL_TEST_ASSETS) + "/pictures";
+  std::ostringstream err;
+  Canvas animated, whole;
+  SceneRenderer kept(animated.renderer, dir, "", err);
+  // Three frames of a fade: the second keeps the layers under the veil, the
+  // third is drawn over them.
+  for (float a : {0.1f, 0.3f, 0.5f}) {
+    veil.set_color({0, 0, 0, a});
+    kept.draw_scene(root);
+  }
+  EXPECT_EQ(kept.drawn_from_cache(), 3);
+  SceneRenderer fresh(whole.renderer, dir, "", err);
+  fresh.draw_scene(root);
+  EXPECT_EQ(fresh.drawn_from_cache(), 0);
+  EXPECT_EQ(animated.pixels(), whole.pixels());
+  EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
+  SDL_Quit();
+}
+
+}  // namespace
+}  // namespace karakuri::desktop
