@@ -12,7 +12,7 @@ void register_components_once();
 void register_game_components(ComponentRegistry& registry);
 
 void register_title_components(ComponentRegistry& registry);      // title/
-void register_explore_components(ComponentRegistry& registry);    // explore/ (MoveManager)
+void register_explore_components(ComponentRegistry& registry);    // explore/ (MoveManager, HintManager)
 void register_inventory_components(ComponentRegistry& registry);  // inventory/
 void register_puzzle_components(ComponentRegistry& registry);     // puzzles/
 void register_ad_components(ComponentRegistry& registry);         // ads/

@@ -104,7 +104,7 @@ class Component {
     engine_ = engine;
   }
   bool started() const { return started_; }
-  void mark_started() { started_ = true; }
+  void mark_started(bool started = true) { started_ = started; }
 
  public:
   // The tables are filled in the constructor of a component; they are public
@@ -126,6 +126,9 @@ class Component {
   }
   void declare(std::string name, Sound& v) { add(std::move(name), FieldKind::SoundClip, &v); }
   void declare(std::string name, std::string& v) { add(std::move(name), FieldKind::Text, &v); }
+  // State that the scene data does not set but that a snapshot must keep.
+  void remember(float& v) { remembered_.push_back(&v); }
+  const std::vector<float*>& remembered() const { return remembered_; }
   // Every object reference, object list, image list and sound must be given
   // by the scene data, or loading fails; this lets the scene leave the
   // declared field `name` out (the code then copes with its default).
@@ -157,6 +160,7 @@ class Component {
   Engine* engine_ = nullptr;
   std::vector<Field> fields_;
   std::vector<Method> methods_;
+  std::vector<float*> remembered_;
   bool started_ = false;
 };
 

@@ -45,6 +45,7 @@ void Engine::commit_store() {
 
 Engine::~Engine() {
   calls_.clear();
+  between_frames_ = nullptr;
   root_.reset();
 }
 
@@ -117,6 +118,7 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
     });
   // Drop the old scene: its pending calls, its objects and its controllers.
   calls_.clear();
+  between_frames_ = nullptr;
   root_ = std::move(root);
   lists_valid_ = false;
   scene_name_ = std::string(name);
@@ -139,6 +141,7 @@ void Engine::request_scene(std::string name) { requested_scene_ = std::move(name
 
 void Engine::set_scene(std::string name, std::unique_ptr<SceneObject> root) {
   calls_.clear();
+  between_frames_ = nullptr;
   root_ = std::move(root);
   lists_valid_ = false;
   scene_name_ = std::move(name);
@@ -170,6 +173,12 @@ SceneObject* Engine::find(std::string_view name) const {
 // ---- Time ----
 
 void Engine::frame() {
+  if (between_frames_ && !in_between_frames_) {
+    in_between_frames_ = true;
+    std::function<bool()> job = between_frames_;
+    if (job()) between_frames_ = nullptr;
+    in_between_frames_ = false;
+  }
   ++frame_index_;
   now_ += frame_time_;
   in_frame_ = true;

@@ -78,11 +78,22 @@ class Engine {
   void set_frame_time(float seconds) { frame_time_ = seconds; }
   std::int64_t frame_index() const { return frame_index_; }
 
+  // Work spread over frames (a search the game must not wait for): `job`
+  // runs at the start of every frame, before input, until it returns true.
+  // It may run frames itself; it does not run again inside them. It is
+  // dropped with its scene.
+  void run_between_frames(std::function<bool()> job) { between_frames_ = std::move(job); }
+  bool has_work_between_frames() const { return static_cast<bool>(between_frames_); }
+
   // ---- Delayed calls ----
   // Resolves `method` among the component's methods now; a name it does not
   // have schedules nothing, is reported and returns false.
   bool schedule(Component& component, std::string_view method, double seconds);
   std::size_t pending_calls() const { return calls_.size(); }
+  // Calls `f(method, seconds until due)` for each pending call.
+  void for_each_pending_call(const std::function<void(const Method&, double)>& f) const {
+    for (const PendingCall& c : calls_) f(*c.method, c.due - now_);
+  }
 
   // ---- Input ----
   // The topmost object at a canvas point that takes touches, or nullptr.
@@ -115,6 +126,11 @@ class Engine {
   // Uses `store` from now on; what it says about itself as it was opened
   // (read-only, damaged) is shown to the player.
   void set_store(Store& store);
+  const Services& services() const { return services_; }
+  // Swaps every service at once (a search works on its own store, silent).
+  void set_services(Services services) { services_ = services; }
+  // The scene change asked for in this frame, if any.
+  const std::optional<std::string>& requested_scene() const { return requested_scene_; }
   // Every sound played since the last clear, when recording is on (the
   // script runner and tests use it; the game leaves it off).
   void record_sounds(bool on) { record_sounds_ = on; }
@@ -122,6 +138,7 @@ class Engine {
   void clear_sound_log() { sound_log_.clear(); }
 
  private:
+  friend class Snapshot;  // platform/snapshot.h reads and writes the state below
   struct PendingCall {
     double due;
     std::uint64_t sequence;
@@ -172,6 +189,8 @@ class Engine {
   bool record_sounds_ = false;
   bool told_save_failing_ = false;  // the player was told saving fails
   std::vector<PlayedSound> sound_log_;
+  std::function<bool()> between_frames_;
+  bool in_between_frames_ = false;
 };
 
 }  // namespace karakuri

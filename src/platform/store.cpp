@@ -121,6 +121,34 @@ bool Store::attempt() {
   return ok;
 }
 
+std::vector<Store::Value> Store::values() const {
+  std::vector<Value> out;
+  out.reserve(entries_.size());
+  for (const Entry& e : entries_) out.push_back({e.value, e.present});
+  return out;
+}
+
+void Store::restore_values(const std::vector<Value>& values) {
+  for (Slot s = 0; s < entries_.size(); ++s) {
+    Entry& e = entries_[s];
+    Value v = s < values.size() ? values[s] : Value{};
+    if (e.present == v.present && (!v.present || e.value == v.value)) continue;
+    e.present = v.present;
+    e.value = v.value;
+    if (!e.dirty) {
+      e.dirty = true;
+      dirty_.push_back(s);
+    }
+  }
+}
+
+void Store::copy_from(const Store& other) {
+  entries_ = other.entries_;
+  index_ = other.index_;
+  for (Entry& e : entries_) e.dirty = false;
+  dirty_.clear();
+}
+
 std::vector<std::pair<std::string, std::int32_t>> Store::entries() const {
   std::vector<std::pair<std::string, std::int32_t>> out;
   for (const Entry& e : entries_)

@@ -62,6 +62,20 @@ class Store {
   // The same for the log: names the file, and the key where one is at fault.
   const std::string& problem() const { return problem_; }
 
+  // The value of every slot, present or not, in slot order (for snapshots),
+  // and putting such values back; changed slots are written at the next commit.
+  struct Value {
+    std::int32_t value = 0;
+    bool present = false;
+  };
+  std::vector<Value> values() const;
+  std::size_t size() const { return entries_.size(); }
+  void restore_values(const std::vector<Value>& values);
+  // Holds the same keys in the same slots with the same values as `other`,
+  // nothing pending (a search works on a copy under the slots the
+  // controllers resolved at scene start).
+  void copy_from(const Store& other);
+
   // Every key present, sorted by key.
   std::vector<std::pair<std::string, std::int32_t>> entries() const;
   // Transactions written so far (for tests).

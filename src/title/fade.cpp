@@ -4,6 +4,7 @@ namespace karakuri {
 
 Fade::Fade(const char* type_name, bool rising) : Component(type_name), rising_(rising) {
   declare("fadetime", fadetime);
+  remember(time);
 }
 
 void Fade::start() {

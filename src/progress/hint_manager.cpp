@@ -1,0 +1,233 @@
+#include "progress/hint_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iostream>
+
+#include "explore/move_manager.h"
+#include "platform/engine.h"
+
+namespace karakuri {
+
+namespace {
+
+constexpr const char* kHintsKey = "KEY_HINTS";
+constexpr const char* kPuzzleBoard = "ButtonPassManager";
+constexpr const char* kDoorHandler = "AApushButton_Door";
+
+// Whether a tap on `o` calls a handler of the object `holder` (`method`, or any).
+bool bound_to(const SceneObject* o, std::string_view holder, std::string_view method = {}) {
+  if (!o || !o->button()) return false;
+  for (const Binding& b : o->button()->bindings)
+    if (b.target == holder && (method.empty() || b.method == method)) return true;
+  return false;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+Hint hint_for(const ProgressStep& step) {
+  Hint hint;
+  if (step.route.empty()) return hint;
+  const RouteStep* target = &step.route.back();
+  // A puzzle on the way: the hint is the puzzle, where its first piece is.
+  for (const RouteStep& r : step.route)
+    if (bound_to(r.object, kPuzzleBoard)) {
+      target = &r;
+      hint.kind = "puzzle";
+      break;
+    }
+  if (hint.kind.empty()) {
+    bool item = false, lock = false;
+    for (const SavedChange& c : step.changes) {
+      if (c.key.rfind("KEY_HAVEITEM", 0) == 0) item = true;
+      if (c.key.rfind("KEY_T", 0) == 0 && c.key.size() > 9 && c.key.substr(c.key.size() - 4) == "OPEN") lock = true;
+    }
+    if (step.reaches_goal || bound_to(target->object, "MoveManager", kDoorHandler))
+      hint.kind = "door";
+    else if (item)
+      hint.kind = "pickup";
+    else if (lock)
+      hint.kind = "lock";
+    else
+      hint.kind = "use";
+  }
+  hint.view = target->view;
+  hint.thing = target->object ? target->object->name() : std::string();
+  hint.target = target->object;
+  return hint;
+}
+
+bool HintTexts::load(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot read the hint texts";
+    return false;
+  }
+  try {
+    nlohmann::json j = nlohmann::json::parse(in);
+    thinking = j.at("thinking").get<std::string>();
+    none = j.at("none").get<std::string>();
+    more = j.at("more").get<std::string>();
+    spot = j.at("spot").get<std::string>();
+    count = j.at("count").get<std::string>();
+    for (const char* kind : {"pickup", "use", "puzzle", "lock", "door"}) {
+      auto list = j.at("tiers").at(kind).get<std::vector<std::string>>();
+      if (list.size() != 3) {
+        error = path + ": tiers." + kind + " must hold three texts";
+        return false;
+      }
+      tiers[kind] = list;
+    }
+    for (auto& [area, views] : j.at("areas").items())
+      for (const auto& v : views) areas[v.get<std::string>()] = area;
+    for (auto& [object, name] : j.at("things").items()) things[object] = name.get<std::string>();
+  } catch (const nlohmann::json::exception& e) {
+    error = path + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
+std::string HintTexts::area_of(const std::string& view) const {
+  auto it = areas.find(view);
+  return it == areas.end() ? std::string() : it->second;
+}
+
+// An exact object name first; else the longest entry ending in '_' that
+// the name starts with (one name for all the pieces of a puzzle).
+std::string HintTexts::name_of(const std::string& object) const {
+  if (auto it = things.find(object); it != things.end()) return it->second;
+  std::string best, name;
+  for (const auto& [key, value] : things)
+    if (!key.empty() && key.back() == '_' && object.rfind(key, 0) == 0 && key.size() > best.size()) {
+      best = key;
+      name = value;
+    }
+  return name;
+}
+
+std::string HintTexts::tier_text(const Hint& hint, int tier) const {
+  auto it = tiers.find(hint.kind);
+  if (it == tiers.end() || tier < 0 || tier > 2) return none;
+  std::string text = it->second[static_cast<std::size_t>(tier)];
+  text = replace_all(text, "{area}", area_of(hint.view));
+  return replace_all(text, "{thing}", name_of(hint.thing));
+}
+
+HintManager::HintManager() : Component("HintManager") {
+  declare("conect", conect);
+  declare("Menu_Go", Menu_Go);
+  declare("Hint_Go", Hint_Go);
+  declare("HintText_Go", HintText_Go);
+  declare("HintMore_Go", HintMore_Go);
+  declare("HintRing_Go", HintRing_Go);
+  declare("HintCount_Go", HintCount_Go);
+  declare("tier_In", tier_In);
+  declare("hints_In", hints_In);
+  bindable("AAAAHint_open", &HintManager::AAAAHint_open);
+  bindable("AAAAHint_more", &HintManager::AAAAHint_more);
+  bindable("AAAAHint_close", &HintManager::AAAAHint_close);
+}
+
+HintManager::~HintManager() = default;
+
+void HintManager::awake() {
+  std::string error;
+  if (!texts_.load(engine().content().dir() + "/hints.json", error)) std::cerr << "karakuri: " << error << "\n";
+}
+
+void HintManager::start() {
+  hints_In = engine().store().get(kHintsKey, 0);
+  set_text(HintCount_Go, replace_all(texts_.count, "{n}", std::to_string(hints_In)));
+}
+
+void HintManager::set_text(SceneObject* object, const std::string& text) {
+  if (!object) return;
+  TextStyle style = object->text().value_or(TextStyle{});
+  style.string = text;
+  object->set_text(style);
+}
+
+void HintManager::AAAAHint_open() {
+  if (search_) return;
+  if (Menu_Go) Menu_Go->hide();
+  if (HintRing_Go) HintRing_Go->hide();
+  // The search starts from the game as it stands behind the menu.
+  search_ = std::make_unique<StepSearch>(engine());
+  found_ = false;
+  tier_In = 0;
+  asked_at_ = std::chrono::steady_clock::now();
+  asked_frame_ = engine().frame_index();
+  set_text(HintText_Go, texts_.thinking);
+  if (HintMore_Go) HintMore_Go->hide();
+  if (Hint_Go) Hint_Go->show();
+  StepSearch* search = search_.get();
+  engine().run_between_frames([search] { return search->run(kSliceBudget) != StepSearch::Status::Running; });
+}
+
+void HintManager::update() {
+  if (search_ && search_->status() != StepSearch::Status::Running) {
+    last_wait_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked_at_).count();
+    last_wait_frames_ = engine().frame_index() - asked_frame_;
+    found_ = search_->status() == StepSearch::Status::Found;
+    hint_ = found_ ? hint_for(search_->step()) : Hint{};
+    search_.reset();
+    if (found_ && !hint_.kind.empty()) {
+      ++hints_In;
+      engine().store().set(kHintsKey, hints_In);
+      set_text(HintCount_Go, replace_all(texts_.count, "{n}", std::to_string(hints_In)));
+    }
+    show_tier();
+  }
+  // The ring belongs to the view it was shown in.
+  auto* moves = controller_of<MoveManager>(conect);
+  if (HintRing_Go && HintRing_Go->active() && moves && moves->wallNo != hint_.view) HintRing_Go->hide();
+}
+
+void HintManager::show_tier() {
+  bool have = found_ && !hint_.kind.empty();
+  set_text(HintText_Go, have ? texts_.tier_text(hint_, tier_In) : texts_.none);
+  if (HintMore_Go) {
+    HintMore_Go->set_active(have && tier_In < 2);
+    set_text(HintMore_Go, tier_In == 1 ? texts_.spot : texts_.more);
+  }
+}
+
+void HintManager::AAAAHint_more() {
+  if (search_ || !found_ || hint_.kind.empty()) return;
+  if (tier_In == 0) {
+    tier_In = 1;
+    show_tier();
+    return;
+  }
+  // The last tier: the view where the spot is, with the ring over it.
+  tier_In = 2;
+  auto* moves = controller_of<MoveManager>(conect);
+  if (moves && !hint_.view.empty() && moves->wallNo != hint_.view) {
+    moves->wallNo = hint_.view;
+    moves->Display();
+  }
+  if (Hint_Go) Hint_Go->hide();
+  if (HintRing_Go && hint_.target) {
+    Vec3 p = hint_.target->world_position();
+    HintRing_Go->set_position(p.x, p.y, 0);
+    HintRing_Go->show();
+  }
+}
+
+void HintManager::AAAAHint_close() {
+  if (search_) {
+    engine().run_between_frames(nullptr);
+    search_.reset();
+  }
+  if (Hint_Go) Hint_Go->hide();
+}
+
+}  // namespace karakuri

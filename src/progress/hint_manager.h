@@ -1,0 +1,105 @@
+// HintManager: the hint button of the menu and its three tiers.
+//
+// A tap on the hint button closes the menu and asks the solver for the next
+// step of progress from the player's own state. The search runs between
+// frames, a few milliseconds at a time, so the game keeps drawing; when it
+// is done the hint panel shows the first tier (where to go). Each further
+// tap shows the next tier: what to look at or do, then the spot itself (the
+// view where it is, with a ring over the object to tap).
+//
+// The tier texts, the area of each view and the name of each thing come
+// from content/hints.json. Hints never change saved game values: the number
+// of hints shown is counted under its own key, KEY_HINTS, and the ending's
+// link screen shows it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/scene_object.h"
+#include "solver/solver.h"
+
+namespace karakuri {
+
+// What a hint is about, from one step of progress.
+struct Hint {
+  std::string kind;   // "pickup", "use", "puzzle", "lock", "door"
+  std::string view;   // where the object to tap is
+  std::string thing;  // scene-object name of the object to tap
+  SceneObject* target = nullptr;
+};
+
+// The hint for a step found from the engine's state (`view_field` of the
+// "MoveManager" object names the view).
+Hint hint_for(const ProgressStep& step);
+
+// The texts of content/hints.json.
+struct HintTexts {
+  std::string thinking, none, more, spot, count;
+  std::map<std::string, std::vector<std::string>> tiers;  // kind -> 3 templates
+  std::map<std::string, std::string> areas;              // view -> area name
+  std::map<std::string, std::string> things;             // object name or prefix -> name
+  // Loads the table; false with `error` naming the file and the entry.
+  bool load(const std::string& path, std::string& error);
+  std::string area_of(const std::string& view) const;
+  std::string name_of(const std::string& object) const;  // "" when unnamed
+  // Tier `tier` (0..2) of `hint`, with {area} and {thing} filled in.
+  std::string tier_text(const Hint& hint, int tier) const;
+};
+
+class HintManager : public Component {
+ public:
+  HintManager();
+  ~HintManager() override;
+
+  // ---- Fields (the scene data fills the references) ----
+  SceneObject* conect = nullptr;  // "MoveManager"
+  SceneObject* Menu_Go = nullptr;
+  SceneObject* Hint_Go = nullptr;      // the hint panel
+  SceneObject* HintText_Go = nullptr;  // its text
+  SceneObject* HintMore_Go = nullptr;  // the next-tier button (its text names the tier)
+  SceneObject* HintRing_Go = nullptr;  // the ring over the spot
+  SceneObject* HintCount_Go = nullptr;  // the count on the ending's link screen
+  std::int32_t tier_In = 0;             // the tier shown, 0..2
+  std::int32_t hints_In = 0;            // hints shown in this game (saved as KEY_HINTS)
+
+  void awake() override;
+  void start() override;
+  void update() override;
+
+  // ---- Handlers ----
+  void AAAAHint_open();
+  void AAAAHint_more();
+  void AAAAHint_close();
+
+  // For tests and the benchmark: the hint shown last, whether a search is
+  // running, and the time from the tap to the hint (wall clock and frames).
+  const Hint& hint() const { return hint_; }
+  bool searching() const { return search_ != nullptr; }
+  double last_wait_seconds() const { return last_wait_seconds_; }
+  std::int64_t last_wait_frames() const { return last_wait_frames_; }
+  const HintTexts& texts() const { return texts_; }
+
+  // The search's share of each frame.
+  static constexpr std::chrono::milliseconds kSliceBudget{4};
+
+ private:
+  void show_tier();
+  void set_text(SceneObject* object, const std::string& text);
+
+  HintTexts texts_;
+  std::unique_ptr<StepSearch> search_;
+  Hint hint_;
+  bool found_ = false;
+  std::chrono::steady_clock::time_point asked_at_;
+  std::int64_t asked_frame_ = 0;
+  double last_wait_seconds_ = 0;
+  std::int64_t last_wait_frames_ = 0;
+};
+
+}  // namespace karakuri

@@ -1,0 +1,153 @@
+// The solver: searches the real engine with the real scene for a shortest
+// sequence of taps (and the waits that timed steps need) that leads from the
+// state the engine is in to the ending.
+//
+// The search goes forward one step of progress at a time: from a state it
+// looks, breadth first, for a shortest way to a state where a saved value
+// is set that was not set before (and none is lost), then carries on from
+// there. Actions are taps on the centre of objects that are on screen, take
+// touches and are not covered, exactly as the script runner's `click` checks
+// them; after a tap the engine runs frames until no delayed call is pending.
+// States are told apart by the whole game state: the saved values, every
+// controller field (the view, the selected slot, the signal, coins, ...),
+// the pending delayed calls and what is on screen (the faces of puzzles).
+//
+// Nothing in here knows the route: it only knows which buttons lead out of
+// the game world (the menu, the ending's links, the developer's reset).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/snapshot.h"
+
+namespace karakuri {
+
+// One action of a route: a tap on an object, then `frames` frames.
+struct RouteStep {
+  SceneObject* object = nullptr;
+  std::string ref;  // how a script names the object (its name, or a path)
+  int frames = 0;
+  std::string view;  // the view before the tap
+};
+
+// A saved value that changed in one step of progress.
+struct SavedChange {
+  std::string key;
+  std::int32_t before = 0;  // 0 when absent
+  std::int32_t after = 0;
+};
+
+// One step of progress: the taps that lead to it and what it set.
+struct ProgressStep {
+  std::vector<RouteStep> route;
+  std::vector<SavedChange> changes;
+  bool reaches_goal = false;
+};
+
+struct SolverOptions {
+  // The object whose showing is the end of the game.
+  std::string goal = "OPENURL_Gamen";
+  // Give up a single step after visiting this many states.
+  std::size_t max_states = 2'000'000;
+  // The text field that names the view: field `view_field` of the object
+  // `view_object`.
+  std::string view_object = "MoveManager";
+  std::string view_field = "wallNo";
+  // Frames to run at most after one tap while delayed calls are pending.
+  int max_wait_frames = 60 * 30;
+};
+
+// Searches for the next step of progress from the engine's state now. It can
+// run in slices (`run` with a time budget), so a game can spread the search
+// over its frames; the engine's state is put back after every slice.
+class StepSearch {
+ public:
+  enum class Status { Running, Found, DeadEnd, TooLarge };
+
+  StepSearch(Engine& engine, SolverOptions options = {});
+  ~StepSearch();
+
+  // Searches until done or until `budget` has passed; returns the status.
+  Status run(std::chrono::nanoseconds budget = std::chrono::nanoseconds::max());
+  Status status() const { return status_; }
+  // The step found (valid when Found).
+  const ProgressStep& step() const { return step_; }
+  // States visited so far.
+  std::size_t states() const { return keys_.size(); }
+  // Leaves the engine in the state the found step ends in.
+  void apply_result();
+
+  // The objects a tap may reach in the engine's state now, in draw order.
+  static std::vector<SceneObject*> tappable(Engine& engine);
+  // The text a script uses to name `object` (its name, or a path).
+  static std::string script_name(Engine& engine, SceneObject& object);
+
+ private:
+  struct Node {
+    Snapshot state;
+    int parent;
+    SceneObject* object;
+    int frames;
+    std::string view;
+  };
+  std::string current_view() const;
+  std::uint64_t key() const;
+  void build_layout();
+  bool is_goal() const;
+  bool is_progress() const;
+  int run_until_quiet();
+  void finish(int node);
+
+  Engine& engine_;
+  SolverOptions options_;
+  Store* live_store_;
+  std::unique_ptr<Store> store_;
+  std::vector<Store::Value> start_values_;
+  std::vector<Node> nodes_;
+  std::deque<int> queue_;
+  std::unordered_set<std::uint64_t> keys_;
+  Status status_ = Status::Running;
+  bool started_ = false;
+  // The scene tree flattened once: objects in draw order with their
+  // parents, and the fields that go into the key; with room for the
+  // per-object values the key computes.
+  std::vector<SceneObject*> objects_;
+  std::vector<int> parents_;
+  std::vector<const std::int32_t*> int_fields_;
+  std::vector<const std::string*> text_fields_;
+  mutable std::vector<Vec3> world_;
+  mutable std::vector<Rect> clip_;
+  mutable std::vector<char> shown_;
+  ProgressStep step_;
+  Snapshot result_;
+};
+
+struct SolveResult {
+  bool solved = false;
+  std::vector<ProgressStep> steps;  // in order; the last reaches the goal when solved
+  std::size_t states = 0;           // states visited in all steps
+  std::string reason;               // why the ending cannot be reached
+};
+
+// Solves from the engine's state now to the goal, step by step.
+SolveResult solve(Engine& engine, SolverOptions options = {});
+
+// A seeded random walk: `taps` taps, each on one of the objects a tap may
+// reach (never one that leads out of the game world), each followed by
+// frames until no delayed call is pending. Stops early at the goal.
+std::vector<RouteStep> random_walk(Engine& engine, std::uint32_t seed, int taps, SolverOptions options = {});
+
+// The route as a script: `prelude` lines first, then one `click` and one
+// `frames` line per action, and an `expect` of the goal at the end.
+std::string route_script(const SolveResult& result, const std::vector<std::string>& prelude, const std::string& goal);
+// The lines of `steps` as a script would write them (click, then frames).
+std::vector<std::string> route_lines(const std::vector<RouteStep>& steps);
+
+}  // namespace karakuri

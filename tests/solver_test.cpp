@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/script_runner.h"
+#include "explore/move_manager.h"
+#include "progress/hint_manager.h"
+#include "solver/solver.h"
+#include "support/fixture.h"
+
+namespace karakuri {
+namespace {
+
+// A tiny room for the dead-end case: a key to pick up, a well that swallows
+// the key for good, and a door that opens with the key.
+class KeyRoom : public Component {
+ public:
+  KeyRoom() : Component("KeyRoom") {
+    declare("Key_Go", Key_Go);
+    declare("Goal_Go", Goal_Go);
+    declare("key", key);
+    declare("in_well", in_well);
+    bindable("PickKey", [this] {
+      if (in_well == 0) key = 1;
+    });
+    bindable("Well", [this] {
+      if (key == 1) {
+        key = 0;
+        in_well = 1;
+      }
+    });
+    bindable("Door", [this] {
+      if (key == 1) Goal_Go->show();
+    });
+  }
+  void start() override {
+    key = engine().store().get("KEY_KEY", 0) == 1;
+    in_well = engine().store().get("KEY_WELL", 0) == 1;
+  }
+  void update() override {
+    Key_Go->set_active(key == 0 && in_well == 0);
+    engine().store().set("KEY_KEY", key);
+    engine().store().set("KEY_WELL", in_well);
+  }
+  SceneObject* Key_Go = nullptr;
+  SceneObject* Goal_Go = nullptr;
+  std::int32_t key = 0, in_well = 0;
+};
+
+// Builds the key room as a scene in code and starts it.
+std::unique_ptr<testing::Harness> key_room(std::int32_t key, std::int32_t in_well) {
+  auto h = std::make_unique<testing::Harness>();
+  h->store.set("KEY_KEY", key);
+  h->store.set("KEY_WELL", in_well);
+  h->store.commit();
+  auto root = std::make_unique<SceneObject>("");
+  SceneObject& holder = root->add_child(std::make_unique<SceneObject>("Room"));
+  auto& room = dynamic_cast<KeyRoom&>(holder.add_component(std::make_unique<KeyRoom>()));
+  auto spot = [&](const char* name, float x, const char* method) {
+    SceneObject& o = root->add_child(std::make_unique<SceneObject>(name));
+    o.set_position(x, 0, 0);
+    o.set_size(Size{120, 120});
+    o.button() = Button{{Binding{"Room", method}}};
+    return &o;
+  };
+  room.Key_Go = spot("Key", -200, "PickKey");
+  spot("WellMouth", 0, "Well");
+  spot("Door", 200, "Door");
+  room.Goal_Go = &root->add_child(std::make_unique<SceneObject>("Goal"));
+  room.Goal_Go->hide();
+  h->engine.set_scene("KeyRoom", std::move(root));
+  return h;
+}
+
+TEST(SolverTest, KeyRoomIsSolvedFromTheStartAndADeadEndOnceTheKeyIsLost) {
+  SolverOptions options;
+  options.goal = "Goal";
+  {
+    auto h = key_room(0, 0);
+    SolveResult r = solve(h->engine, options);
+    ASSERT_TRUE(r.solved) << r.reason;
+    std::vector<std::string> taps;
+    for (const ProgressStep& s : r.steps)
+      for (const RouteStep& t : s.route) taps.push_back(t.ref);
+    EXPECT_EQ(taps, (std::vector<std::string>{"Key", "Door"}));
+  }
+  {
+    auto h = key_room(0, 1);
+    SolveResult r = solve(h->engine, options);
+    EXPECT_FALSE(r.solved);
+    EXPECT_NE(r.reason.find("cannot be reached"), std::string::npos) << r.reason;
+    EXPECT_NE(r.reason.find("KEY_WELL=1"), std::string::npos) << r.reason;
+    EXPECT_NE(r.reason.find("none shows 'Goal'"), std::string::npos) << r.reason;
+  }
+}
+
+TEST(SolverTest, ASnapshotPutsTheGameBackExactly) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(h.engine.load_scene("GameScene"));
+  h.frames(1);
+  Snapshot before = Snapshot::take(h.engine);
+  auto* mm = controller_of<MoveManager>(h.engine.find("MoveManager"));
+  Vec3 stage = mm->move->position();
+  // A wipe into another room leaves delayed calls pending half-way.
+  Vec3 p = h.engine.find("AHidari")->world_position();
+  ASSERT_TRUE(h.engine.tap(p.x, p.y));
+  h.frames(10);
+  EXPECT_NE(mm->wallNo, "SYOMEN");
+  ASSERT_TRUE(before.restore(h.engine));
+  EXPECT_EQ(mm->wallNo, "SYOMEN");
+  EXPECT_EQ(mm->move->position(), stage);
+  EXPECT_EQ(h.engine.pending_calls(), 0u);
+  EXPECT_EQ(h.engine.now(), before.time());
+}
+
+// The objects named in full.sim, run up to (not including) the line that
+// starts with `stop`.
+void play_until(testing::Harness& h, const std::string& stop) {
+  std::ifstream in(std::string(KARAKURI_TEST_DIR) + "/playthrough/full.sim");
+  std::ostringstream out, err;
+  ScriptRunner runner(h.engine, out, err);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line) && (stop.empty() || line.rfind(stop, 0) != 0))
+    ASSERT_EQ(runner.run_line(line, ++n, "full.sim"), ScriptRunner::Ok) << err.str();
+}
+
+void tap(Engine& e, const std::string& name) {
+  SceneObject* o = e.find(name);
+  ASSERT_TRUE(o);
+  Vec3 p = o->world_position();
+  ASSERT_EQ(e.hit_test(p.x, p.y), o) << name;
+  e.tap(p.x, p.y);
+}
+
+class HintTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HintTest, TheHintNamesTheSolversNextStepAndRingsWhatAClickHits) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  play_until(h, GetParam());
+  h.frames(1);
+  auto* hints = controller_of<HintManager>(h.engine.find("HintManager"));
+  ASSERT_TRUE(hints);
+  // What the solver says from here.
+  StepSearch search(h.engine);
+  ASSERT_EQ(search.run(), StepSearch::Status::Found);
+  Hint expected = hint_for(search.step());
+  auto saved = h.store.entries();
+
+  tap(h.engine, "MenuButton");
+  h.frames(1);
+  tap(h.engine, "HintButton");
+  for (int i = 0; i < 60 * 120 && hints->searching(); ++i) h.frames(1);
+  ASSERT_FALSE(hints->searching());
+  EXPECT_EQ(hints->hint().thing, expected.thing);
+  EXPECT_EQ(hints->hint().kind, expected.kind);
+  EXPECT_FALSE(hints->texts().name_of(expected.thing).empty()) << expected.thing;
+  EXPECT_FALSE(hints->texts().area_of(expected.view).empty()) << expected.view;
+  EXPECT_TRUE(h.engine.find("Hint_Go")->active());
+
+  tap(h.engine, "HintMore");
+  h.frames(1);
+  tap(h.engine, "HintMore");
+  h.frames(1);
+  SceneObject* ring = h.engine.find("HintRing");
+  EXPECT_TRUE(ring->active_in_hierarchy());
+  EXPECT_EQ(controller_of<MoveManager>(h.engine.find("MoveManager"))->wallNo, expected.view);
+  Vec3 at = ring->world_position();
+  EXPECT_EQ(h.engine.hit_test(at.x, at.y), expected.target);
+
+  // Only the hint count changed in the store.
+  auto after = h.store.entries();
+  std::erase_if(after, [](auto& e) { return e.first == "KEY_HINTS"; });
+  EXPECT_EQ(after, saved);
+  EXPECT_EQ(h.store.get("KEY_HINTS", 0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Playthrough, HintTest,
+                         ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
+
+}  // namespace
+}  // namespace karakuri
