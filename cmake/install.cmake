@@ -1,7 +1,7 @@
 # Install rules and the Debian package.
 #
 #   bin/karakuri, bin/karakuri-sim
-#   share/karakuri/content/   scenes, settings, the languages' catalogues,
+#   share/karakuri/content/   scenes, settings, hints, the languages' catalogues,
 #                             picture sources and sound recipes (karakuri-sim
 #                             checks against these)
 #   share/karakuri/assets/    the rendered pictures, sounds and font the game loads
@@ -23,7 +23,9 @@ endif()
 
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/scenes" DESTINATION "${karakuri_share}/content"
   FILES_MATCHING PATTERN "*.json")
-install(FILES "${CMAKE_SOURCE_DIR}/content/settings.json" DESTINATION "${karakuri_share}/content")
+# settings.json, hints.json: the content folder's own data files.
+file(GLOB karakuri_content_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*.json")
+install(FILES ${karakuri_content_files} DESTINATION "${karakuri_share}/content")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/locale" DESTINATION "${karakuri_share}/content"
   FILES_MATCHING PATTERN "*.po")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/pictures" DESTINATION "${karakuri_share}/content"
