@@ -1,6 +1,10 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -13,9 +17,26 @@ namespace karakuri {
 
 std::string format_number(float value) {
   if (value == 0) value = 0;  // no "-0"
+#ifdef __EMSCRIPTEN__
+  // Emscripten's C++ library has no floating-point to_chars. The same text:
+  // the fewest significant digits that read back as the same float, written
+  // plain or with an exponent, whichever is shorter (plain on a tie).
+  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+  char scientific[64], plain[64];
+  int digits = 1;
+  for (; digits < 9; ++digits) {
+    std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, value);
+    if (std::strtof(scientific, nullptr) == value) break;
+  }
+  std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, value);
+  int exponent = std::atoi(std::strchr(scientific, 'e') + 1);
+  std::snprintf(plain, sizeof plain, "%.*f", std::max(0, digits - 1 - exponent), value);
+  return std::strlen(plain) <= std::strlen(scientific) ? plain : scientific;
+#else
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+#endif
 }
 
 namespace {

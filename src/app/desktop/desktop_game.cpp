@@ -359,6 +359,7 @@ bool DesktopGame::redraw(bool force) {
   // A picture that failed just now gets its message on screen at once.
   if (collect_messages()) render_canvas();
   SDL_RenderPresent(renderer_);
+  ++frames_drawn_;
   note_first_frame();
   drawn_scene_revision_ = SceneObject::visual_revision();
   drawn_ads_revision_ = ads_.revision();
@@ -551,17 +552,25 @@ void DesktopGame::step(float seconds) {
   if (!background_) redraw();
 }
 
+bool DesktopGame::turn() {
+  pump();
+  if (quit_) return false;
+  double start = seconds_now();
+  if (last_turn_ == 0) last_turn_ = start - kFramePeriod;
+  // Game time follows the clock, but a long stall (a slow load, a
+  // debugger, a hidden browser tab) counts as a tenth of a second at most.
+  std::uint64_t drawn = frames_drawn_;
+  step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)));
+  last_turn_ = start;
+  return frames_drawn_ != drawn;
+}
+
 int DesktopGame::play() {
   redraw(true);
-  double last = seconds_now();
   while (!quit_) {
-    pump();
-    if (quit_) break;
     double start = seconds_now();
-    // Game time follows the clock, but a long stall (a slow load, a
-    // debugger) counts as a tenth of a second at most.
-    step(static_cast<float>(std::clamp(start - last, 0.001, 0.1)));
-    last = start;
+    turn();
+    if (quit_) break;
     wait_until(start + kFramePeriod, [this](const SDL_Event& ev) { handle_event(ev); });
   }
   return 0;

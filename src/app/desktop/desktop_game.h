@@ -35,7 +35,13 @@ class DesktopGame {
   // Does what the options ask for and returns the exit status.
   int run();
 
+  // The interactive game until the window closes: turn() at the display's
+  // pace.
   int play();
+  // One turn of the play loop: the waiting events, a frame of the time
+  // passed since the last turn, and a redraw if anything visible changed.
+  // Returns whether it drew. The browser calls it once per animation frame.
+  bool turn();
   // Writes what is still unsaved; false (with a message) if it cannot.
   bool save_before_exit();
   int screenshot();
@@ -70,6 +76,9 @@ class DesktopGame {
   void pump();
 
   Engine& engine() { return *engine_; }
+  Store& store() { return *store_; }
+  // Frames shown in the window so far.
+  std::uint64_t frames_drawn() const { return frames_drawn_; }
   SceneRenderer& scene_renderer() { return *scene_renderer_; }
   HouseAds& ads() { return ads_; }
   SDL_Window* window() const { return window_; }
@@ -132,6 +141,8 @@ class DesktopGame {
   std::uint64_t drawn_ads_revision_ = ~std::uint64_t{0};
   std::uint64_t drawn_message_revision_ = ~std::uint64_t{0};
   std::uint64_t drawn_banner_revision_ = ~std::uint64_t{0};
+  std::uint64_t frames_drawn_ = 0;
+  double last_turn_ = 0;  // seconds_now() of the last turn, 0 before the first
   bool force_redraw_ = true;
   Language picture_language_ = Language::Japanese;
   bool pictures_follow_ = false;  // set_picture_language has been called

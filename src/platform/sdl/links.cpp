@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <ostream>
@@ -42,9 +46,16 @@ std::string printable(const std::string& text) {
 }
 
 bool open_in_browser(const std::string& url, std::string& error) {
+#ifdef __EMSCRIPTEN__
+  // In a web page: a new tab that cannot reach back to the game's page.
+  (void)error;
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+  return true;
+#else
   if (SDL_OpenURL(url.c_str()) == 0) return true;
   error = SDL_GetError();
   return false;
+#endif
 }
 }  // namespace
 

@@ -1,0 +1,135 @@
+// karakuri in a web page: the desktop game's own application on SDL's
+// browser back end, driven by the page's animation frames.
+//
+// The page (web/shell.html) mounts the saved game's folder /save from
+// IndexedDB before main() runs; the game's content and pictures are in the
+// page's file system under /game. After every frame that committed changes
+// to the store the page writes /save back to IndexedDB, so a reload or a
+// closed tab loses nothing.
+//
+// A few functions are exported for the page and its tests: the back gesture,
+// and read-only questions about the running game.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/desktop/desktop_game.h"
+#include "app/desktop/options.h"
+#include "app/script_runner.h"
+#include "platform/store.h"
+
+namespace {
+
+using karakuri::desktop::DesktopGame;
+
+std::unique_ptr<DesktopGame> game;
+int committed = 0;  // the store's transactions already written to IndexedDB
+bool first_turn = true;
+
+void frame() {
+  if (first_turn) {
+    first_turn = false;
+    // main() drew the first frame; the browser has shown it by the first
+    // animation frame. Milliseconds since the page began to load, for the
+    // figures and the tests.
+    EM_ASM({ Module.firstFrameAt = performance.now(); });
+  }
+  game->turn();
+  if (game->store().transactions() != committed) {
+    committed = game->store().transactions();
+    EM_ASM({ Module.flushSaves(); });
+  }
+}
+
+// The CSS size of the canvas: the window the game opens fills it.
+void canvas_size(int& width, int& height) {
+  double w = 0, h = 0;
+  emscripten_get_element_css_size("#canvas", &w, &h);
+  width = std::max(1, static_cast<int>(std::lround(w)));
+  height = std::max(1, static_cast<int>(std::lround(h)));
+}
+
+}  // namespace
+
+extern "C" {
+
+// The Android back gesture and the browser's back button: as Escape.
+// Returns 1 when the game stepped back, 0 when there was nothing to step
+// back from.
+EMSCRIPTEN_KEEPALIVE int karakuri_back() { return game && game->press_back() ? 1 : 0; }
+
+// What `print EXPR` of a script would print now, or "error: ...".
+EMSCRIPTEN_KEEPALIVE const char* karakuri_query(const char* expr) {
+  static std::string answer;
+  if (!game) return "error: the game is not running";
+  std::ostringstream out, err;
+  karakuri::ScriptRunner runner(game->engine(), out, err);
+  std::string error;
+  std::optional<std::string> value = runner.evaluate(expr, error);
+  answer = value ? *value : "error: " + error;
+  return answer.c_str();
+}
+
+// The canvas point "x y" at the centre of OBJECT, if a tap there would reach
+// it now; else "".
+EMSCRIPTEN_KEEPALIVE const char* karakuri_locate(const char* name) {
+  static std::string answer;
+  answer.clear();
+  if (!game) return "";
+  std::ostringstream out, err;
+  karakuri::ScriptRunner runner(game->engine(), out, err);
+  std::string error;
+  karakuri::SceneObject* object = runner.resolve_object(name, error);
+  if (!object) return "";
+  std::optional<karakuri::Rect> rect = object->world_rect();
+  if (!rect) return "";
+  float x = (rect->left + rect->right) / 2, y = (rect->bottom + rect->top) / 2;
+  if (game->engine().hit_test(x, y) != object) return "";
+  answer = karakuri::format_number(x) + " " + karakuri::format_number(y);
+  return answer.c_str();
+}
+
+// The path of the back button when a tap could reach it now, else "".
+EMSCRIPTEN_KEEPALIVE const char* karakuri_back_button() {
+  static std::string answer;
+  karakuri::SceneObject* back = game ? game->reachable_back_button() : nullptr;
+  answer = back ? back->path() : "";
+  return answer.c_str();
+}
+
+// Every saved key and its value, as a JSON object.
+EMSCRIPTEN_KEEPALIVE const char* karakuri_saved() {
+  static std::string answer;
+  nlohmann::json saved = nlohmann::json::object();
+  if (game)
+    for (const auto& [key, value] : game->store().entries()) saved[key] = value;
+  answer = saved.dump();
+  return answer.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+  karakuri::desktop::Options options = karakuri::desktop::default_options();
+  options.content_dir = "/game/content";
+  options.asset_dir = "/game/assets";
+  options.store_path = "/save/store.sqlite3";
+  canvas_size(options.window_width, options.window_height);
+  game = std::make_unique<DesktopGame>(options, std::cout, std::cerr);
+  if (int status = game->open()) {
+    EM_ASM({ Module.onAbort("the game could not start (status " + $0 + ")"); }, status);
+    return status;
+  }
+  committed = game->store().transactions();
+  game->redraw(true);
+  // Frames at the display's pace; main() returns here, the game lives on.
+  emscripten_set_main_loop(frame, 0, false);
+  return 0;
+}

@@ -1,0 +1,104 @@
+// Speed figures of the web build in headless Chromium at a phone's size,
+// printed beside their goals (figures, not tests: nothing fails on them):
+//   - the first title frame, over the loopback server and over an emulated
+//     20 Mbit/s link with 40 ms latency (DevTools network throttling);
+//   - the longest gap between two frames while a few taps play.
+//
+// Usage: node web/test/figures.js [SITE_DIR]
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const { serve } = require('./server');
+const b = require('./browser');
+
+const site = process.argv[2] || path.join(__dirname, '../../build-web/site');
+const rounds = Number(process.env.ROUNDS || 3);
+
+// 20 Mbit/s down, 10 up, 40 ms latency.
+const phoneLink = { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 10e6 / 8 };
+
+const median = (xs) => [...xs].sort((a, c) => a - c)[Math.floor(xs.length / 2)];
+
+async function firstFrame(url, network) {
+  const profile = b.newProfile();
+  const browser = await b.launch(profile);
+  try {
+    const page = await b.openGame(browser, url, { network, timeout: 300000 });
+    return await page.evaluate(() => window.Module.firstFrameAt);
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// Taps through the title into the game and along a few views, recording the
+// time between animation frames meanwhile.
+async function frameGaps(url) {
+  const profile = b.newProfile();
+  const browser = await b.launch(profile);
+  try {
+    const page = await b.openGame(browser, url);
+    await b.waitFor(page, 'shown Fadeinwall', 0);
+    await page.evaluate(() => {
+      window.gaps = [];
+      let last = performance.now();
+      const tick = (now) => {
+        window.gaps.push(now - last);
+        last = now;
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    await b.tap(page, 'NewGameButton');
+    await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
+    const walk = [
+      ['AHidari', 'HIDARI'],
+      ['Item1_Ari', null],
+      ['PushButtonBack', 'SYOMEN'],
+      ['AAMigi', 'MIGI'],
+      ['PushButtonBack', 'SYOMEN'],
+      ['AMannaka', 'MANNAKA'],
+    ];
+    for (const [spot, view] of walk) {
+      const target = spot === 'PushButtonBack' ? await backButton(page) : spot;
+      await b.tap(page, target);
+      if (view) await b.waitFor(page, 'MoveManager.wallNo', view);
+      await new Promise((r) => setTimeout(r, 400));
+    }
+    const gaps = await page.evaluate(() => window.gaps);
+    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length };
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+async function backButton(page) {
+  return page.evaluate(() => window.Module.ccall('karakuri_back_button', 'string', [], []));
+}
+
+async function main() {
+  const { server, url } = await serve(site);
+  try {
+    const loopback = [];
+    const throttled = [];
+    for (let i = 0; i < rounds; i++) {
+      loopback.push(await firstFrame(url));
+      throttled.push(await firstFrame(url, phoneLink));
+    }
+    const gaps = await frameGaps(url);
+    const ms = (x) => `${Math.round(x)} ms`.padStart(9);
+    console.log(`web first title frame, loopback:        ${ms(median(loopback))} median of ${rounds} (goal at most 1000 ms)`);
+    console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
+    console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
+      `${gaps.over50} of ${gaps.frames} frames over 50 ms`);
+  } finally {
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,93 @@
+// The web build played as on a phone, in headless Chromium over a loopback
+// server: the title draws, finger taps start a new game and play on, and a
+// reload, then a new browser process with the same profile, continue the
+// game exactly where it stood.
+//
+// Run: node --test web/test/play_test.js (SITE names the built site folder,
+// build-web/site by default; SHOTS a folder for the screenshots).
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const test = require('node:test');
+
+const { serve } = require('./server');
+const b = require('./browser');
+
+const site = process.env.SITE || path.join(__dirname, '../../build-web/site');
+const shots = process.env.SHOTS || path.join(site, '../shots');
+
+test('a new game, played by taps, continues after a reload and in a new browser process', { timeout: 300000 }, async (t) => {
+  const { server, url } = await serve(site);
+  const profile = b.newProfile();
+  let browser = await b.launch(profile);
+  t.after(async () => {
+    if (browser) await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  });
+
+  let page = await b.openGame(browser, url);
+
+  await t.test('the title draws at phone size', async () => {
+    await b.waitFor(page, 'scene', 'TitleScene');
+    // The cover over the title goes after 2.5 s.
+    await b.waitFor(page, 'shown NewGameButton', 1);
+    await b.waitFor(page, 'shown Fadeinwall', 0);
+    const colours = await b.screenshot(page, path.join(shots, 'title.png'));
+    assert.ok(colours > 20, `the title shows only ${colours} colours`);
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { width: c.width, height: c.height, scrollable: document.scrollingElement.scrollHeight > innerHeight };
+    });
+    // The canvas is drawn at the phone's own pixels, and the page does not scroll.
+    assert.deepStrictEqual(size, { width: 390 * 3, height: 844 * 3, scrollable: false });
+  });
+
+  await t.test('a finger tap on new game enters the game', async () => {
+    await b.tap(page, 'NewGameButton');
+    await b.waitFor(page, 'scene', 'GameScene');
+    await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
+    assert.strictEqual(await b.query(page, 'store KEY_DATE2'), '1');
+  });
+
+  await t.test('taps play on: to the left wall, and an item picked up', async () => {
+    await b.tap(page, 'AHidari');
+    await b.waitFor(page, 'MoveManager.wallNo', 'HIDARI');
+    await b.tap(page, 'Item1_Ari');
+    await b.waitFor(page, 'store KEY_HAVEITEM1', 1);
+    await b.waitFor(page, 'shown Item1_Ari', 0);
+    await b.screenshot(page, path.join(shots, 'play.png'));
+  });
+
+  let before;
+  await t.test('a reload continues exactly where play stood', async () => {
+    before = await b.saved(page);
+    assert.strictEqual(before.KEY_HAVEITEM1, 1);
+    await b.waitForSavesFlushed(page);
+    await page.reload({ waitUntil: 'load' });
+    await b.waitForFirstFrame(page);
+    assert.deepStrictEqual(await b.saved(page), before);
+    await b.waitFor(page, 'shown ContinueButton', 1);
+    await b.waitFor(page, 'shown Fadeinwall', 0);
+    await b.tap(page, 'ContinueButton');
+    await b.waitFor(page, 'scene', 'GameScene');
+    assert.strictEqual(await b.query(page, 'ItemManager.haveItem1'), '1');
+    assert.deepStrictEqual(await b.saved(page), before);
+  });
+
+  await t.test('a new browser process with the same profile continues too', async () => {
+    await b.waitForSavesFlushed(page);
+    await browser.close();
+    browser = await b.launch(profile);
+    page = await b.openGame(browser, url);
+    assert.deepStrictEqual(await b.saved(page), before);
+    await b.waitFor(page, 'shown ContinueButton', 1);
+    await b.waitFor(page, 'shown Fadeinwall', 0);
+    await b.tap(page, 'ContinueButton');
+    await b.waitFor(page, 'scene', 'GameScene');
+    await b.waitFor(page, 'ItemManager.haveItem1', 1);
+    assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l)), []);
+  });
+});

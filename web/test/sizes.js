@@ -1,0 +1,54 @@
+// Prints what a player downloads from the built site: each file as it is,
+// gzip-compressed (as web/test/server.js sends it) and brotli-compressed,
+// the whole, and the part that must arrive before the title shows, beside
+// the goals.
+//
+// Usage: node web/test/sizes.js SITE_DIR
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+
+const goalTotal = 8e6;
+const goalBeforeTitle = 5e6;
+// What the page fetches before main() runs (everything preloaded); files
+// named here *.later.* would be fetched in the background.
+const later = (name) => /\.later\./.test(name);
+
+function sizes(file) {
+  const body = fs.readFileSync(file);
+  return {
+    raw: body.length,
+    gzip: zlib.gzipSync(body, { level: 9 }).length,
+    // Brotli at its best takes minutes for tens of megabytes.
+    brotli: body.length > 32e6 ? NaN : zlib.brotliCompressSync(body, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: body.length },
+    }).length,
+  };
+}
+
+const mb = (n) => (Number.isNaN(n) ? '-' : (n / 1e6).toFixed(2)).padStart(7) + ' MB';
+
+function main() {
+  const site = process.argv[2];
+  if (!site || !fs.existsSync(site)) {
+    console.error('usage: node web/test/sizes.js SITE_DIR');
+    process.exit(2);
+  }
+  const names = fs.readdirSync(site).filter((n) => fs.statSync(path.join(site, n)).isFile()).sort();
+  const total = { raw: 0, gzip: 0, brotli: 0 };
+  let beforeTitle = 0;
+  console.log('web package                       as is        gzip      brotli');
+  for (const name of names) {
+    const s = sizes(path.join(site, name));
+    for (const k of Object.keys(total)) total[k] += s[k];
+    if (!later(name)) beforeTitle += s.gzip;
+    console.log(`  ${name.padEnd(28)}${mb(s.raw)}  ${mb(s.gzip)}  ${mb(s.brotli)}`);
+  }
+  console.log(`  ${'all'.padEnd(28)}${mb(total.raw)}  ${mb(total.gzip)}  ${mb(total.brotli)}`);
+  console.log(`web download, gzip: ${mb(total.gzip)} in all (goal at most ${mb(goalTotal)}), ` +
+    `${mb(beforeTitle)} before the title (goal at most ${mb(goalBeforeTitle)})`);
+}
+
+main();
