@@ -30,8 +30,8 @@ enum class Change { Nothing, Alpha, Pictures };
 struct Case {
   const char* scene;
   Change change;
-  const char* object;               // the object that changes
-  const char* frames = nullptr;     // for Change::Pictures: PREFIX01 .. PREFIX13 in turn
+  const char* object;            // the object that changes
+  const char* frames = nullptr;  // for Change::Pictures: PREFIX01 .. PREFIX13 in turn
 };
 
 void run(benchmark::State& state, const Case& c) {

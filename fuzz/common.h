@@ -16,8 +16,8 @@ namespace karakuri::fuzz {
 inline std::filesystem::path scratch() {
   static const std::filesystem::path dir = [] {
     std::error_code ec;
-    std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
     std::filesystem::path d = base / ("karakuri-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     return d;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::path content = KARAKURI_CONTENT_DIR;
     std::error_code ec;
     std::filesystem::copy(content / "scenes", d / "scenes", std::filesystem::copy_options::recursive, ec);
-    for (const char* sub : {"pictures", "sounds"}) std::filesystem::create_directory_symlink(content / sub, d / sub, ec);
+    for (const char* sub : {"pictures", "sounds"})
+      std::filesystem::create_directory_symlink(content / sub, d / sub, ec);
     return d;
   }();
   fuzz::write_file(dir / "scenes" / "Fuzzed.json", data, size);

@@ -40,11 +40,10 @@ TEST(Banner, RequestedAtCreationAndDestroyedOnlyOnceTheDoorIsUnlocked) {
 
 // Two small scenes on disk, so that the banner holder can outlive its scene.
 std::string two_scene_content() {
-  return testing::scratch_content(
-      "ads", {{"GameScene", R"({"objects": [
+  return testing::scratch_content("ads", {{"GameScene", R"({"objects": [
     {"name": "AdMobBanner", "components": [{"type": "AdMobBanner", "fields": {"conect": "MoveManager", "Android_Banner": "unit-banner"}}]},
     )" + testing::whole_controller_json("MoveManager") + "]}"},
-              {"TitleScene", R"({"objects": [{"name": "TitleManager"}]})"}});
+                                          {"TitleScene", R"({"objects": [{"name": "TitleManager"}]})"}});
 }
 
 TEST(Banner, LaterGameScenesReuseTheFirstHolder) {

@@ -1,6 +1,8 @@
 // The catalogues of the game's texts: the PO reader, the choice of
 // language, and the content's own catalogues (every text of the game in the
 // template, every entry of the template translated in every language).
+#include "platform/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/catalogue.h"
 #include "platform/texts.h"
 
 namespace karakuri {
@@ -20,26 +21,27 @@ const std::string kContent = KARAKURI_CONTENT_DIR;
 TEST(Catalogue, ReadsEntriesWithContextsContinuationsAndEscapes) {
   Catalogue c;
   std::string error;
-  ASSERT_TRUE(c.parse("# a comment\n"
-                      "msgid \"\"\n"
-                      "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-                      "\n"
-                      "msgid \"はい\"\n"
-                      "msgstr \"Yes\"\n"
-                      "\n"
-                      "msgctxt \"title/button_yes\"\n"
-                      "msgid \"はい\"\n"
-                      "msgstr \"\"\n"
-                      "\"Y\"\n"
-                      "\"es, \\\"sure\\\"\"\n"
-                      "\n"
-                      "#, fuzzy\n"
-                      "msgid \"いいえ\"\n"
-                      "msgstr \"No?\"\n"
-                      "\n"
-                      "msgid \"鍵\"\n"
-                      "msgstr \"\"\n",
-                      error))
+  ASSERT_TRUE(
+      c.parse("# a comment\n"
+              "msgid \"\"\n"
+              "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+              "\n"
+              "msgid \"はい\"\n"
+              "msgstr \"Yes\"\n"
+              "\n"
+              "msgctxt \"title/button_yes\"\n"
+              "msgid \"はい\"\n"
+              "msgstr \"\"\n"
+              "\"Y\"\n"
+              "\"es, \\\"sure\\\"\"\n"
+              "\n"
+              "#, fuzzy\n"
+              "msgid \"いいえ\"\n"
+              "msgstr \"No?\"\n"
+              "\n"
+              "msgid \"鍵\"\n"
+              "msgstr \"\"\n",
+              error))
       << error;
   ASSERT_EQ(c.entries().size(), 4u);  // the header is not an entry
   ASSERT_TRUE(c.find("", "はい"));
@@ -67,16 +69,16 @@ TEST_P(BadCatalogues, AreRefusedNamingTheLine) {
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BadCatalogues,
-    ::testing::Values(BadPo{"msgid \"a\"\nmsgstr \"b", "line 2: the string is not closed"},
-                      BadPo{"msgid \"a\"\nmsgstr b", "line 2: a quoted string was expected"},
-                      BadPo{"msgid \"a\"\nmsgstr \"b\" x", "line 2: text after the closing quote"},
-                      BadPo{"msgid \"a\"\nmsgstr \"\\q\"", "line 2: unknown escape"},
-                      BadPo{"\"a\"\n", "line 1: a string outside any entry"},
-                      BadPo{"msgstr \"a\"\n", "line 1: msgstr without a msgid"},
-                      BadPo{"msgid \"a\"\nmsgid_plural \"as\"\n", "line 2: unknown keyword 'msgid_plural'"},
-                      BadPo{"msgid \"a\"\n", "the last entry has no msgstr"}));
+INSTANTIATE_TEST_SUITE_P(Faults, BadCatalogues,
+                         ::testing::Values(BadPo{"msgid \"a\"\nmsgstr \"b", "line 2: the string is not closed"},
+                                           BadPo{"msgid \"a\"\nmsgstr b", "line 2: a quoted string was expected"},
+                                           BadPo{"msgid \"a\"\nmsgstr \"b\" x", "line 2: text after the closing quote"},
+                                           BadPo{"msgid \"a\"\nmsgstr \"\\q\"", "line 2: unknown escape"},
+                                           BadPo{"\"a\"\n", "line 1: a string outside any entry"},
+                                           BadPo{"msgstr \"a\"\n", "line 1: msgstr without a msgid"},
+                                           BadPo{"msgid \"a\"\nmsgid_plural \"as\"\n",
+                                                 "line 2: unknown keyword 'msgid_plural'"},
+                                           BadPo{"msgid \"a\"\n", "the last entry has no msgstr"}));
 
 TEST(Catalogue, AMissingFileIsNamed) {
   Catalogue c;
@@ -91,10 +93,10 @@ TEST(Language, FollowsTheFirstPreferredLocaleThatTheGameSpeaks) {
     Language expected;
   };
   const Case cases[] = {
-      {{"ja"}, Language::Japanese},          {{"ja_JP"}, Language::Japanese},
-      {{"JA-jp"}, Language::Japanese},       {{"en_US"}, Language::English},
-      {{"de", "ja"}, Language::Japanese},    {{"de", "en", "ja"}, Language::English},
-      {{"fr_FR", "de"}, Language::English},  {{}, Language::English},
+      {{"ja"}, Language::Japanese},         {{"ja_JP"}, Language::Japanese},
+      {{"JA-jp"}, Language::Japanese},      {{"en_US"}, Language::English},
+      {{"de", "ja"}, Language::Japanese},   {{"de", "en", "ja"}, Language::English},
+      {{"fr_FR", "de"}, Language::English}, {{}, Language::English},
       {{"jav"}, Language::English},
   };
   for (const Case& c : cases) {
@@ -130,7 +132,8 @@ TEST_F(ContentCatalogues, TheTemplateHoldsEveryMessage) {
   for (const CatalogueEntry& e : pot.entries())
     if (e.context.empty()) ids.insert(e.id);
   for (int id = 0; id < static_cast<int>(Text::Count); ++id)
-    EXPECT_TRUE(ids.count(japanese_text(static_cast<Text>(id)))) << "not in karakuri.pot: " << japanese_text(static_cast<Text>(id));
+    EXPECT_TRUE(ids.count(japanese_text(static_cast<Text>(id))))
+        << "not in karakuri.pot: " << japanese_text(static_cast<Text>(id));
 }
 
 // Lists every string of the template that a language lacks (those show in

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "platform/picture_manifest.h"
+#include "platform/texts.h"
 #include "support/fixture.h"
 #include "support/probe.h"
-#include "platform/texts.h"
 #include "support/scratch.h"
 
 namespace karakuri::testing {
@@ -161,9 +161,9 @@ TEST_F(EngineScene, FieldsAreFilledFromTheSceneAndSettings) {
 
 struct LoaderCase {
   const char* what;
-  const char* scene;             // the objects of a scene file
-  const char* message;           // part of the error
-  const char* part = nullptr;    // scenes/part.json, if the case needs one
+  const char* scene;              // the objects of a scene file
+  const char* message;            // part of the error
+  const char* part = nullptr;     // scenes/part.json, if the case needs one
   const char* file = "Bad.json";  // the file the error names
   friend void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.what; }
 };
@@ -187,8 +187,10 @@ TEST_P(LoaderErrors, AreReportedWithFileObjectAndField) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("karakuri-loader-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
-  fs::copy(kEngineContent + "/pictures", dir / "pictures", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::copy(kEngineContent + "/sounds", dir / "sounds", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(kEngineContent + "/pictures", dir / "pictures",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(kEngineContent + "/sounds", dir / "sounds",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   std::ofstream(dir / "scenes" / "Bad.json") << GetParam().scene;
   if (GetParam().part) std::ofstream(dir / "scenes" / "part.json") << GetParam().part;
   Harness h(dir.string());
@@ -202,14 +204,17 @@ TEST_P(LoaderErrors, AreReportedWithFileObjectAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LoaderErrors,
     ::testing::Values(
-        LoaderCase{"unknown field", R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"cuont": 1}}]}]})",
+        LoaderCase{"unknown field",
+                   R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"cuont": 1}}]}]})",
                    "object 'C', field 'cuont': 'Probe' has no field"},
-        LoaderCase{"unknown handler",
-                   R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}, {"name": "B", "button": ["C.Frist"]}]})",
-                   "object 'B', field 'button': 'C' has no handler named 'Frist'"},
-        LoaderCase{"private binding",
-                   R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}, {"name": "B", "button": ["C.Step"]}]})",
-                   "'Step' of 'Probe' is a private step"},
+        LoaderCase{
+            "unknown handler",
+            R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}, {"name": "B", "button": ["C.Frist"]}]})",
+            "object 'B', field 'button': 'C' has no handler named 'Frist'"},
+        LoaderCase{
+            "private binding",
+            R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}, {"name": "B", "button": ["C.Step"]}]})",
+            "'Step' of 'Probe' is a private step"},
         LoaderCase{"missing reference",
                    R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"other": "Nowhere"}}]}]})",
                    "field 'other': no object named 'Nowhere'"},
@@ -225,19 +230,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "no component type 'Nobody'"},
         LoaderCase{"unknown property", R"({"objects": [{"name": "C", "positon": [0, 0]}]})",
                    "object 'C', field 'positon': unknown property"},
-        LoaderCase{"missing setting",
-                   R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"label": {"setting": "nope"}}}]}]})",
-                   "no setting 'nope'"},
+        LoaderCase{
+            "missing setting",
+            R"({"objects": [{"name": "C", "components": [{"type": "Probe", "fields": {"label": {"setting": "nope"}}}]}]})",
+            "no setting 'nope'"},
         LoaderCase{"broken JSON", R"({"objects": [)", "not valid JSON"},
-        LoaderCase{"absent field",
-                   R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"parts": ["N", "N"]}}]}]})",
-                   "object 'N', field 'door': missing: 'Needy' needs this field"},
-        LoaderCase{"null for a needed field",
-                   R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"door": null, "parts": ["N", "N"]}}]}]})",
-                   "object 'N', field 'door': 'Needy' needs this field"},
-        LoaderCase{"short object list",
-                   R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"door": "N", "parts": ["N"]}}]}]})",
-                   "object 'N', field 'parts': has 1 objects; at least 2 are needed"},
+        LoaderCase{
+            "absent field",
+            R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"parts": ["N", "N"]}}]}]})",
+            "object 'N', field 'door': missing: 'Needy' needs this field"},
+        LoaderCase{
+            "null for a needed field",
+            R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"door": null, "parts": ["N", "N"]}}]}]})",
+            "object 'N', field 'door': 'Needy' needs this field"},
+        LoaderCase{
+            "short object list",
+            R"({"objects": [{"name": "N", "components": [{"type": "Needy", "fields": {"door": "N", "parts": ["N"]}}]}]})",
+            "object 'N', field 'parts': has 1 objects; at least 2 are needed"},
         LoaderCase{"include nested too deep", R"({"objects": [{"include": "part"}]})", "include each other too deeply",
                    R"({"objects": [{"include": "part"}]})", "part.json"},
         LoaderCase{"include outside the content folder", R"({"objects": [{"include": "../settings"}]})",
@@ -262,7 +271,8 @@ TEST_F(EngineScene, AFailedLoadKeepsTheCurrentScene) {
 // ---- The script runner ----
 
 TEST_F(EngineScene, AFailingExpectExitsOneAndNamesItsLine) {
-  std::istringstream script("press Controller.First\nexpect Controller.log[0] 1\nexpect Controller.count 7\nprint scene\n");
+  std::istringstream script(
+      "press Controller.First\nexpect Controller.log[0] 1\nexpect Controller.count 7\nprint scene\n");
   std::ostringstream out, err;
   ScriptRunner runner(h.engine, out, err);
   EXPECT_EQ(runner.run(script, "t.sim"), ScriptRunner::ExpectFailed);
@@ -283,10 +293,11 @@ TEST_F(EngineScene, ClickFailsWhenSomethingElseTakesTheTap) {
 TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   PictureManifest m;
   std::string error;
-  ASSERT_TRUE(m.parse("# karakuri picture manifest 1\n"
-                      "views/A 720 900 10 20 300 400 2x\n"
-                      "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n",
-                      "m", error))
+  ASSERT_TRUE(
+      m.parse("# karakuri picture manifest 1\n"
+              "views/A 720 900 10 20 300 400 2x\n"
+              "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n",
+              "m", error))
       << error;
   const PictureEntry* a = m.find("views/A");
   ASSERT_TRUE(a);
@@ -316,14 +327,14 @@ TEST_P(PictureManifestErrors, NameTheLineAndWhatIsWrong) {
   EXPECT_EQ(m.size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, PictureManifestErrors,
-    ::testing::Values(BadManifest{"a 10 10 0 0 10\n", "manifest.txt:1: expected NAME WIDTH"},
-                      BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
-                                  "manifest.txt:2: the box of 'b' does not lie within its size"},
-                      BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
-                      BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
-                      BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n", "'a' is listed twice"}));
+INSTANTIATE_TEST_SUITE_P(Lines, PictureManifestErrors,
+                         ::testing::Values(BadManifest{"a 10 10 0 0 10\n", "manifest.txt:1: expected NAME WIDTH"},
+                                           BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
+                                                       "manifest.txt:2: the box of 'b' does not lie within its size"},
+                                           BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
+                                           BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
+                                           BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n",
+                                                       "'a' is listed twice"}));
 
 TEST(PictureManifest, ContentTakesPicturesAndSizesFromIt) {
   const std::string dir = scratch_content("manifest", {});

@@ -30,9 +30,9 @@ struct LockCase {
 };
 
 const LockCase kLocks[] = {
-    {1, "HidariFusuma_Open"}, {2, "DeskDrawer_Open"},  {3, "DiceBox_Open"},   {5, "StarBox_Open"},
+    {1, "HidariFusuma_Open"}, {2, "DeskDrawer_Open"},  {3, "DiceBox_Open"},    {5, "StarBox_Open"},
     {6, "KnobDrawer_Open"},   {7, "Chest_Open"},       {8, "MigiFusuma_Open"}, {9, "TeaFusuma_Open"},
-    {10, "SwordBox_Open"},    {11, "FanCabinet_Open"}, {12, "LightBox_Open"}, {13, "ChimeBox_Open"},
+    {10, "SwordBox_Open"},    {11, "FanCabinet_Open"}, {12, "LightBox_Open"},  {13, "ChimeBox_Open"},
     {14, "FireBox_Open"},     {15, "Stone_Open"},      {16, "KanaPost_Open"},
 };
 

@@ -26,12 +26,11 @@ std::string nested(int depth) {
 // A content folder with the hostile files beside ordinary ones.
 std::string hostile_content() {
   static const std::string dir = [] {
-    std::string d = scratch_content(
-        "hostile", {{"Deep", nested(10000)},
-                    {"Nul", R"({"objects": [{"include": "pa\u0000rt"}]})"},
-                    {"Outside", R"({"objects": [{"include": "escape"}]})"},
-                    {"Dot", R"({"objects": [{"name": "P", "picture": "dot"}]})"},
-                    {"Digits", R"({"objects": [{"name": "P", "picture": "digits"}]})"}});
+    std::string d = scratch_content("hostile", {{"Deep", nested(10000)},
+                                                {"Nul", R"({"objects": [{"include": "pa\u0000rt"}]})"},
+                                                {"Outside", R"({"objects": [{"include": "escape"}]})"},
+                                                {"Dot", R"({"objects": [{"name": "P", "picture": "dot"}]})"},
+                                                {"Digits", R"({"objects": [{"name": "P", "picture": "digits"}]})"}});
     fs::create_directories(fs::path(d) / "scenes" / "Folder.json");
     fs::create_directories(fs::path(d) / "pictures");
     std::ofstream(fs::path(d) / "pictures" / "dot.svg") << R"(<svg width="." height="10"></svg>)";

@@ -2,9 +2,8 @@
 // selection and the selection frame.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 

@@ -2,10 +2,9 @@
 // the world-flag display and the reset.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,8 @@ struct Saved {
 std::vector<Saved> saved_keys() {
   std::vector<Saved> keys;
   for (int n = 1; n <= 30; ++n)
-    keys.push_back({"KEY_HAVEITEM" + std::to_string(n), [n](ItemManager& im) -> std::int32_t& { return im.haveItem[n]; }});
+    keys.push_back(
+        {"KEY_HAVEITEM" + std::to_string(n), [n](ItemManager& im) -> std::int32_t& { return im.haveItem[n]; }});
 #define FLAG(key, field) keys.push_back({key, [](ItemManager& im) -> std::int32_t& { return im.field; }})
   FLAG("KEY_TANAOPEN", tanaopen_In);
   FLAG("KEY_TANAOPEN2", tanaopen2_In);
@@ -195,11 +195,12 @@ TEST(InventorySaved, WorldFlagDisplay) {
     s.h.start();
     s.h.frames(1);
     std::vector<SceneObject*> expected = c.shown(s.im);
-    std::vector<SceneObject*> world = {
-        s.im.Rakugaki_Go, s.im.Totte_Go, s.im.Totte2Hiki_Go, s.im.Wine_Go,       s.im.PentiHiki_Go, s.im.Fire_Go,
-        s.im.FireHiki_Go, s.im.Fire2_Go, s.im.YogoreHiki_Go, s.im.Tama_Go[1],       s.im.TamaHiki_Go[1],  s.im.TamaHiki_Go2,
-        s.im.Tama_Go[2],    s.im.Tama_Go[3], s.im.TamaHiki_Go[3],  s.im.Tama3Hiki_Go2, s.im.Tama_Go[7],     s.im.TamaHiki_Go[7],
-        s.im.Nezi_Go,     s.im.Nezi2_Go, s.im.Nezi2Hiki_Go};
+    std::vector<SceneObject*> world = {s.im.Rakugaki_Go,   s.im.Totte_Go,       s.im.Totte2Hiki_Go,  s.im.Wine_Go,
+                                       s.im.PentiHiki_Go,  s.im.Fire_Go,        s.im.FireHiki_Go,    s.im.Fire2_Go,
+                                       s.im.YogoreHiki_Go, s.im.Tama_Go[1],     s.im.TamaHiki_Go[1], s.im.TamaHiki_Go2,
+                                       s.im.Tama_Go[2],    s.im.Tama_Go[3],     s.im.TamaHiki_Go[3], s.im.Tama3Hiki_Go2,
+                                       s.im.Tama_Go[7],    s.im.TamaHiki_Go[7], s.im.Nezi_Go,        s.im.Nezi2_Go,
+                                       s.im.Nezi2Hiki_Go};
     for (auto* list : {&s.im.Panel1_Go, &s.im.Panel1Hiki_Go, &s.im.Panel2_Go, &s.im.Panel2Hiki_Go, &s.im.Panel3_Go,
                        &s.im.Panel3Hiki_Go})
       world.insert(world.end(), list->begin(), list->end());

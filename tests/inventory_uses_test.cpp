@@ -151,7 +151,8 @@ TEST(InventoryUses, NoUseWithoutItsItemHeld) {
       {"AAAKakeziku2", "MoveManager", 2, 12, [](ItemManager&, MoveManager& mm) { return mm.kakure_In != 0; }});
   cases.push_back(
       {"AAAKakeziku2", "MoveManager", 2, 17, [](ItemManager&, MoveManager& mm) { return mm.kakure_In != 0; }});
-  cases.push_back({"AApushButton_Door", "MoveManager", 8, 18, [](ItemManager&, MoveManager& mm) { return mm.door != 0; }});
+  cases.push_back(
+      {"AApushButton_Door", "MoveManager", 8, 18, [](ItemManager&, MoveManager& mm) { return mm.door != 0; }});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.handler) + " without item " + std::to_string(c.missing));
     Scene s;

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <functional>
+#include <set>
 #include <string>
 
 #include "explore/catalogue.h"
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
-#include "puzzles/button_pass_manager.h"
 #include "platform/texts.h"
+#include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
 
 namespace karakuri {

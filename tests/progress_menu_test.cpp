@@ -3,8 +3,8 @@
 #include <string>
 
 #include "explore/move_manager.h"
-#include "platform/texts.h"
 #include "inventory/item_manager.h"
+#include "platform/texts.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
 

@@ -25,12 +25,9 @@ struct Sequence {
 };
 
 const Sequence kSequences[] = {
-    {1, 3, &ButtonPassManager::Tika1_Go, 1, "ki_Oto"},
-    {2, 2, &ButtonPassManager::Tika2_Go, 4, "ki_Oto"},
-    {3, 2, &ButtonPassManager::Tika3_Go, 8, "ki_Oto"},
-    {4, 3, &ButtonPassManager::Tika4_Go, 10, "ki_Oto"},
-    {5, 2, &ButtonPassManager::Tika5_Go, 13, "hurin_Oto"},
-    {6, 4, &ButtonPassManager::Tika6_Go, 15, "ki_Oto"},
+    {1, 3, &ButtonPassManager::Tika1_Go, 1, "ki_Oto"},     {2, 2, &ButtonPassManager::Tika2_Go, 4, "ki_Oto"},
+    {3, 2, &ButtonPassManager::Tika3_Go, 8, "ki_Oto"},     {4, 3, &ButtonPassManager::Tika4_Go, 10, "ki_Oto"},
+    {5, 2, &ButtonPassManager::Tika5_Go, 13, "hurin_Oto"}, {6, 4, &ButtonPassManager::Tika6_Go, 15, "ki_Oto"},
 };
 
 class SequenceTest : public ::testing::Test {

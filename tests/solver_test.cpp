@@ -1,3 +1,5 @@
+#include "solver/solver.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include "app/script_runner.h"
 #include "explore/move_manager.h"
 #include "progress/hint_manager.h"
-#include "solver/solver.h"
 #include "support/fixture.h"
 
 namespace karakuri {
@@ -177,8 +178,7 @@ TEST_P(HintTest, TheHintNamesTheSolversNextStepAndRingsWhatAClickHits) {
   EXPECT_EQ(h.store.get("KEY_HINTS", 0), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Playthrough, HintTest,
-                         ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
+INSTANTIATE_TEST_SUITE_P(Playthrough, HintTest, ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
 
 }  // namespace
 }  // namespace karakuri

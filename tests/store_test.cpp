@@ -1,10 +1,11 @@
 // The store: cache, one transaction per changed frame, delete_all, files
 // that survive reopening; failed writes kept and written later; injected
 // faults; damaged, foreign and read-only files; a second copy of the game.
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "platform/store.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <random>
 
-#include "platform/store.h"
 #include "platform/texts.h"
 #include "support/faulty_vfs.h"
 #include "support/fixture.h"
@@ -118,9 +118,9 @@ TEST(Store, FileNamesWithUriCharactersOpenAsThemselves) {
       store.commit();
     }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(sqlite_uri(path, "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                              nullptr),
-              SQLITE_OK)
+    ASSERT_EQ(
+        sqlite3_open_v2(sqlite_uri(path, "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+        SQLITE_OK)
         << name;
     sqlite3_stmt* q = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = 'KEY_A'", -1, &q, nullptr), SQLITE_OK) << name;
@@ -152,7 +152,6 @@ TEST(Store, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
   EXPECT_EQ(again.get("KEY_DATE2", 0), 1);
   EXPECT_TRUE(again.moved_aside().empty());
 }
-
 
 // ---- Faults, damage and a second copy ----
 
@@ -266,10 +265,8 @@ TEST(StoreFaults, EveryInjectedFaultKeepsTheOldStoreAndLosesNothing) {
     int first, last;  // the n-th calls to fail
     int code;
   } rows[] = {
-      {testing::Call::Write, 0, 40, SQLITE_FULL},
-      {testing::Call::Write, 0, 40, SQLITE_IOERR_WRITE},
-      {testing::Call::Sync, 0, 8, SQLITE_IOERR_FSYNC},
-      {testing::Call::Open, 0, 6, SQLITE_CANTOPEN},
+      {testing::Call::Write, 0, 40, SQLITE_FULL},      {testing::Call::Write, 0, 40, SQLITE_IOERR_WRITE},
+      {testing::Call::Sync, 0, 8, SQLITE_IOERR_FSYNC}, {testing::Call::Open, 0, 6, SQLITE_CANTOPEN},
       {testing::Call::Read, 0, 30, SQLITE_IOERR_READ},
   };
   TempDir dir;
@@ -291,7 +288,8 @@ TEST(StoreFaults, EveryInjectedFaultKeepsTheOldStoreAndLosesNothing) {
           store.set(key, frame + 1);
           if (store.commit()) {
             for (const auto& [k, v] : store.entries())
-              if (k.rfind("KEY_F", 0) == 0 && std::find(reported.begin(), reported.end(), std::pair{k, v}) == reported.end())
+              if (k.rfind("KEY_F", 0) == 0 &&
+                  std::find(reported.begin(), reported.end(), std::pair{k, v}) == reported.end())
                 reported.emplace_back(k, v);
           }
         }
@@ -305,8 +303,10 @@ TEST(StoreFaults, EveryInjectedFaultKeepsTheOldStoreAndLosesNothing) {
       Rows file = read_rows(path, &whole);
       EXPECT_TRUE(whole);
       for (const auto& r : reported) EXPECT_NE(std::find(file.begin(), file.end(), r), file.end()) << r.first;
-      if (usable) EXPECT_EQ(file.size(), kSaved.size() + 8);
-      else EXPECT_EQ(file, kSaved);
+      if (usable)
+        EXPECT_EQ(file.size(), kSaved.size() + 8);
+      else
+        EXPECT_EQ(file, kSaved);
     }
   EXPECT_GT(injected, 0);
 }
@@ -358,8 +358,8 @@ struct Damage {
   std::function<void(const std::string& path)> make;
   Outcome outcome;
   std::optional<Text> notice;
-  Rows loaded;             // the values the game starts from
-  const char* problem;     // a part of the log line
+  Rows loaded;          // the values the game starts from
+  const char* problem;  // a part of the log line
   const char* place = "save.db";
   friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 };
@@ -416,43 +416,87 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"missing", [](const std::string&) {}, Outcome::Fresh, std::nullopt, {}, ""},
         Damage{"empty", [](const std::string& p) { write_bytes(p, ""); }, Outcome::Fresh, std::nullopt, {}, ""},
         Damage{"whole", [](const std::string& p) { make_store(p, kSaved); }, Outcome::Loaded, std::nullopt, kSaved, ""},
-        Damage{"not a database", [](const std::string& p) { write_bytes(p, "the player's notes"); },
-               Outcome::MovedAside, Text::StoreDamaged, {}, "is not a database"},
+        Damage{"not a database",
+               [](const std::string& p) { write_bytes(p, "the player's notes"); },
+               Outcome::MovedAside,
+               Text::StoreDamaged,
+               {},
+               "is not a database"},
         Damage{"truncated",
                [](const std::string& p) {
                  make_store(p, kSaved);
                  std::string b = bytes(p);
                  write_bytes(p, b.substr(0, b.size() / 2));
                },
-               Outcome::MovedAside, Text::StoreDamaged, {}, "damaged"},
-        Damage{"100 MB of zeros", [](const std::string& p) {
+               Outcome::MovedAside,
+               Text::StoreDamaged,
+               {},
+               "damaged"},
+        Damage{"100 MB of zeros",
+               [](const std::string& p) {
                  write_bytes(p, "");
                  fs::resize_file(p, 100u << 20);
                },
-               Outcome::MovedAside, Text::StoreDamaged, {}, "is not a database"},
+               Outcome::MovedAside,
+               Text::StoreDamaged,
+               {},
+               "is not a database"},
         Damage{"wrong types",
                [](const std::string& p) {
-                 sql(p, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER);"
-                        "INSERT INTO kv VALUES('KEY_DATE2', 1), ('KEY_BIG', 4294967297), ('KEY_TEXT', '1abc'),"
-                        "('KEY_MAX', 9223372036854775807), ('KEY_NULL', NULL), ('KEY_REAL', 1.5);");
+                 sql(p,
+                     "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER);"
+                     "INSERT INTO kv VALUES('KEY_DATE2', 1), ('KEY_BIG', 4294967297), ('KEY_TEXT', '1abc'),"
+                     "('KEY_MAX', 9223372036854775807), ('KEY_NULL', NULL), ('KEY_REAL', 1.5);");
                },
-               Outcome::MovedAside, Text::StoreSalvaged, {{"KEY_DATE2", 1}}, "the value of KEY_"},
+               Outcome::MovedAside,
+               Text::StoreSalvaged,
+               {{"KEY_DATE2", 1}},
+               "the value of KEY_"},
         Damage{"another program's database",
                [](const std::string& p) { sql(p, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('mine');"); },
-               Outcome::Untouched, Text::StoreForeign, {}, "another program"},
+               Outcome::Untouched,
+               Text::StoreForeign,
+               {},
+               "another program"},
         Damage{"another program's kv table",
-               [](const std::string& p) { sql(p, "PRAGMA application_id=1234; CREATE TABLE kv(key TEXT, value INTEGER);"); },
-               Outcome::Untouched, Text::StoreForeign, {}, "application_id 1234"},
-        Damage{"a table of other columns", [](const std::string& p) { sql(p, "CREATE TABLE kv(a, b);"); },
-               Outcome::Untouched, Text::StoreForeign, {}, "another program"},
-        Damage{"a newer version", [](const std::string& p) { store_with(p, "PRAGMA user_version=2;"); },
-               Outcome::Untouched, Text::StoreNewer, {}, "newer version"},
-        Damage{"a folder", [](const std::string& p) { fs::create_directory(p); }, Outcome::Untouched,
-               Text::StoreUnusable, {}, "is not a file"},
-        Damage{"a link to nothing", [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
-               Outcome::Untouched, Text::StoreUnusable, {}, "a link to nothing"},
-        Damage{"a missing folder", [](const std::string&) {}, Outcome::Untouched, Text::StoreUnusable, {},
-               "does not exist", "gone/save.db"},
+               [](const std::string& p) {
+                 sql(p, "PRAGMA application_id=1234; CREATE TABLE kv(key TEXT, value INTEGER);");
+               },
+               Outcome::Untouched,
+               Text::StoreForeign,
+               {},
+               "application_id 1234"},
+        Damage{"a table of other columns",
+               [](const std::string& p) { sql(p, "CREATE TABLE kv(a, b);"); },
+               Outcome::Untouched,
+               Text::StoreForeign,
+               {},
+               "another program"},
+        Damage{"a newer version",
+               [](const std::string& p) { store_with(p, "PRAGMA user_version=2;"); },
+               Outcome::Untouched,
+               Text::StoreNewer,
+               {},
+               "newer version"},
+        Damage{"a folder",
+               [](const std::string& p) { fs::create_directory(p); },
+               Outcome::Untouched,
+               Text::StoreUnusable,
+               {},
+               "is not a file"},
+        Damage{"a link to nothing",
+               [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
+               Outcome::Untouched,
+               Text::StoreUnusable,
+               {},
+               "a link to nothing"},
+        Damage{"a missing folder",
+               [](const std::string&) {},
+               Outcome::Untouched,
+               Text::StoreUnusable,
+               {},
+               "does not exist",
+               "gone/save.db"},
         Damage{"a read-only file",
                [](const std::string& p) {
                  make_store(p, kSaved);
@@ -502,7 +546,8 @@ TEST(StoreFiles, BitFlipsAreFoundOrHarmless) {
       if (!store.moved_aside().empty()) {
         EXPECT_EQ(bytes(store.moved_aside()), damaged);
       }
-      for (const auto& row : store.entries()) EXPECT_NE(std::find(many.begin(), many.end(), row), many.end()) << row.first;
+      for (const auto& row : store.entries())
+        EXPECT_NE(std::find(many.begin(), many.end(), row), many.end()) << row.first;
     } else {
       ++harmless;
       Rows loaded = store.entries();

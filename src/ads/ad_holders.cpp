@@ -63,9 +63,7 @@ AdMobinterstitial::AdMobinterstitial() : Component("AdMobinterstitial") {
   private_step("INTER", &AdMobinterstitial::INTER);
 }
 
-void AdMobinterstitial::start() {
-  RequestInterstitial();
-}
+void AdMobinterstitial::start() { RequestInterstitial(); }
 
 void AdMobinterstitial::RequestInterstitial() {
   _interstitial = engine().ads().create_full_screen(Android_Interstitial);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -88,7 +88,8 @@ std::size_t expression_words(const std::vector<std::string>& w, std::size_t at) 
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out, std::ostream& err) : engine_(engine), out_(out), err_(err) {
+ScriptRunner::ScriptRunner(Engine& engine, std::ostream& out, std::ostream& err)
+    : engine_(engine), out_(out), err_(err) {
   engine_.record_sounds(true);
 }
 
@@ -229,7 +230,8 @@ std::optional<std::string> ScriptRunner::evaluate(const std::string& expr, std::
     return std::nullopt;
   }
   auto out_of_range = [&](std::size_t size) {
-    error = "index " + std::to_string(index) + " is past the end of '" + name + "' (" + std::to_string(size) + " entries)";
+    error =
+        "index " + std::to_string(index) + " is past the end of '" + name + "' (" + std::to_string(size) + " entries)";
     return std::nullopt;
   };
   auto i = static_cast<std::size_t>(index);
@@ -363,7 +365,9 @@ ScriptRunner::Status ScriptRunner::run_line(const std::string& raw, int number, 
     double seconds;
     if (w.size() != 2 || !number_arg(w[1], seconds) || seconds < 0) return bad("usage: wait SECONDS");
     double frames = std::round(seconds / engine_.frame_time());
-    if (frames > kMaxFrames) return bad("wait: at most " + format_number(static_cast<float>(kMaxFrames * engine_.frame_time())) + " seconds a line");
+    if (frames > kMaxFrames)
+      return bad("wait: at most " + format_number(static_cast<float>(kMaxFrames * engine_.frame_time())) +
+                 " seconds a line");
     advance(static_cast<int>(frames));
     return Ok;
   }

@@ -59,8 +59,8 @@ bool read_saved_game(const std::string& path, karakuri::Store& store, std::strin
     // it, rather than read as some other number.
     const std::int64_t value = sqlite3_column_int64(query, 1);
     if (sqlite3_column_type(query, 1) != SQLITE_INTEGER || value < INT32_MIN || value > INT32_MAX) {
-      error = "the saved game " + path + " holds a value that is not an integer for " +
-              reinterpret_cast<const char*>(key);
+      error =
+          "the saved game " + path + " holds a value that is not an integer for " + reinterpret_cast<const char*>(key);
       break;
     }
     store.set(reinterpret_cast<const char*>(key), static_cast<std::int32_t>(value));
@@ -106,8 +106,8 @@ int solve_game(karakuri::Engine& engine, karakuri::MemoryStore& store, const std
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::size_t taps = 0;
   for (const auto& step : result.steps) taps += step.route.size();
-  std::cerr << "karakuri-sim: " << result.steps.size() << " steps of progress, " << taps << " taps, "
-            << result.states << " states in " << seconds << " s\n";
+  std::cerr << "karakuri-sim: " << result.steps.size() << " steps of progress, " << taps << " taps, " << result.states
+            << " states in " << seconds << " s\n";
   if (!result.solved) {
     std::cerr << "karakuri-sim: " << result.reason << "\n";
     return 1;

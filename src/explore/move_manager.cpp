@@ -17,9 +17,7 @@ constexpr std::array<View, 8> kWallViews{"WALL_FRONT",  "WALL_RIGHT",  "WALL_BAC
 // Every game scene starts on the front view; it has no back button.
 constexpr View kFirstView{"SYOMEN"};
 
-void set_shown(SceneObject* object, bool shown) {
-  object->set_active(shown);
-}
+void set_shown(SceneObject* object, bool shown) { object->set_active(shown); }
 
 }  // namespace
 

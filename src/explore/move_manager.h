@@ -21,8 +21,8 @@
 #include "platform/numbered.h"
 #include "platform/scene_object.h"
 #include "platform/store.h"
-#include "title/links.h"
 #include "platform/texts.h"
+#include "title/links.h"
 
 namespace karakuri {
 
@@ -187,8 +187,8 @@ class MoveManager : public Component {
     Store::Slot slot;
     std::int32_t* value;
   };
-  std::vector<SavedSlot> saved_;  // resolved at scene start
-  std::string placed_view_;       // the view the stage was last placed for
+  std::vector<SavedSlot> saved_;        // resolved at scene start
+  std::string placed_view_;             // the view the stage was last placed for
   std::array<bool, 2> wipe_running_{};  // the plain wipe, the room-change wipe
 };
 

@@ -1,10 +1,10 @@
 #include <memory>
 
 #include "explore/move_manager.h"
-#include "progress/hint_manager.h"
 #include "explore/view_dressing.h"
 #include "game/components.h"
 #include "platform/component.h"
+#include "progress/hint_manager.h"
 
 namespace karakuri {
 

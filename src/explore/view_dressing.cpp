@@ -23,24 +23,24 @@ struct Dressing {
 };
 
 constexpr std::array<Dressing, ViewDressing::kCount> kDressings{{
-    {"HidariFusuma_Open", 1, nullptr},   // HIDARI: the colour-locked fusuma
-    {"DeskDrawer_Open", 2, nullptr},     // DESK: the drawer of slanted tiles
-    {"DiceBox_Open", 3, nullptr},        // NIDAN: the dice box
-    {"StarBox_Open", 5, nullptr},        // NIDAN: the star box
-    {"KnobDrawer_Open", 6, nullptr},     // MARU: the knob cabinet's drawer
-    {"Chest_Open", 7, nullptr},          // TOKONOMA: the kimono chest
-    {"MigiFusuma_Open", 8, nullptr},     // MIGI: the fusuma into the tea room
-    {"TeaFusuma_Open", 9, nullptr},      // MIGISP: the fusuma of the motif buttons
-    {"SwordBox_Open", 10, nullptr},      // DESK2: the sword box
-    {"FanCabinet_Open", 11, nullptr},    // MIGISP: the fan cabinet
-    {"LightBox_Open", 12, nullptr},      // YUNOMIPASSOPEN: the light box
-    {"ChimeBox_Open", 13, nullptr},      // HURIN: the box under the chimes
-    {"FireBox_Open", 14, nullptr},       // TOUROU: the lantern's fire box
-    {"Stone_Open", 15, nullptr},         // WAISU: the lifted triangle stone
-    {"KanaPost_Open", 16, nullptr},      // WAISU: the kana post's door
+    {"HidariFusuma_Open", 1, nullptr},  // HIDARI: the colour-locked fusuma
+    {"DeskDrawer_Open", 2, nullptr},    // DESK: the drawer of slanted tiles
+    {"DiceBox_Open", 3, nullptr},       // NIDAN: the dice box
+    {"StarBox_Open", 5, nullptr},       // NIDAN: the star box
+    {"KnobDrawer_Open", 6, nullptr},    // MARU: the knob cabinet's drawer
+    {"Chest_Open", 7, nullptr},         // TOKONOMA: the kimono chest
+    {"MigiFusuma_Open", 8, nullptr},    // MIGI: the fusuma into the tea room
+    {"TeaFusuma_Open", 9, nullptr},     // MIGISP: the fusuma of the motif buttons
+    {"SwordBox_Open", 10, nullptr},     // DESK2: the sword box
+    {"FanCabinet_Open", 11, nullptr},   // MIGISP: the fan cabinet
+    {"LightBox_Open", 12, nullptr},     // YUNOMIPASSOPEN: the light box
+    {"ChimeBox_Open", 13, nullptr},     // HURIN: the box under the chimes
+    {"FireBox_Open", 14, nullptr},      // TOUROU: the lantern's fire box
+    {"Stone_Open", 15, nullptr},        // WAISU: the lifted triangle stone
+    {"KanaPost_Open", 16, nullptr},     // WAISU: the kana post's door
     {"SpiralBox_Open", 0, [](const M&, const ItemManager& i) { return i.key_In == 1; }},  // MIGI: the lid up
-    {"Gate_Open", 0, [](const M& m, const ItemManager&) { return gate_open(m); }},       // NIWA: the gate
-    {"Gate_Through", 0, [](const M& m, const ItemManager&) { return gate_open(m); }},    // MON: the doorway
+    {"Gate_Open", 0, [](const M& m, const ItemManager&) { return gate_open(m); }},        // NIWA: the gate
+    {"Gate_Through", 0, [](const M& m, const ItemManager&) { return gate_open(m); }},     // MON: the doorway
 }};
 
 }  // namespace

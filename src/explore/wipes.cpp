@@ -11,7 +11,7 @@ namespace karakuri {
 namespace {
 
 constexpr int kMidFadeStep = MoveManager::kFadeFrames - 1;  // the last picture, where the view swaps
-constexpr int kLastFadeStep = 2 * kMidFadeStep;              // back at picture 0
+constexpr int kLastFadeStep = 2 * kMidFadeStep;             // back at picture 0
 constexpr double kFadeInterval = 0.02;
 constexpr int kLastMoveStep = MoveManager::kDoorFrames - 1;
 

@@ -22,7 +22,8 @@ void ItemManager::Push_About_Item() {
   for (int k = 1; k <= 10; ++k)
     if (item_Flame_Set == k && haveItem[k] == 1 && haveItem[k + 10] == 0) About_Item->set_picture(about_Item.at(k));
   for (int k = 1; k <= 10; ++k)
-    if (item_Flame_Set == k && haveItem[k + 10] == 1 && haveItem[k + 20] == 0) About_Item->set_picture(about_Item.at(k + 10));
+    if (item_Flame_Set == k && haveItem[k + 10] == 1 && haveItem[k + 20] == 0)
+      About_Item->set_picture(about_Item.at(k + 10));
   for (int k = 1; k <= 10; ++k)
     if (item_Flame_Set == k && haveItem[k + 20] == 1) About_Item->set_picture(about_Item.at(k + 20));
 }

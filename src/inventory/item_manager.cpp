@@ -25,11 +25,11 @@ using IntListMember = std::vector<std::int32_t> ItemManager::*;
 // The display objects that are single references, in declaration order
 // (the ball objects, two numbered families, sit between Yogore and Panel).
 constexpr std::array kWorldObjectsBeforeBalls = {
-    KK_FIELD(Nezi_Go),       KK_FIELD(NeziHiki_Go),  KK_FIELD(Nezi2_Go),      KK_FIELD(Nezi2Hiki_Go),
-    KK_FIELD(Rakugaki_Go),   KK_FIELD(Totte_Go),     KK_FIELD(TotteHiki_Go),  KK_FIELD(Totte2_Go),
-    KK_FIELD(Totte2Hiki_Go), KK_FIELD(Wine_Go),      KK_FIELD(WineHiki_Go),   KK_FIELD(Penti_Go),
-    KK_FIELD(PentiHiki_Go),  KK_FIELD(Fire_Go),      KK_FIELD(FireHiki_Go),   KK_FIELD(Fire2_Go),
-    KK_FIELD(Fire2Hiki_Go),  KK_FIELD(Yogore_Go),    KK_FIELD(YogoreHiki_Go)};
+    KK_FIELD(Nezi_Go),       KK_FIELD(NeziHiki_Go), KK_FIELD(Nezi2_Go),     KK_FIELD(Nezi2Hiki_Go),
+    KK_FIELD(Rakugaki_Go),   KK_FIELD(Totte_Go),    KK_FIELD(TotteHiki_Go), KK_FIELD(Totte2_Go),
+    KK_FIELD(Totte2Hiki_Go), KK_FIELD(Wine_Go),     KK_FIELD(WineHiki_Go),  KK_FIELD(Penti_Go),
+    KK_FIELD(PentiHiki_Go),  KK_FIELD(Fire_Go),     KK_FIELD(FireHiki_Go),  KK_FIELD(Fire2_Go),
+    KK_FIELD(Fire2Hiki_Go),  KK_FIELD(Yogore_Go),   KK_FIELD(YogoreHiki_Go)};
 
 // The object lists of the three panels with the fewest entries each needs.
 // The places of the three panels: 0 empty, 1 placed; panel 3 has two.
@@ -126,8 +126,7 @@ std::int32_t lock_open(const MoveManager* mm, int lock) { return mm ? mm->topen[
 std::int32_t of(const MoveManager* mm, std::int32_t MoveManager::*field) { return mm ? mm->*field : 0; }
 constexpr std::array<UsedUpMark, 10> kUsedUpMarks = {{
     {[](auto& im, auto*) { return im.Panel1_In[0] == 1; }, [](auto& im, auto*) { return im.tama_In[3] == 1; }},
-    {[](auto& im, auto*) { return im.Panel1_In[1] == 1; },
-     [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
+    {[](auto& im, auto*) { return im.Panel1_In[1] == 1; }, [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
     {[](auto& im, auto*) { return im.tama_In[1] == 1; }, [](auto& im, auto*) { return im.Panel2_In[1] == 1; }},
     {[](auto& im, auto* mm) { return coin_placed(im, 3) || lock_open(mm, 7) == 1; },
      [](auto& im, auto*) { return im.Panel3_In[0] == 1; }},
@@ -135,8 +134,7 @@ constexpr std::array<UsedUpMark, 10> kUsedUpMarks = {{
      [](auto& im, auto*) { return im.Panel3_In[1] == 1; }},
     {[](auto& im, auto* mm) { return coin_placed(im, 1) || lock_open(mm, 7) == 1; },
      [](auto& im, auto*) { return im.tama_In[4] == 1; }},
-    {[](auto& im, auto*) { return im.Panel2_In[0] == 1; },
-     [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
+    {[](auto& im, auto*) { return im.Panel2_In[0] == 1; }, [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
     {[](auto& im, auto*) { return im.key_In == 1; }, [](auto&, auto* mm) { return of(mm, &MoveManager::door) == 1; }},
     {[](auto& im, auto* mm) { return lock_open(mm, 11) == 1 && im.haveItem[17] == 1; }, nullptr},
     {[](auto& im, auto*) { return im.tama_In[2] == 1; }, nullptr},
@@ -159,9 +157,7 @@ constexpr std::array<Vec3, 11> kFramePositions = {{{290, -505, 0},
 
 }  // namespace
 
-void inventory::show_if(SceneObject* object, bool shown) {
-  object->set_active(shown);
-}
+void inventory::show_if(SceneObject* object, bool shown) { object->set_active(shown); }
 
 using inventory::show_if;
 
@@ -218,7 +214,6 @@ ItemManager::ItemManager() : Component("ItemManager") {
   bindable("Push_About_Item_End", &ItemManager::Push_About_Item_End);
   add_use_methods();
 }
-
 
 MoveManager* ItemManager::move_manager() const { return controller_of<MoveManager>(conect); }
 
@@ -311,9 +306,7 @@ void ItemManager::draw_marks() {
 void ItemManager::draw_slot_pictures() {
   // Four passes; a later pass overwrites an earlier one, so the highest
   // tier held wins.
-  auto set = [this](int k, int entry) {
-    Item_Icon[k]->set_picture(item[k].at(entry));
-  };
+  auto set = [this](int k, int entry) { Item_Icon[k]->set_picture(item[k].at(entry)); };
   for (int k = 1; k <= 10; ++k)
     if (haveItem[k] == 0 && haveItem[k + 10] == 0 && haveItem[k + 20] == 0) set(k, 0);
   for (int k = 1; k <= 10; ++k)

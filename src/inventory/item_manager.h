@@ -37,22 +37,22 @@ class ItemManager : public Component {
 
   // How many entries the code indexes in each list; the scene must give at
   // least these, and the lists of state start with these many zeros.
-  static constexpr int kCoinSpots = 3;       // Coin_In, Coin_Go, Coin_Sp1..3
-  static constexpr int kCoinPictures = 4;    // Coin_Sp1..3: empty, coins 1..3
-  static constexpr int kBoardPlaces = 6;     // Set_In, Set_Go
-  static constexpr int kFanSteps = 2;        // Utiwa_Go
-  static constexpr int kSlots = 10;          // Item_Kesi
-  static constexpr int kSlotPictures = 4;    // item1..item10: empty, then the three tiers
-  static constexpr int kItem17Turned = 39;   // about_Item: items 1..30, then item 17 turned
+  static constexpr int kCoinSpots = 3;      // Coin_In, Coin_Go, Coin_Sp1..3
+  static constexpr int kCoinPictures = 4;   // Coin_Sp1..3: empty, coins 1..3
+  static constexpr int kBoardPlaces = 6;    // Set_In, Set_Go
+  static constexpr int kFanSteps = 2;       // Utiwa_Go
+  static constexpr int kSlots = 10;         // Item_Kesi
+  static constexpr int kSlotPictures = 4;   // item1..item10: empty, then the three tiers
+  static constexpr int kItem17Turned = 39;  // about_Item: items 1..30, then item 17 turned
   static constexpr int kCloseUps = kItem17Turned + 1;
 
   // ---- Fields, in declaration order (the scene data fills the references) ----
-  std::vector<std::int32_t> Coin_In;  // coin spots: 0 empty, 1..3 (not saved)
-  std::vector<SceneObject*> Coin_Go;  // the coin spot objects
+  std::vector<std::int32_t> Coin_In;        // coin spots: 0 empty, 1..3 (not saved)
+  std::vector<SceneObject*> Coin_Go;        // the coin spot objects
   Numbered<ImageList, kCoinSpots> Coin_Sp;  // Coin_Sp1 .. Coin_Sp3: pictures of coin spot n by content 0..3
-  std::vector<std::int32_t> Set_In;   // placing board: 0 empty, 1..3 (not saved)
-  std::vector<SceneObject*> Set_Go;   // the pieces of the placing board
-  std::vector<SceneObject*> Utiwa_Go;  // the steps of the fan sequence
+  std::vector<std::int32_t> Set_In;         // placing board: 0 empty, 1..3 (not saved)
+  std::vector<SceneObject*> Set_Go;         // the pieces of the placing board
+  std::vector<SceneObject*> Utiwa_Go;       // the steps of the fan sequence
   SceneObject* Nezi_Go = nullptr;
   SceneObject* NeziHiki_Go = nullptr;
   SceneObject* Nezi2_Go = nullptr;

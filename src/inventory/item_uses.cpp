@@ -90,10 +90,10 @@ namespace {
 constexpr double kFanStep = 2.0;
 }  // namespace
 
+using inventory::show_if;
 using items::ItemUse;
 using items::Kind;
 using items::kItemUses;
-using inventory::show_if;
 
 bool ItemManager::can_use(const ItemUse& use) const {
   if (use.needs == items::Needs::AnyTier) {

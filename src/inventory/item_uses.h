@@ -65,9 +65,9 @@ struct ItemUse {
   Kind kind;
   int item;
   Needs needs = Needs::Selected;
-  int also_held = 0;         // a further item that must be held, or 0
-  FlagOf flag = nullptr;     // Kind::Flag: the world flag, which must still be 0
-  std::int32_t value = 0;    // Kind::Coin: what the coin spot holds afterwards
+  int also_held = 0;       // a further item that must be held, or 0
+  FlagOf flag = nullptr;   // Kind::Flag: the world flag, which must still be 0
+  std::int32_t value = 0;  // Kind::Coin: what the coin spot holds afterwards
   Sound ItemManager::*sound = nullptr;
   Sound ItemManager::*after = nullptr;  // Kind::Flag: played after the selection is cleared
 };

@@ -58,10 +58,18 @@ bool read_literal(std::string_view rest, std::string& out, std::string& why) {
     }
     if (++at == rest.size()) break;
     switch (rest[at]) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       default:
         why = std::string("unknown escape \\") + rest[at];
         return false;

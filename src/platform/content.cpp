@@ -1,12 +1,11 @@
 #include "platform/content.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -39,7 +38,9 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
   }
 }
 
-std::string Content::scene_path(std::string_view scene) const { return dir_ + "/scenes/" + std::string(scene) + ".json"; }
+std::string Content::scene_path(std::string_view scene) const {
+  return dir_ + "/scenes/" + std::string(scene) + ".json";
+}
 bool Content::readable_scene(std::string_view scene, std::string& why) const {
   namespace fs = std::filesystem;
   if (scene.empty() || scene.find('\0') != std::string_view::npos || scene.front() == '/' ||

@@ -1,15 +1,13 @@
 #include "platform/engine.h"
 
-#include "platform/texts.h"
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "platform/scene_loader.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -202,9 +200,7 @@ void Engine::run_frames(int count) {
   for (int i = 0; i < count; ++i) frame();
 }
 
-void Engine::run_for(double seconds) {
-  run_frames(static_cast<int>(std::llround(seconds / frame_time_)));
-}
+void Engine::run_for(double seconds) { run_frames(static_cast<int>(std::llround(seconds / frame_time_))); }
 
 void Engine::refresh_lists() {
   if (lists_valid_ && lists_revision_ == SceneObject::structure_revision()) return;

@@ -32,8 +32,7 @@ class Numbered {
 // The name of member `n` of a numbered family: `before` + n + `after`
 // ("haveItem" 3 "" gives "haveItem3"). With `first` given, member 1 is
 // named `first` instead (the family tama_In, tama2_In, .. starts unnumbered).
-inline std::string numbered_name(std::string_view before, int n, std::string_view after,
-                                 std::string_view first = {}) {
+inline std::string numbered_name(std::string_view before, int n, std::string_view after, std::string_view first = {}) {
   if (n == 1 && !first.empty()) return std::string(first);
   return std::string(before) + std::to_string(n) + std::string(after);
 }

@@ -47,7 +47,8 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
       if (colour.size() != 8 || colour.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return fail("'" + name + "' is " + files + " but has no colour RRGGBBAA");
       for (int i = 0; i < 4; ++i)
-        e.rgba[i] = static_cast<std::uint8_t>(std::stoi(colour.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16));
+        e.rgba[i] =
+            static_cast<std::uint8_t>(std::stoi(colour.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16));
     } else {
       return fail("unknown FILES '" + files + "' of '" + name + "' (expected 1x, 2x, solid or empty)");
     }

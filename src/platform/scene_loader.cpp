@@ -1,10 +1,9 @@
 #include "platform/scene_loader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/component.h"
@@ -26,7 +25,8 @@ SceneLoader::~SceneLoader() = default;
 
 bool SceneLoader::fail(const SceneObject* object, const std::string& field, const std::string& what) {
   error_ = label_;
-  if (object && object->parent()) error_ += ": object '" + (object->path().empty() ? object->name() : object->path()) + "'";
+  if (object && object->parent())
+    error_ += ": object '" + (object->path().empty() ? object->name() : object->path()) + "'";
   if (!field.empty()) error_ += ", field '" + field + "'";
   error_ += ": " + what;
   return false;
@@ -59,10 +59,9 @@ bool read_int32(const json& j, std::int32_t& out) {
 }
 
 const std::set<std::string>& object_keys() {
-  static const std::set<std::string> keys = {"name",        "active", "position",     "size",  "picture",
-                                             "color",       "mask",   "text",         "button", "ignore_touch",
-                                             "blocks_touch", "audio", "music",        "keep_alive",
-                                             "components",  "children", "comment"};
+  static const std::set<std::string> keys = {
+      "name",         "active",       "position", "size",  "picture",    "color",      "mask",     "text",   "button",
+      "ignore_touch", "blocks_touch", "audio",    "music", "keep_alive", "components", "children", "comment"};
   return keys;
 }
 
@@ -142,10 +141,13 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
         t.string = value.get<std::string>();
       } else if (value.is_object()) {
         for (auto& [tk, tv] : value.items()) {
-          if (tk == "string" && tv.is_string()) t.string = tv.get<std::string>();
-          else if (tk == "size" && tv.is_number()) t.font_size = tv.get<float>();
+          if (tk == "string" && tv.is_string())
+            t.string = tv.get<std::string>();
+          else if (tk == "size" && tv.is_number())
+            t.font_size = tv.get<float>();
           else if (tk == "color" && read_color(tv, t.color)) {
-          } else return fail(&o, "text." + tk, "expected \"string\" (text), \"size\" (number) or \"color\" ([r, g, b, a])");
+          } else
+            return fail(&o, "text." + tk, "expected \"string\" (text), \"size\" (number) or \"color\" ([r, g, b, a])");
         }
       } else {
         return fail(&o, key, "expected a text or {\"string\", \"size\", \"color\"}");
@@ -274,7 +276,8 @@ bool SceneLoader::fill(PendingFields& p) {
       return fail(o, name, "'" + c.type_name() + "' needs this field; only an optional one may be null");
     switch (f->kind) {
       case FieldKind::Int:
-        if (!read_int32(value, *static_cast<std::int32_t*>(f->target))) return fail(o, name, "expected a 32-bit integer");
+        if (!read_int32(value, *static_cast<std::int32_t*>(f->target)))
+          return fail(o, name, "expected a 32-bit integer");
         break;
       case FieldKind::Float:
         if (!value.is_number()) return fail(o, name, "expected a number");
@@ -290,8 +293,9 @@ bool SceneLoader::fill(PendingFields& p) {
           list.push_back(i);
         }
         if (list.size() < f->min_size)
-          return fail(o, name, "has " + std::to_string(list.size()) + " integers; at least " +
-                                   std::to_string(f->min_size) + " are needed");
+          return fail(o, name,
+                      "has " + std::to_string(list.size()) + " integers; at least " + std::to_string(f->min_size) +
+                          " are needed");
         break;
       }
       case FieldKind::Object: {
@@ -315,8 +319,9 @@ bool SceneLoader::fill(PendingFields& p) {
           list.push_back(ref);
         }
         if (list.size() < f->min_size)
-          return fail(o, name, "has " + std::to_string(list.size()) + " objects; at least " + std::to_string(f->min_size) +
-                                   " are needed");
+          return fail(o, name,
+                      "has " + std::to_string(list.size()) + " objects; at least " + std::to_string(f->min_size) +
+                          " are needed");
         break;
       }
       case FieldKind::Images: {
@@ -324,7 +329,8 @@ bool SceneLoader::fill(PendingFields& p) {
         std::vector<Picture> pictures;
         for (const json& v : value) {
           std::string pic = v.is_string() ? v.get<std::string>() : "";
-          if (!content.has_picture(pic)) return fail(o, name, "no picture " + v.dump() + " in " + content.pictures_place());
+          if (!content.has_picture(pic))
+            return fail(o, name, "no picture " + v.dump() + " in " + content.pictures_place());
           Picture handle = engine_.pictures().intern(pic);
           if (handle->width == 0)
             if (auto size = content.picture_size(pic)) {
@@ -335,8 +341,9 @@ bool SceneLoader::fill(PendingFields& p) {
           pictures.push_back(handle);
         }
         if (pictures.size() < f->min_size)
-          return fail(o, name, "image list has " + std::to_string(pictures.size()) + " entries; at least " +
-                                   std::to_string(f->min_size) + " are needed");
+          return fail(o, name,
+                      "image list has " + std::to_string(pictures.size()) + " entries; at least " +
+                          std::to_string(f->min_size) + " are needed");
         *static_cast<ImageList*>(f->target) = ImageList(std::move(pictures));
         break;
       }
@@ -347,7 +354,8 @@ bool SceneLoader::fill(PendingFields& p) {
           break;
         }
         std::string s = value.is_string() ? value.get<std::string>() : "";
-        if (!content.has_sound(s)) return fail(o, name, "no sound " + value.dump() + " in " + content.dir() + "/sounds");
+        if (!content.has_sound(s))
+          return fail(o, name, "no sound " + value.dump() + " in " + content.dir() + "/sounds");
         sound = engine_.sounds().intern(s);
         break;
       }
@@ -355,7 +363,8 @@ bool SceneLoader::fill(PendingFields& p) {
         auto& text = *static_cast<std::string*>(f->target);
         if (value.is_string()) {
           text = value.get<std::string>();
-        } else if (value.is_object() && value.size() == 1 && value.contains("setting") && value["setting"].is_string()) {
+        } else if (value.is_object() && value.size() == 1 && value.contains("setting") &&
+                   value["setting"].is_string()) {
           std::string key = value["setting"].get<std::string>();
           auto setting = content.setting(key);
           if (!setting) return fail(o, name, "no setting '" + key + "' in " + content.dir() + "/settings.json");

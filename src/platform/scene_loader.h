@@ -14,9 +14,8 @@
 // Any fault is an error that names the file, the object and the field.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

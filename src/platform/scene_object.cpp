@@ -135,7 +135,8 @@ SceneObject* SceneObject::find_path(std::string_view path) {
 
 std::string SceneObject::path() const {
   std::string out;
-  for (const SceneObject* o = this; o && o->parent_; o = o->parent_) out = out.empty() ? o->name_ : o->name_ + "/" + out;
+  for (const SceneObject* o = this; o && o->parent_; o = o->parent_)
+    out = out.empty() ? o->name_ : o->name_ + "/" + out;
   return out;
 }
 

@@ -75,11 +75,11 @@ class AdService {
 // ---- Recording implementations (headless back end, tests) ----
 
 struct PlayedSound {
-  std::string player;  // scene object name of the audio player
+  std::string player;                // scene object name of the audio player
   const SceneObject* player_object;  // valid while its scene lives
   Sound sound;
   double time;
-  std::string label;  // the controller field holding the sound, else its name
+  std::string label;     // the controller field holding the sound, else its name
   bool restart = false;  // it stopped its own earlier copies
 };
 

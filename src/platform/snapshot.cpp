@@ -57,8 +57,7 @@ Snapshot Snapshot::take(Engine& engine, bool with_store) {
       }
     for (float* v : c.remembered()) s.floats_.push_back(*v);
   });
-  for (const auto& call : engine.calls_)
-    s.calls_.push_back({call.due, call.sequence, call.frame, call.method});
+  for (const auto& call : engine.calls_) s.calls_.push_back({call.due, call.sequence, call.frame, call.method});
   for (const auto& tap : engine.queued_taps_) s.taps_.emplace_back(tap.x, tap.y);
   s.requested_scene_ = engine.requested_scene_;
   s.now_ = engine.now_;
@@ -131,8 +130,7 @@ bool Snapshot::restore(Engine& engine) const {
     for (float* v : c.remembered()) *v = floats_[nf++];
   });
   engine.calls_.clear();
-  for (const auto& call : calls_)
-    engine.calls_.push_back({call.due, call.sequence, call.frame, call.method});
+  for (const auto& call : calls_) engine.calls_.push_back({call.due, call.sequence, call.frame, call.method});
   engine.queued_taps_.clear();
   for (const auto& [x, y] : taps_) engine.queued_taps_.push_back({x, y});
   engine.requested_scene_ = requested_scene_;

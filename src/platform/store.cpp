@@ -211,14 +211,14 @@ std::string column_text(sqlite3_stmt* st, int column) {
 
 bool writable(const fs::path& p) { return ::access(p.c_str(), W_OK) == 0; }
 
-
 // From a damaged file, keeps only the rows that the key's index finds with
 // the same value: a bit flipped in a key (KEY_T16OPEN read as KEY_T16OPE^)
 // leaves the table and the index disagreeing, and such a row is dropped
 // rather than restored under a wrong name.
 void keep_indexed(sqlite3* db, Rows& rows) {
   sqlite3_stmt* q = nullptr;
-  int rc = sqlite3_prepare_v2(db, "SELECT value FROM kv INDEXED BY sqlite_autoindex_kv_1 WHERE key = ?1", -1, &q, nullptr);
+  int rc =
+      sqlite3_prepare_v2(db, "SELECT value FROM kv INDEXED BY sqlite_autoindex_kv_1 WHERE key = ?1", -1, &q, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(q);
     rows.clear();  // no index to agree with: nothing can be trusted
@@ -326,8 +326,8 @@ SqliteStore::Found SqliteStore::inspect(bool may_write) {
     }
     if (app_id != 0 && version > kSchemaVersion) {
       f.kind = Found::Newer;
-      f.why = "the store " + path_ + " was written by a newer version of the game (version " +
-              std::to_string(version) + "); it is left as it is";
+      f.why = "the store " + path_ + " was written by a newer version of the game (version " + std::to_string(version) +
+              "); it is left as it is";
       return false;
     }
     return true;
@@ -338,8 +338,8 @@ SqliteStore::Found SqliteStore::inspect(bool may_write) {
   int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, vfs_);
   auto fail = [&](int code, const std::string& what) {
     f.kind = damaged_code(code) ? Found::Damaged : Found::Unreadable;
-    f.why = "the store " + path_ + (f.kind == Found::Damaged ? " is damaged" : " cannot be read") + " (" + what +
-            ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)) + ")";
+    f.why = "the store " + path_ + (f.kind == Found::Damaged ? " is damaged" : " cannot be read") + " (" + what + ": " +
+            (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)) + ")";
     sqlite3_close(db);
     return f;
   };
@@ -474,7 +474,8 @@ void SqliteStore::open() {
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    report(Text::StoreUnusable, "the folder of the store " + path_ + " does not exist; progress will not be saved", true);
+    report(Text::StoreUnusable, "the folder of the store " + path_ + " does not exist; progress will not be saved",
+           true);
     return;
   }
   lock_fd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -504,8 +505,8 @@ void SqliteStore::open() {
   const std::string damage = f.kind == Found::Damaged ? f.why + "; " : std::string();
   if (second_copy) {
     keep(f.rows);
-    report(Text::SecondCopy, damage + "another copy of the game uses the store " + path_ + "; progress will not be saved",
-           true);
+    report(Text::SecondCopy,
+           damage + "another copy of the game uses the store " + path_ + "; progress will not be saved", true);
     return;
   }
   if (!writable(folder) || (fs::exists(p, ec) && !writable(p))) {
@@ -558,14 +559,14 @@ bool SqliteStore::create_or_open(const Rows& rows, bool salvaged) {
     // a checkpoint is. A crash of the program loses nothing (the commit is in
     // the system's cache); a power cut may lose the last commits, never the
     // file. It keeps the disk's sync out of the frame.
-    const std::string setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE;"
-                              "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                              "PRAGMA application_id=" +
-                              std::to_string(kApplicationId) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
-                              ";";
+    const std::string setup =
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE;"
+        "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+        "PRAGMA application_id=" +
+        std::to_string(kApplicationId) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     ok = exec(setup.c_str()) &&
-         sqlite3_prepare_v2(db_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2", -1,
-                            &upsert_, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(db_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
+                            -1, &upsert_, nullptr) == SQLITE_OK &&
          sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &erase_, nullptr) == SQLITE_OK;
     if (ok && salvaged) {
       std::vector<Change> changes;
@@ -583,9 +584,8 @@ bool SqliteStore::create_or_open(const Rows& rows, bool salvaged) {
     std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     close();
-    report(Text::StoreUnusable, "the store " + path_ + " cannot be opened for writing (" + why +
-                                    "); progress will not be saved",
-           true);
+    report(Text::StoreUnusable,
+           "the store " + path_ + " cannot be opened for writing (" + why + "); progress will not be saved", true);
     return false;
   }
   sqlite3_busy_timeout(db_, kPlayBusyMs);

@@ -105,9 +105,12 @@ Language text_language() { return current().language; }
 
 Language chosen_language(const Settings& settings, const std::vector<std::string>& locales) {
   switch (settings.get(kLanguageSetting, 0)) {
-    case 1: return Language::Japanese;
-    case 2: return Language::English;
-    default: return language_for_locales(locales);
+    case 1:
+      return Language::Japanese;
+    case 2:
+      return Language::English;
+    default:
+      return language_for_locales(locales);
   }
 }
 

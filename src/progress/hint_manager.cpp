@@ -1,9 +1,8 @@
 #include "progress/hint_manager.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "explore/move_manager.h"
 #include "platform/engine.h"

@@ -42,8 +42,8 @@ Hint hint_for(const ProgressStep& step);
 struct HintTexts {
   std::string thinking, none, more, spot, count;
   std::map<std::string, std::vector<std::string>> tiers;  // kind -> 3 templates
-  std::map<std::string, std::string> areas;              // view -> area name
-  std::map<std::string, std::string> things;             // object name or prefix -> name
+  std::map<std::string, std::string> areas;               // view -> area name
+  std::map<std::string, std::string> things;              // object name or prefix -> name
   // Loads the table; false with `error` naming the file and the entry.
   bool load(const std::string& path, std::string& error);
   std::string area_of(const std::string& view) const;
@@ -60,10 +60,10 @@ class HintManager : public Component {
   // ---- Fields (the scene data fills the references) ----
   SceneObject* conect = nullptr;  // "MoveManager"
   SceneObject* Menu_Go = nullptr;
-  SceneObject* Hint_Go = nullptr;      // the hint panel
-  SceneObject* HintText_Go = nullptr;  // its text
-  SceneObject* HintMore_Go = nullptr;  // the next-tier button (its text names the tier)
-  SceneObject* HintRing_Go = nullptr;  // the ring over the spot
+  SceneObject* Hint_Go = nullptr;       // the hint panel
+  SceneObject* HintText_Go = nullptr;   // its text
+  SceneObject* HintMore_Go = nullptr;   // the next-tier button (its text names the tier)
+  SceneObject* HintRing_Go = nullptr;   // the ring over the spot
   SceneObject* HintCount_Go = nullptr;  // the count on the ending's link screen
   std::int32_t tier_In = 0;             // the tier shown, 0..2
   std::int32_t hints_In = 0;            // hints shown in this game (saved as KEY_HINTS)

@@ -35,7 +35,7 @@ struct Lock {
   bool coins;           // lock 7: the coin spots and the ball instead of the signal
   int needs_lock;       // another lock that must be open first, or 0
   Flag needs_open;      // a world flag of exploration that must be 1 (the hidden scroll), or nullptr
-  View view;  // empty: lock 4 reveals two objects behind a wipe instead
+  View view;            // empty: lock 4 reveals two objects behind a wipe instead
   Sound MoveManager::*sound;
 };
 
@@ -104,8 +104,7 @@ void open_lock(MoveManager& m, int n) {
 }
 
 void add_lock_methods(MoveManager& m) {
-  for (int n = 1; n <= static_cast<int>(kLocks.size()); ++n)
-    m.bindable(lock_handler(n), [&m, n] { open_lock(m, n); });
+  for (int n = 1; n <= static_cast<int>(kLocks.size()); ++n) m.bindable(lock_handler(n), [&m, n] { open_lock(m, n); });
   m.private_step("T4OPEN_1", [&m] {
     m.AAAFADE_0();
     m.invoke("T4OPEN_2", kRevealDelay);
@@ -137,7 +136,8 @@ void add_menu_methods(MoveManager& m) {
   // the new language and draws the pictures of it.
   m.bindable("AAAALanguage", [&m] {
     std::string error;
-    if (!switch_language(m.engine().settings(), m.engine().content().dir(), error)) std::cerr << "karakuri: " << error << "\n";
+    if (!switch_language(m.engine().settings(), m.engine().content().dir(), error))
+      std::cerr << "karakuri: " << error << "\n";
     m.play(m.Kan_Oto);
   });
   // An older music switch: it only flips its own flag, which nothing reads.
@@ -240,9 +240,7 @@ void add_ending_methods(MoveManager& m) {
   m.private_step("OPENURL", [&m] { show(m.OPENURL_Gamen); });
   m.bindable("AAPush_Another", [&m] { m.engine().request_scene("TitleScene"); });
 
-  m.bindable("AAPush_Review", [&m] {
-    m.store_page_link.open(m.engine(), m.store_page_url);
-  });
+  m.bindable("AAPush_Review", [&m] { m.store_page_link.open(m.engine(), m.store_page_url); });
 }
 
 }  // namespace

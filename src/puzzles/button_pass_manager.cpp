@@ -17,7 +17,6 @@ using Images = ImageList ButtonPassManager::*;
 using Ints = std::vector<std::int32_t> ButtonPassManager::*;
 using SoundField = Sound ButtonPassManager::*;
 
-
 // A transition row: the next signal for the values 0..6 before the press,
 // and in the last cell for every other value (negative ones included).
 using Steps = std::array<std::int32_t, 8>;
@@ -34,8 +33,8 @@ constexpr int kMiss = -1;       // effect: schedule the miss, signal unchanged
 
 struct CandleRow {
   std::array<std::int32_t, kCandles> lit;  // Candle_In of candles 1..6
-  std::int32_t before;              // signal before, or kAnySignal
-  std::int32_t after;               // new signal, or kMiss
+  std::int32_t before;                     // signal before, or kAnySignal
+  std::int32_t after;                      // new signal, or kMiss
 };
 
 // Top to bottom, the first row that fits decides; any other pattern does nothing.
@@ -222,7 +221,7 @@ constexpr int kCodeButtons = 4;
 
 struct CodePanel {
   std::array<const char*, kCodeButtons> handlers;  // buttons 1..4
-  const char* reset;                    // delayed call that shows the idle face again
+  const char* reset;                               // delayed call that shows the idle face again
   SoundField sound;
   Object picture;
   Images face;  // face 0 idle, face k button k pressed
@@ -282,9 +281,7 @@ void turn(SceneObject* o, const ImageList& list, int faces) {
 ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
   // Each list is declared with the number of entries its table says the code
   // indexes, so a scene that gives fewer fails to load.
-  auto numbered = [](const char* family, int n, const char* suffix) {
-    return family + std::to_string(n + 1) + suffix;
-  };
+  auto numbered = [](const char* family, int n, const char* suffix) { return family + std::to_string(n + 1) + suffix; };
   declare("buttonNo", buttonNo);
   for (int p = 0; p < static_cast<int>(std::size(kLampPanels)); ++p)
     declare(numbered("Tentou", p, "_In"), this->*kLampPanels[p].state, kLamps);
@@ -349,9 +346,7 @@ ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
   }
 }
 
-void ButtonPassManager::start() {
-  audioSource = &object();
-}
+void ButtonPassManager::start() { audioSource = &object(); }
 
 bool ButtonPassManager::locked(int lock) const {
   const MoveManager* move = controller_of<MoveManager>(conect);

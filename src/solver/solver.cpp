@@ -18,8 +18,8 @@ namespace {
 // hints), the ending's links, and the developer's reset and shortcut. The
 // solver never taps them; a menu that is open may still be closed.
 constexpr std::array<std::string_view, 8> kNeverTapped = {
-    "AAAAMenu_open", "AAPush_Another", "AAPush_Review", "All", "AAATest", "AAAAHint_open", "AAAAHint_more",
-    "AAAAHint_close",
+    "AAAAMenu_open", "AAPush_Another", "AAPush_Review", "All",
+    "AAATest",       "AAAAHint_open",  "AAAAHint_more", "AAAAHint_close",
 };
 
 // Integer lists stay out of the key: each one is either saved (and the
@@ -328,8 +328,8 @@ SolveResult solve(Engine& engine, SolverOptions options) {
         why << " the search gave up after " << search.states() << " states";
       else
         why << " none of the " << search.states()
-            << " states reachable by tapping sets a saved value that is not set yet, and none shows '"
-            << options.goal << "'";
+            << " states reachable by tapping sets a saved value that is not set yet, and none shows '" << options.goal
+            << "'";
       std::vector<std::string> set;
       for (const auto& [key, value] : engine.store().entries())
         if (value != 0) set.push_back(key + "=" + std::to_string(value));
@@ -342,7 +342,8 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     result.steps.push_back(search.step());
     if (std::getenv("KARAKURI_SOLVER_TRACE"))
       std::fprintf(stderr, "step %zu: %zu states, %zu taps, %s\n", result.steps.size(), search.states(),
-                   search.step().route.size(), search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
+                   search.step().route.size(),
+                   search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;
       return result;

@@ -85,16 +85,12 @@ void TitleManager::PushLoadGame() {
   NewGameCheck->hide();
 }
 
-void TitleManager::AAPush_Puraibasi() {
-  privacy_link_.open(engine(), privacy_url);
-}
+void TitleManager::AAPush_Puraibasi() { privacy_link_.open(engine(), privacy_url); }
 
 // Tapped again, the song starts over instead of playing twice at once.
 void TitleManager::Song1() { restart(song1); }
 
-void TitleManager::FadeinDelete() {
-  Fadeinwall->hide();
-}
+void TitleManager::FadeinDelete() { Fadeinwall->hide(); }
 
 void TitleManager::GAMESCENE() { engine().request_scene("GameScene"); }
 

@@ -125,10 +125,14 @@ int main(int argc, char** argv) {
   std::string dir = (fs::temp_directory_path() / ("karakuri-crash-" + std::to_string(::getpid()))).string();
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    if (a == "--kills") kills = std::atoi(argv[i + 1]);
-    else if (a == "--seed") seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
-    else if (a == "--script") script = argv[i + 1];
-    else if (a == "--dir") dir = argv[i + 1];
+    if (a == "--kills")
+      kills = std::atoi(argv[i + 1]);
+    else if (a == "--seed")
+      seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    else if (a == "--script")
+      script = argv[i + 1];
+    else if (a == "--dir")
+      dir = argv[i + 1];
     else {
       std::cerr << "usage: karakuri-crash-test [--kills N] [--seed S] [--script PATH] [--dir DIR]\n";
       return 2;
@@ -186,8 +190,8 @@ int main(int argc, char** argv) {
     }
     ::close(fds[1]);
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    auto delay = std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, static_cast<long>(seconds * 1e6))(random));
+    auto delay =
+        std::chrono::microseconds(std::uniform_int_distribution<long>(0, static_cast<long>(seconds * 1e6))(random));
     std::this_thread::sleep_for(delay);
     ::kill(child, SIGKILL);
     int status = 0;
@@ -202,7 +206,8 @@ int main(int argc, char** argv) {
     std::size_t end = all.rfind('\n');
     if (end != std::string::npos) {
       std::size_t begin = all.rfind('\n', end - 1);
-      reported = all.substr(begin == std::string::npos || end == 0 ? 0 : begin + 1, end - (begin == std::string::npos || end == 0 ? 0 : begin + 1));
+      reported = all.substr(begin == std::string::npos || end == 0 ? 0 : begin + 1,
+                            end - (begin == std::string::npos || end == 0 ? 0 : begin + 1));
     }
     std::size_t lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n'));
 
@@ -223,7 +228,8 @@ int main(int argc, char** argv) {
     // A restart continues: the store opens as it is, and the game runs on it.
     if (fs::exists(path)) {
       SqliteStore again(path);
-      if (again.notice() || state_of(again) != found) problem << " the store does not open as it was: " << again.problem();
+      if (again.notice() || state_of(again) != found)
+        problem << " the store does not open as it was: " << again.problem();
       RecordingAudio audio;
       RecordingLinks links;
       RecordingAds ads;

@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
   unsigned seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    if (a == "--taps") taps = std::atol(argv[i + 1]);
-    else if (a == "--seed") seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    if (a == "--taps")
+      taps = std::atol(argv[i + 1]);
+    else if (a == "--seed")
+      seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     else {
       std::cerr << "usage: karakuri-monkey [--taps N] [--seed S]\n";
       return 2;

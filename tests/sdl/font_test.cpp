@@ -1,9 +1,8 @@
 // The game's font is cut down to the characters the game draws: every line
 // of the messages table, in every language, must still be drawable with it,
 // or the player reads empty boxes.
-#include <gtest/gtest.h>
-
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>

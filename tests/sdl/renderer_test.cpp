@@ -1,14 +1,14 @@
 // The scene renderer on SDL's software renderer: a frame drawn over the kept
 // still layers (while something animates) has the same pixels as the same
 // frame drawn whole.
+#include "platform/sdl/renderer.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "platform/sdl/renderer.h"
 
 namespace karakuri::desktop {
 namespace {

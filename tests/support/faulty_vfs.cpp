@@ -69,10 +69,10 @@ int x_fetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) {
 }
 int x_unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return real(f)->pMethods->xUnfetch(real(f), off, p); }
 
-const sqlite3_io_methods kMethods = {3,          x_close,          x_read,          x_write,       x_truncate,
-                                     x_sync,     x_file_size,      x_lock,          x_unlock,      x_check_reserved,
-                                     x_file_control, x_sector_size, x_device,       x_shm_map,     x_shm_lock,
-                                     x_shm_barrier, x_shm_unmap,   x_fetch,         x_unfetch};
+const sqlite3_io_methods kMethods = {
+    3,          x_close,       x_read,           x_write,        x_truncate,    x_sync,   x_file_size,
+    x_lock,     x_unlock,      x_check_reserved, x_file_control, x_sector_size, x_device, x_shm_map,
+    x_shm_lock, x_shm_barrier, x_shm_unmap,      x_fetch,        x_unfetch};
 
 int v_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
   File* file = reinterpret_cast<File*>(f);
@@ -87,7 +87,9 @@ int v_delete(sqlite3_vfs*, const char* name, int sync) { return real_vfs()->xDel
 int v_access(sqlite3_vfs*, const char* name, int flags, int* out) {
   return real_vfs()->xAccess(real_vfs(), name, flags, out);
 }
-int v_full(sqlite3_vfs*, const char* name, int n, char* out) { return real_vfs()->xFullPathname(real_vfs(), name, n, out); }
+int v_full(sqlite3_vfs*, const char* name, int n, char* out) {
+  return real_vfs()->xFullPathname(real_vfs(), name, n, out);
+}
 void* v_dlopen(sqlite3_vfs*, const char* name) { return real_vfs()->xDlOpen(real_vfs(), name); }
 void v_dlerror(sqlite3_vfs*, int n, char* out) { real_vfs()->xDlError(real_vfs(), n, out); }
 void (*v_dlsym(sqlite3_vfs*, void* h, const char* sym))(void) { return real_vfs()->xDlSym(real_vfs(), h, sym); }

@@ -14,9 +14,9 @@ enum class Call { Open, Read, Write, Sync };
 
 struct FaultPlan {
   Call call = Call::Write;
-  int pass = 0;           // calls of that kind that still work first
-  int fail = INT_MAX;     // calls that fail after them
-  int code = 13;          // SQLITE_FULL
+  int pass = 0;        // calls of that kind that still work first
+  int fail = INT_MAX;  // calls that fail after them
+  int code = 13;       // SQLITE_FULL
 };
 
 // Registers the VFS (once) and starts `plan`; clear_fault() ends it.

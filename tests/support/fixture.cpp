@@ -130,7 +130,8 @@ SceneObject& Harness::object(const std::string& name_or_path) {
   // Before start() the scene being built; after it (or after a scene was
   // loaded from content) the engine's current scene.
   SceneObject* o = nullptr;
-  if (!started_) o = name_or_path.find('/') != std::string::npos ? root_->find_path(name_or_path) : root_->find(name_or_path);
+  if (!started_)
+    o = name_or_path.find('/') != std::string::npos ? root_->find_path(name_or_path) : root_->find(name_or_path);
   if (!o) o = engine.find(name_or_path);
   if (!o) {
     ADD_FAILURE() << "no object '" << name_or_path << "'";
@@ -178,7 +179,8 @@ std::string whole_controller_json(const std::string& type) {
         fields[f.name] = placeholder(f.name);
         break;
       case FieldKind::ObjectList:
-        for (std::size_t i = 0; i < entries; ++i) fields[f.name].push_back(placeholder(f.name + "_" + std::to_string(i)));
+        for (std::size_t i = 0; i < entries; ++i)
+          fields[f.name].push_back(placeholder(f.name + "_" + std::to_string(i)));
         break;
       case FieldKind::Images:
         for (std::size_t i = 0; i < entries; ++i) fields[f.name].push_back(f.name + "_" + std::to_string(i));
@@ -190,7 +192,8 @@ std::string whole_controller_json(const std::string& type) {
         break;
     }
   }
-  nlohmann::json object = {{"name", type}, {"components", {{{"type", type}, {"fields", fields}}}}, {"children", children}};
+  nlohmann::json object = {
+      {"name", type}, {"components", {{{"type", type}, {"fields", fields}}}}, {"children", children}};
   return object.dump();
 }
 

@@ -70,7 +70,7 @@ class Energy {
     }
     long long n = static_cast<long long>(n_);
     auto upto = [this, n](long long i) {  // energy of [0, i) over endless repeats, i >= 0
-      long long repeats = i / n;  // whole repeats before the rest
+      long long repeats = i / n;          // whole repeats before the rest
       return static_cast<double>(repeats) * sum_[n_] + sum_[static_cast<std::size_t>(i % n)];
     };
     long long shift = begin < 0 ? ((-begin) / n + 1) * n : 0;

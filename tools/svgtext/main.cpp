@@ -23,7 +23,8 @@ std::string xml_unescape(const std::string& s) {
       {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
   std::string out = s;
   for (const auto& [entity, plain] : kEntities)
-    for (std::size_t at = 0; (at = out.find(entity, at)) != std::string::npos; at += 1) out.replace(at, std::string(entity).size(), plain);
+    for (std::size_t at = 0; (at = out.find(entity, at)) != std::string::npos; at += 1)
+      out.replace(at, std::string(entity).size(), plain);
   return out;
 }
 
@@ -31,10 +32,17 @@ std::string xml_escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -217,7 +217,8 @@ int DesktopGame::open() {
   std::string manifest_error;
   content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
   register_components_once();
-  engine_ = std::make_unique<Engine>(std::move(content), Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
+  engine_ = std::make_unique<Engine>(std::move(content),
+                                     Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
   choose_language();
   // The engine prints the loader's message; it is shown on screen as well.
   scene_failed_ = !engine_->load_scene(options_.scene);
@@ -254,7 +255,8 @@ void DesktopGame::follow_text_language() {
   if (picture_language_ == text_language() && pictures_follow_) return;
   picture_language_ = text_language();
   pictures_follow_ = true;
-  scene_renderer_->set_picture_language(picture_language_ == Language::Japanese ? "" : language_code(picture_language_));
+  scene_renderer_->set_picture_language(picture_language_ == Language::Japanese ? ""
+                                                                                : language_code(picture_language_));
   force_redraw_ = true;
 }
 
@@ -266,8 +268,8 @@ void DesktopGame::show_dev_overlay() {
 }
 
 int DesktopGame::run() {
-  int status = !options_.script.empty()       ? run_script()
-               : !options_.screenshot.empty() ? screenshot()
+  int status = !options_.script.empty()          ? run_script()
+               : !options_.screenshot.empty()    ? screenshot()
                : !options_.contact_sheet.empty() ? contact_sheet()
                                                  : play();
   if (!save_before_exit() && status == 0) status = 1;

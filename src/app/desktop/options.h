@@ -16,7 +16,7 @@ struct Options {
   bool mute = false;
   std::string lang;  // "ja" or "en": the language, kept in the settings; empty: as set before or the system's
   bool ads = true;
-  bool dev = false;  // show the developer overlay (reset progress, open the first locks, view name)
+  bool dev = false;      // show the developer overlay (reset progress, open the first locks, view name)
   int window_width = 0;  // 0: fit the window to the display
   int window_height = 0;
   std::string screenshot;  // write a PNG of the canvas after `after` seconds and exit

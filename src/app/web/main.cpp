@@ -15,10 +15,9 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "app/desktop/desktop_game.h"
 #include "app/desktop/options.h"

@@ -74,7 +74,7 @@ class MixerAudio final : public AudioOut {
   std::unordered_map<const Mix_Chunk*, double> chunk_peaks_;
   std::unordered_map<std::string, double> music_peaks_;
   Sound current_music_ = nullptr;
-  double music_peak_ = 0;              // the peak of the loop that plays
+  double music_peak_ = 0;               // the peak of the loop that plays
   std::vector<std::uint64_t> started_;  // per channel: when its sound began, in play order
   std::uint64_t plays_ = 0;
   int volume_ = MIX_MAX_VOLUME;

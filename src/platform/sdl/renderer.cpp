@@ -163,7 +163,8 @@ void SceneRenderer::flush_frame() {
         // screen converts nothing.
         SDL_RendererInfo info;
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0) format = info.texture_formats[0];
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0)
+          format = info.texture_formats[0];
         still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
       }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
@@ -459,10 +460,10 @@ TTF_Font* SceneRenderer::font(int pixels) {
     std::ifstream in(font_path_, std::ios::binary);
     font_bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  TTF_Font* f = font_bytes_.empty()
-                    ? nullptr
-                    : TTF_OpenFontRW(SDL_RWFromConstMem(font_bytes_.data(), static_cast<int>(font_bytes_.size())), 1,
-                                     pixels);
+  TTF_Font* f =
+      font_bytes_.empty()
+          ? nullptr
+          : TTF_OpenFontRW(SDL_RWFromConstMem(font_bytes_.data(), static_cast<int>(font_bytes_.size())), 1, pixels);
   if (!f) {
     font_failed_ = true;
     report("cannot open the font " + font_path_ + ": " + TTF_GetError());
