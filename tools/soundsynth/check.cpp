@@ -19,14 +19,6 @@ namespace {
 
 using namespace soundsynth;
 
-std::string fixed(double v, int digits = 1) {
-  std::ostringstream out;
-  out.setf(std::ios::fixed);
-  out.precision(digits);
-  out << v;
-  return out.str();
-}
-
 std::string db(double level) { return fixed(level > 0 ? 20 * std::log10(level) : -100.0); }
 
 bool read(const std::string& path, std::vector<std::uint8_t>& bytes) {

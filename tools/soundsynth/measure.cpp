@@ -232,15 +232,15 @@ constexpr double kMaxTrailingSilence = 0.3;  // seconds
 // its quiet moments (the 10th percentile of its 400 ms loudness) than this.
 constexpr double kMaxSeamDip = 3.0;  // LU
 
-std::string fixed(double v, int digits = 1) {
+}  // namespace
+
+std::string fixed(double v, int digits) {
   std::ostringstream out;
   out.setf(std::ios::fixed);
   out.precision(digits);
   out << v;
   return out.str();
 }
-
-}  // namespace
 
 SoundFigures measure_sound(const Recipe& recipe, const std::vector<float>& samples) {
   SoundFigures f;

@@ -61,4 +61,7 @@ std::vector<std::string> sound_faults(const Recipe& recipe, const SoundFigures& 
 // the bytes are not such a file.
 bool decode_wav(const std::vector<std::uint8_t>& bytes, std::vector<float>& samples, std::string& error);
 
+// `v` with `digits` digits after the point, for figures in messages.
+std::string fixed(double v, int digits = 1);
+
 }  // namespace soundsynth

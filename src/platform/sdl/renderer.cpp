@@ -31,6 +31,15 @@ SDL_FRect to_sdl(const Rect& r) {
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
+// A colour as the four 0-255 channels a draw carries.
+template <typename C>
+void set_rgba(Uint8 (&rgba)[4], const C& color) {
+  rgba[0] = channel(color.r);
+  rgba[1] = channel(color.g);
+  rgba[2] = channel(color.b);
+  rgba[3] = channel(color.a);
+}
+
 Rect centred(float x, float y, float width, float height) {
   return {x - width / 2, y - height / 2, x + width / 2, y + height / 2};
 }
@@ -257,10 +266,7 @@ void SceneRenderer::fill_rect(const Rect& rect, Color color) {
   if (rect.intersect(clip_).empty() || color.a <= 0) return;
   Draw d;
   d.dst = to_sdl(rect);
-  d.rgba[0] = channel(color.r);
-  d.rgba[1] = channel(color.g);
-  d.rgba[2] = channel(color.b);
-  d.rgba[3] = channel(color.a);
+  set_rgba(d.rgba, color);
   emit(d);
 }
 
@@ -403,10 +409,7 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
     Rect box{rect.left + e.box_left * sx, rect.top - (e.box_top + e.box_height) * sy,
              rect.left + (e.box_left + e.box_width) * sx, rect.top - e.box_top * sy};
     if (box.intersect(clip_).empty()) return true;
-    d.rgba[0] = channel(color.r);
-    d.rgba[1] = channel(color.g);
-    d.rgba[2] = channel(color.b);
-    d.rgba[3] = channel(color.a);
+    set_rgba(d.rgba, color);
     d.dst = to_sdl(box);
   }
   emit(d);
@@ -506,10 +509,7 @@ bool SceneRenderer::draw_text(const std::string& text, float font_size, Color co
   d.texture = t.texture;
   d.id = t.id;
   d.dst = to_sdl(rect);
-  d.rgba[0] = channel(color.r);
-  d.rgba[1] = channel(color.g);
-  d.rgba[2] = channel(color.b);
-  d.rgba[3] = channel(color.a);
+  set_rgba(d.rgba, color);
   emit(d);
   return true;
 }
