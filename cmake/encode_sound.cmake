@@ -1,5 +1,6 @@
-# cmake -DOGGENC=PROGRAM -DWAV=IN.wav -DOGG=OUT.ogg -P encode_sound.cmake
-# Encodes a synthesised WAV (16-bit PCM, 44-byte header) as Ogg Vorbis.
+# cmake -DOGGENC=PROGRAM -DWAV=IN.wav -DOGG=OUT.ogg [-DQUALITY=Q] -P encode_sound.cmake
+# Encodes a synthesised WAV (16-bit PCM, 44-byte header) as Ogg Vorbis, at
+# oggenc's quality Q (4 when not given).
 # The stream ends on the WAV's last sample, and LOOPSTART/LOOPLENGTH tags
 # (read by SDL_mixer) name the whole length in samples, so a looping piece
 # of music joins its end to its start without a gap or a click.
@@ -24,9 +25,12 @@ endfunction()
 read_le("${header}" 22 2 channels)
 read_le("${header}" 34 2 bits)
 read_le("${header}" 40 4 data_bytes)
+if(NOT DEFINED QUALITY)
+  set(QUALITY 4)
+endif()
 math(EXPR samples "${data_bytes} / (${channels} * ${bits} / 8)")
 execute_process(
-  COMMAND "${OGGENC}" --quiet --quality=4 --comment=LOOPSTART=0 --comment=LOOPLENGTH=${samples}
+  COMMAND "${OGGENC}" --quiet --quality=${QUALITY} --comment=LOOPSTART=0 --comment=LOOPLENGTH=${samples}
           --output=${OGG}.tmp "${WAV}"
   RESULT_VARIABLE failed)
 if(failed)

@@ -22,13 +22,33 @@ function(karakuri_render_picture name source render_base out_base quality scale 
   set(${outputs} ${${outputs}} "${line}" PARENT_SCOPE)
 endfunction()
 
+# A second stored copy of a picture that karakuri_render_picture rendered
+# (at SCALE to RENDER_BASE.png): OUT_BASE.webp at DENSITY (1 to SCALE)
+# pixels per unit and QUALITY, its manifest line in RENDER_BASE.web.pic,
+# appended to OUTPUTS. The browser build stores its pictures this way,
+# smaller where a phone's screen shows no difference.
+function(karakuri_store_picture_copy name render_base out_base quality scale density outputs)
+  set(line "${render_base}.web.pic")
+  get_filename_component(out_dir "${out_base}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${line}"
+    BYPRODUCTS "${out_base}.webp"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
+    COMMAND picturepack "${name}" "${render_base}.png" "${scale}" "${quality}" "${out_base}" "${line}" "${density}"
+    DEPENDS "${render_base}.pic" picturepack
+    COMMENT "Picture ${name} for the browser"
+    VERBATIM)
+  set(${outputs} ${${outputs}} "${line}" PARENT_SCOPE)
+endfunction()
+
 # Joins the manifest lines LINES (from karakuri_render_picture) into
 # MANIFEST, sorted by name, so the game learns every picture's size and
 # stored box from one small file.
 function(karakuri_picture_manifest manifest lines)
   # The list of line files goes in a file: a command line would split it.
   string(REPLACE ";" "\n" listed "${lines}")
-  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/picture_manifest.files")
+  string(MD5 list_tag "${manifest}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/picture_manifest-${list_tag}.files")
   file(CONFIGURE OUTPUT "${list_file}" CONTENT "${listed}\n" @ONLY)
   add_custom_command(
     OUTPUT "${manifest}"

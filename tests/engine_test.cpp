@@ -105,6 +105,26 @@ TEST_F(EngineScene, PendingCallsDieWithTheirScene) {
   EXPECT_TRUE(probe().log.empty());  // the new scene's probe heard nothing
 }
 
+TEST_F(EngineScene, ASceneChangeWaitsForTheGateAndTheSceneRunsOnMeanwhile) {
+  bool arrived = false;
+  std::vector<std::string> asked;
+  h.engine.set_scene_gate([&](const std::string& name) {
+    asked.push_back(name);
+    return arrived;
+  });
+  probe().invoke("Secret", 0.2);
+  tap_centre("Door");
+  h.run_for(0.5);
+  EXPECT_EQ(h.engine.scene_name(), "Main");
+  EXPECT_TRUE(h.engine.scene_change_held());
+  EXPECT_EQ(probe().log.size(), 1u);  // the held scene's calls still run
+  EXPECT_EQ(asked.back(), "Next");
+  arrived = true;
+  h.frames(1);
+  EXPECT_EQ(h.engine.scene_name(), "Next");
+  EXPECT_FALSE(h.engine.scene_change_held());
+}
+
 // ---- Taps ----
 
 TEST_F(EngineScene, AButtonCallsItsHandlersInOrder) {
@@ -296,12 +316,15 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   ASSERT_TRUE(
       m.parse("# karakuri picture manifest 1\n"
               "views/A 720 900 10 20 300 400 2x\n"
+              "views/B 720 900 0 0 720 900 1.5x\n"
               "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n",
               "m", error))
       << error;
   const PictureEntry* a = m.find("views/A");
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->files, PictureEntry::Files::TwoX);
+  EXPECT_EQ(a->files, PictureEntry::Files::Stored);
+  EXPECT_EQ(a->density, 2);
+  EXPECT_EQ(m.find("views/B")->density, 1.5f);
   EXPECT_EQ(a->width, 720);
   EXPECT_EQ(a->box_top, 20);
   EXPECT_EQ(a->box_height, 400);
@@ -310,7 +333,7 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   EXPECT_EQ(wall->files, PictureEntry::Files::Solid);
   EXPECT_EQ(wall->rgba[2], 0x12);
   EXPECT_EQ(wall->rgba[3], 0xc4);
-  EXPECT_FALSE(m.find("views/B"));
+  EXPECT_FALSE(m.find("views/C"));
 }
 
 struct BadManifest {
@@ -332,6 +355,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, PictureManifestErrors,
                                            BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
                                                        "manifest.txt:2: the box of 'b' does not lie within its size"},
                                            BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
+                                           BadManifest{"a 10 10 0 0 10 10 1.x5\n", "unknown FILES '1.x5' of 'a'"},
+                                           BadManifest{"a 10 10 0 0 10 10 0.5x\n", "unknown FILES '0.5x' of 'a'"},
                                            BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
                                            BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n",
                                                        "'a' is listed twice"}));

@@ -189,7 +189,7 @@ void Engine::frame() {
   commit_store();
   update_music();
   in_frame_ = false;
-  if (requested_scene_) {
+  if (requested_scene_ && (!scene_gate_ || scene_gate_(*requested_scene_))) {
     std::string name = std::move(*requested_scene_);
     requested_scene_.reset();
     load_scene(name);

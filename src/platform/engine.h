@@ -58,6 +58,13 @@ class Engine {
   bool load_scene(std::string_view name, std::string* error = nullptr);
   // Asks for a scene change at the end of the current frame.
   void request_scene(std::string name);
+  // What a scene change waits for: while `ready` says no for the requested
+  // scene, the change is held over, frame after frame, with the current
+  // scene running on (the browser holds the game scene until its pictures
+  // have arrived). Without one, a change never waits.
+  void set_scene_gate(std::function<bool(const std::string&)> ready) { scene_gate_ = std::move(ready); }
+  // Whether a requested scene change is waiting for the gate.
+  bool scene_change_held() const { return requested_scene_.has_value() && !in_frame_; }
   // Replaces the scene by a tree built in code (test fixtures); the tree's
   // components must be attached already. Runs awake and scene start.
   void set_scene(std::string name, std::unique_ptr<SceneObject> root);
@@ -190,6 +197,7 @@ class Engine {
   bool told_save_failing_ = false;  // the player was told saving fails
   std::vector<PlayedSound> sound_log_;
   std::function<bool()> between_frames_;
+  std::function<bool(const std::string&)> scene_gate_;
   bool in_between_frames_ = false;
 };
 

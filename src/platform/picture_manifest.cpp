@@ -1,9 +1,25 @@
 #include "platform/picture_manifest.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace karakuri {
+
+namespace {
+
+// "1x" .. "2x" (a decimal number of pixels per unit, then x), else nothing.
+std::optional<float> stored_density(const std::string& files) {
+  if (files.size() < 2 || files.back() != 'x') return std::nullopt;
+  const std::string number = files.substr(0, files.size() - 1);
+  if (number.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  std::istringstream in(number);
+  float density = 0;
+  if (!(in >> density) || !in.eof() || density < 1 || density > 2) return std::nullopt;
+  return density;
+}
+
+}  // namespace
 
 bool PictureManifest::load(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
@@ -37,10 +53,9 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
     if (e.width <= 0 || e.height <= 0 || e.box_width < 0 || e.box_height < 0 || e.box_left < 0 || e.box_top < 0 ||
         e.box_left + e.box_width > e.width || e.box_top + e.box_height > e.height)
       return fail("the box of '" + name + "' does not lie within its size");
-    if (files == "1x") {
-      e.files = PictureEntry::Files::OneX;
-    } else if (files == "2x") {
-      e.files = PictureEntry::Files::TwoX;
+    if (std::optional<float> density = stored_density(files)) {
+      e.files = PictureEntry::Files::Stored;
+      e.density = *density;
     } else if (files == "solid" || files == "empty") {
       e.files = files == "solid" ? PictureEntry::Files::Solid : PictureEntry::Files::Empty;
       fields >> colour;
@@ -50,7 +65,7 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
         e.rgba[i] =
             static_cast<std::uint8_t>(std::stoi(colour.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16));
     } else {
-      return fail("unknown FILES '" + files + "' of '" + name + "' (expected 1x, 2x, solid or empty)");
+      return fail("unknown FILES '" + files + "' of '" + name + "' (expected a density 1x to 2x, solid or empty)");
     }
     if (!entries_.emplace(name, e).second) return fail("'" + name + "' is listed twice");
   }

@@ -22,10 +22,11 @@
 namespace karakuri {
 
 struct PictureEntry {
-  enum class Files { OneX, TwoX, Solid, Empty };  // see the file format above
+  enum class Files { Stored, Solid, Empty };  // see the file format above
   float width = 0, height = 0;
+  float density = 1;  // pixels per canvas unit of a stored file
   float box_left = 0, box_top = 0, box_width = 0, box_height = 0;
-  Files files = Files::OneX;
+  Files files = Files::Stored;
   std::uint8_t rgba[4] = {0, 0, 0, 0};  // the colour of a solid picture
 };
 

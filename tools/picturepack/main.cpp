@@ -1,10 +1,13 @@
 // picturepack: turns the PNG rendering of one picture into what the game
 // loads, and writes the picture's line of the picture manifest.
 //
-//   picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE
+//   picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [DENSITY]
 //
 // PNG is the picture rendered at SCALE (1 or 2) pixels per canvas unit.
-// QUALITY is a WebP quality 0..100, or "lossless".
+// QUALITY is a WebP quality 0..100, or "lossless". DENSITY (1 to SCALE,
+// SCALE when not given) is the pixels per unit of the stored file: a
+// smaller file for a screen that shows no more (the browser build's
+// pictures), scaled down from the rendering.
 //
 // What it writes:
 // - a picture of one colour all over (a wall, a dimmer, a wipe frame) needs
@@ -16,12 +19,13 @@
 //
 // The manifest line (one line, see src/platform/picture_manifest.h):
 //   NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES [RRGGBBAA]
-// in canvas units, FILES being "1x" or "2x" (the stored file's density),
+// in canvas units, FILES being the stored file's density ("1x", "1.5x", "2x"),
 // "solid" (with the colour) or "empty" (nothing visible).
 #include <png.h>
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,8 +95,10 @@ bool one_colour(const Image& im) {
   return true;
 }
 
-// Stores the part `box` (canvas units) of a picture at `scale`.
-bool write_webp(const Image& im, const Box& unit_box, int scale, const std::string& quality, const std::string& path) {
+// Stores the part `box` (canvas units) of a picture at `scale`, at `density`
+// pixels per unit (scaled down when less than `scale`).
+bool write_webp(const Image& im, const Box& unit_box, int scale, float density, const std::string& quality,
+                const std::string& path) {
   const Box box{unit_box.left * scale, unit_box.top * scale, unit_box.width * scale, unit_box.height * scale};
   WebPConfig config;
   WebPPicture pic;
@@ -114,6 +120,16 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, const std::stri
     WebPPictureFree(&pic);
     return false;
   }
+  if (density < static_cast<float>(scale)) {
+    const int width = std::max(1, static_cast<int>(std::lround(unit_box.width * density)));
+    const int height = std::max(1, static_cast<int>(std::lround(unit_box.height * density)));
+    // Scaled on premultiplied colours, so edges keep their colour.
+    if (!WebPPictureRescale(&pic, width, height)) {
+      std::cerr << "picturepack: cannot scale " << path << "\n";
+      WebPPictureFree(&pic);
+      return false;
+    }
+  }
   WebPMemoryWriter writer;
   WebPMemoryWriterInit(&writer);
   pic.writer = WebPMemoryWrite;
@@ -134,8 +150,8 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::cerr << "usage: picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE\n";
+  if (argc != 7 && argc != 8) {
+    std::cerr << "usage: picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [DENSITY]\n";
     return 2;
   }
   const std::string name = argv[1], png = argv[2], scale_arg = argv[3], quality = argv[4], out_base = argv[5],
@@ -145,6 +161,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int scale = scale_arg == "2" ? 2 : 1;
+  float density = static_cast<float>(scale);
+  if (argc == 8) {
+    char* end = nullptr;
+    density = std::strtof(argv[7], &end);
+    if (end == argv[7] || *end != '\0' || density < 1 || density > static_cast<float>(scale)) {
+      std::cerr << "picturepack: the density must be 1 to " << scale << ", not '" << argv[7] << "'\n";
+      return 2;
+    }
+  }
   if (quality != "lossless") {
     char* end = nullptr;
     float q = std::strtof(quality.c_str(), &end);
@@ -173,9 +198,9 @@ int main(int argc, char** argv) {
                   height, files, c[0], c[1], c[2], c[3]);
   } else {
     Box box = visible_box(im, scale);
-    if (!write_webp(im, box, scale, quality, out_base + ".webp")) return 1;
-    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %dx", name.c_str(), width, height, box.left, box.top,
-                  box.width, box.height, scale);
+    if (!write_webp(im, box, scale, density, quality, out_base + ".webp")) return 1;
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %gx", name.c_str(), width, height, box.left, box.top,
+                  box.width, box.height, static_cast<double>(density));
   }
   std::ofstream out(line_file);
   out << line << "\n";

@@ -12,9 +12,11 @@ const zlib = require('zlib');
 
 const goalTotal = 8e6;
 const goalBeforeTitle = 5e6;
-// What the page fetches before main() runs (everything preloaded); files
-// named here *.later.* would be fetched in the background.
-const later = (name) => /\.later\./.test(name);
+// The page fetches game.later.* in the background while the title shows,
+// and game.LANG.* (another language's pictures) only for that language;
+// everything else before the title.
+const later = (name) => /^game\.later\./.test(name);
+const languageOf = (name) => (/^game\.([a-z]{2})\.data/.exec(name) || [])[1];
 
 function sizes(file) {
   const body = fs.readFileSync(file);
@@ -38,17 +40,28 @@ function main() {
   }
   const names = fs.readdirSync(site).filter((n) => fs.statSync(path.join(site, n)).isFile()).sort();
   const total = { raw: 0, gzip: 0, brotli: 0 };
+  let shared = 0;  // gzip bytes every player downloads
   let beforeTitle = 0;
+  const ownLanguage = {};  // gzip bytes only a player of that language downloads
   console.log('web package                       as is        gzip      brotli');
   for (const name of names) {
     const s = sizes(path.join(site, name));
     for (const k of Object.keys(total)) total[k] += s[k];
-    if (!later(name)) beforeTitle += s.gzip;
+    const language = languageOf(name);
+    if (language) {
+      ownLanguage[language] = (ownLanguage[language] || 0) + s.gzip;
+    } else {
+      shared += s.gzip;
+      if (!later(name)) beforeTitle += s.gzip;
+    }
     console.log(`  ${name.padEnd(28)}${mb(s.raw)}  ${mb(s.gzip)}  ${mb(s.brotli)}`);
   }
   console.log(`  ${'all'.padEnd(28)}${mb(total.raw)}  ${mb(total.gzip)}  ${mb(total.brotli)}`);
-  console.log(`web download, gzip: ${mb(total.gzip)} in all (goal at most ${mb(goalTotal)}), ` +
-    `${mb(beforeTitle)} before the title (goal at most ${mb(goalBeforeTitle)})`);
+  console.log(`web download, gzip, playing in ja: ${mb(shared)} in all (goal at most ${mb(goalTotal)})`);
+  for (const [language, bytes] of Object.entries(ownLanguage)) {
+    console.log(`web download, gzip, playing in ${language}: ${mb(shared + bytes)} in all (goal at most ${mb(goalTotal)})`);
+  }
+  console.log(`web download, gzip, before the title: ${mb(beforeTitle)} (goal at most ${mb(goalBeforeTitle)})`);
 }
 
 main();

@@ -7,6 +7,11 @@
 // to the store the page writes /save back to IndexedDB, so a reload or a
 // closed tab loses nothing.
 //
+// The data comes in parts: the title's part before main() runs, the rest
+// while the title shows (and another language's pictures when that language
+// is in use). The change to the game scene waits until the rest is there;
+// meanwhile the page shows that it is loading.
+//
 // A few functions are exported for the page and its tests: the back gesture,
 // and read-only questions about the running game.
 #include <emscripten.h>
@@ -22,7 +27,10 @@
 #include "app/desktop/desktop_game.h"
 #include "app/desktop/options.h"
 #include "app/script_runner.h"
+#include "platform/catalogue.h"
+#include "platform/sdl/renderer.h"
 #include "platform/store.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -31,16 +39,48 @@ using karakuri::desktop::DesktopGame;
 std::unique_ptr<DesktopGame> game;
 int committed = 0;  // the store's transactions already written to IndexedDB
 bool first_turn = true;
+int arrivals = 0;           // data parts the page has unpacked so far
+bool held = false;          // the scene change is waiting for the data
+std::string language_told;  // the language the page was last told of
+
+// Whether the data beyond the title's part is in the file system.
+bool rest_arrived() {
+  return EM_ASM_INT({ return Module.partArrived('later') ? 1 : 0; }) != 0;
+}
+
+// The page fetches the pictures of the language in use.
+void tell_language() {
+  const std::string code = karakuri::language_code(karakuri::text_language());
+  if (code == language_told) return;
+  language_told = code;
+  EM_ASM({ Module.useLanguage(UTF8ToString($0)); }, code.c_str());
+}
 
 void frame() {
   if (first_turn) {
     first_turn = false;
     // main() drew the first frame; the browser has shown it by the first
     // animation frame. Milliseconds since the page began to load, for the
-    // figures and the tests.
-    EM_ASM({ Module.firstFrameAt = performance.now(); });
+    // figures and the tests. Now the rest of the data may come.
+    EM_ASM({
+      Module.firstFrameAt = performance.now();
+      Module.titleShown();
+    });
+  }
+  // A part that arrived may hold a language's rendering of a picture that
+  // was drawn in Japanese meanwhile.
+  const int arrived = EM_ASM_INT({ return Module.partsArrived | 0; });
+  if (arrived != arrivals) {
+    arrivals = arrived;
+    game->scene_renderer().forget_textures();
+    game->redraw(true);
   }
   game->turn();
+  tell_language();
+  if (game->engine().scene_change_held() != held) {
+    held = !held;
+    EM_ASM({ Module.showWaiting($0); }, held ? 1 : 0);
+  }
   if (game->store().transactions() != committed) {
     committed = game->store().transactions();
     EM_ASM({ Module.flushSaves(); });
@@ -127,6 +167,8 @@ int main() {
     return status;
   }
   committed = game->store().transactions();
+  // Only the title's part of the data is here yet.
+  game->engine().set_scene_gate([](const std::string& scene) { return scene == "TitleScene" || rest_arrived(); });
   game->redraw(true);
   // Frames at the display's pace; main() returns here, the game lives on.
   emscripten_set_main_loop(frame, 0, false);

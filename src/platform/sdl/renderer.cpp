@@ -347,7 +347,9 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   // The language's own rendering where there is one; the cache keeps the
   // scene's name, so a change of language forgets the textures.
   std::string name = scene_name;
-  if (!language_prefix_.empty() && manifest_.find(language_prefix_ + name)) name = language_prefix_ + name;
+  // Where that file has not arrived yet (the browser fetches a language's
+  // pictures when it is chosen), the picture is drawn in Japanese meanwhile.
+  if (!language_prefix_.empty() && has_picture_file(language_prefix_ + name)) name = language_prefix_ + name;
   Texture t;
   t.last_used = ++use_counter_;
   t.id = ++next_id_;
@@ -364,11 +366,10 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     t.loaded = true;
     return &pictures_.emplace(scene_name, t).first->second;
   }
-  // A 2x file is sharp on high-DPI screens and in large windows; at one
-  // pixel per canvas unit it is decoded at half size, so it is drawn
-  // without scaling, which is both sharper and much cheaper.
-  const float file_density = entry->files == PictureEntry::Files::TwoX ? 2.0f : 1.0f;
-  const float load_density = density_ > 1 ? file_density : 1.0f;
+  // A file denser than 1x is sharp on high-DPI screens and in large
+  // windows; at one pixel per canvas unit it is decoded at that size, so it
+  // is drawn without scaling, which is both sharper and much cheaper.
+  const float load_density = density_ > 1 ? entry->density : 1.0f;
   const int w = std::max(1, static_cast<int>(std::lround(entry->box_width * load_density)));
   const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
   std::string path = picture_dir_ + "/" + name + ".webp";
