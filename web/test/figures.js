@@ -2,7 +2,9 @@
 // printed beside their goals (figures, not tests: nothing fails on them):
 //   - the first title frame, over the loopback server and over an emulated
 //     20 Mbit/s link with 40 ms latency (DevTools network throttling);
-//   - the longest gap between two frames while a few taps play.
+//   - the longest gap between two frames while a few taps play;
+//   - what writing the store out to IndexedDB costs after a committed
+//     frame, and how large the saved files (the WAL too) grow meanwhile.
 //
 // Usage: node web/test/figures.js [SITE_DIR]
 'use strict';
@@ -67,7 +69,8 @@ async function frameGaps(url) {
       await new Promise((r) => setTimeout(r, 400));
     }
     const gaps = await page.evaluate(() => window.gaps);
-    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length };
+    const saves = await page.evaluate(() => ({ times: window.Module.flushTimes, bytes: window.Module.saveBytes }));
+    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves };
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -93,6 +96,10 @@ async function main() {
     console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
     console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
       `${gaps.over50} of ${gaps.frames} frames over 50 ms`);
+    const t = gaps.saves.times;
+    const files = Object.entries(gaps.saves.bytes || {}).map(([n, b]) => `${n} ${(b / 1024).toFixed(0)} KiB`);
+    console.log(`web IndexedDB write-out per committed frame: median ${ms(median(t)).trim()}, ` +
+      `longest ${ms(Math.max(...t)).trim()} over ${t.length} write-outs; saved files then: ${files.join(', ')}`);
   } finally {
     server.close();
   }

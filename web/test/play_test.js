@@ -18,6 +18,37 @@ const b = require('./browser');
 const site = process.env.SITE || path.join(__dirname, '../../build-web/site');
 const shots = process.env.SHOTS || path.join(site, '../shots');
 
+test('the title shows before the rest of the data, and the game scene waits for it', { timeout: 120000 }, async (t) => {
+  let release;
+  const later = new Promise((r) => (release = r));
+  const { server, url, requests } = await serve(site, 0, { hold: (name) => (/\/game\.later\./.test(name) ? later : null) });
+  const profile = b.newProfile();
+  const browser = await b.launch(profile);
+  t.after(async () => {
+    release();
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  });
+  const page = await b.openGame(browser, url);
+  const status = () => page.evaluate(() => getComputedStyle(document.getElementById('status')).display);
+  await b.waitFor(page, 'shown NewGameButton', 1);
+  await b.waitFor(page, 'shown Fadeinwall', 0);
+  assert.ok(requests.includes('/game.later.data.js'), `the rest was not asked for: ${requests.join(' ')}`);
+  assert.strictEqual(await status(), 'none');
+  await b.tap(page, 'NewGameButton');
+  // The title hands over to the game 5 s after the tap; the game waits.
+  await b.waitFor(page, 'store KEY_DATE2', 1);
+  await new Promise((r) => setTimeout(r, 6500));
+  assert.strictEqual(await b.query(page, 'scene'), 'TitleScene');
+  assert.strictEqual(await status(), 'block');
+  release();
+  await b.waitFor(page, 'scene', 'GameScene');
+  await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
+  assert.strictEqual(await status(), 'none');
+  assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l)), []);
+});
+
 test('a new game, played by taps, continues after a reload and in a new browser process', { timeout: 300000 }, async (t) => {
   const { server, url } = await serve(site);
   const profile = b.newProfile();
@@ -59,6 +90,8 @@ test('a new game, played by taps, continues after a reload and in a new browser 
     await b.waitFor(page, 'store KEY_HAVEITEM1', 1);
     await b.waitFor(page, 'shown Item1_Ari', 0);
     await b.screenshot(page, path.join(shots, 'play.png'));
+    // The page's loading status is gone while the game plays.
+    assert.strictEqual(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display), 'none');
   });
 
   let before;

@@ -24,8 +24,9 @@ const types = {
 const compressible = new Set(['.html', '.js', '.wasm', '.data', '.json']);
 
 // Starts serving `root` on 127.0.0.1; resolves to { server, url, requests }.
-// `requests` lists every path asked for, in order.
-function serve(root, port = 0) {
+// `requests` lists every path asked for, in order. `hold(path)` may return a
+// promise: that file is sent when it resolves (a slow network, for tests).
+function serve(root, port = 0, { hold } = {}) {
   root = path.resolve(root);
   const cache = new Map();
   const requests = [];
@@ -45,7 +46,7 @@ function serve(root, port = 0) {
       return;
     }
     requests.push(name);
-    fs.readFile(file, (err, body) => {
+    Promise.resolve(hold && hold(name)).then(() => fs.readFile(file, (err, body) => {
       if (err) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
         return;
@@ -68,7 +69,7 @@ function serve(root, port = 0) {
       headers['Content-Length'] = body.length;
       res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
-    });
+    }));
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
