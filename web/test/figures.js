@@ -84,6 +84,11 @@ async function backButton(page) {
 async function main() {
   const { server, url } = await serve(site);
   try {
+    // A host sends its files compressed ahead; the server here compresses
+    // each on its first request, so that happens before anything is timed.
+    for (const name of fs.readdirSync(site)) {
+      await fetch(url + name, { headers: { 'accept-encoding': 'gzip' } }).then((r) => r.arrayBuffer());
+    }
     const loopback = [];
     const throttled = [];
     for (let i = 0; i < rounds; i++) {

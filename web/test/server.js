@@ -23,6 +23,11 @@ const types = {
 // Already compressed formats are sent as they are.
 const compressible = new Set(['.html', '.js', '.wasm', '.data', '.json']);
 
+function send(res, req, headers, body) {
+  res.writeHead(200, { ...headers, 'Content-Length': body.length });
+  res.end(req.method === 'HEAD' ? undefined : body);
+}
+
 // Starts serving `root` on 127.0.0.1; resolves to { server, url, requests }.
 // `requests` lists every path asked for, in order. `hold(path)` may return a
 // promise: that file is sent when it resolves (a slow network, for tests).
@@ -57,18 +62,18 @@ function serve(root, port = 0, { hold } = {}) {
         'Cache-Control': 'no-cache',
       };
       const gzip = compressible.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
-      if (gzip) {
-        let packed = cache.get(file);
-        if (!packed || packed.size !== body.length) {
-          packed = { size: body.length, data: zlib.gzipSync(body, { level: 9 }) };
-          cache.set(file, packed);
-        }
-        body = packed.data;
-        headers['Content-Encoding'] = 'gzip';
+      if (!gzip) {
+        send(res, req, headers, body);
+        return;
       }
-      headers['Content-Length'] = body.length;
-      res.writeHead(200, headers);
-      res.end(req.method === 'HEAD' ? undefined : body);
+      // Compressed off the event loop, so a large file never stalls the
+      // other requests; kept while the file keeps its size.
+      let packed = cache.get(file);
+      if (!packed || packed.size !== body.length) {
+        packed = { size: body.length, data: new Promise((done) => zlib.gzip(body, { level: 9 }, (e, z) => done(z))) };
+        cache.set(file, packed);
+      }
+      packed.data.then((z) => send(res, req, { ...headers, 'Content-Encoding': 'gzip' }, z));
     }));
   });
   return new Promise((resolve, reject) => {

@@ -156,6 +156,7 @@ EMSCRIPTEN_KEEPALIVE const char* karakuri_saved() {
 }  // extern "C"
 
 int main() {
+  EM_ASM({ Module.marks.main = performance.now(); });
   karakuri::desktop::Options options = karakuri::desktop::default_options();
   options.content_dir = "/game/content";
   options.asset_dir = "/game/assets";
@@ -166,10 +167,12 @@ int main() {
     EM_ASM({ Module.onAbort("the game could not start (status " + $0 + ")"); }, status);
     return status;
   }
+  EM_ASM({ Module.marks.opened = performance.now(); });
   committed = game->store().transactions();
   // Only the title's part of the data is here yet.
   game->engine().set_scene_gate([](const std::string& scene) { return scene == "TitleScene" || rest_arrived(); });
   game->redraw(true);
+  EM_ASM({ Module.marks.drawn = performance.now(); });
   // Frames at the display's pace; main() returns here, the game lives on.
   emscripten_set_main_loop(frame, 0, false);
   return 0;
