@@ -45,13 +45,17 @@ async function frameGaps(url) {
     await page.evaluate(() => {
       window.gaps = [];
       let last = performance.now();
+      window.gapStep = 'title';
+      window.gapSteps = [];
       const tick = (now) => {
         window.gaps.push(now - last);
+        window.gapSteps.push(window.gapStep);
         last = now;
         requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
     });
+    await page.evaluate(() => (window.gapStep = 'new game'));
     await b.tap(page, 'NewGameButton');
     await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
     const walk = [
@@ -64,13 +68,16 @@ async function frameGaps(url) {
     ];
     for (const [spot, view] of walk) {
       const target = spot === 'PushButtonBack' ? await backButton(page) : spot;
+      await page.evaluate((s) => (window.gapStep = s), `${spot} -> ${view || ''}`);
       await b.tap(page, target);
       if (view) await b.waitFor(page, 'MoveManager.wallNo', view);
       await new Promise((r) => setTimeout(r, 400));
     }
     const gaps = await page.evaluate(() => window.gaps);
+    const steps = await page.evaluate(() => window.gapSteps);
+    const worst = gaps.map((g, i) => [g, steps[i]]).filter(([g]) => g > 50).sort((x, y) => y[0] - x[0]).slice(0, 8);
     const saves = await page.evaluate(() => ({ times: window.Module.flushTimes, bytes: window.Module.saveBytes }));
-    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves };
+    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst };
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -101,6 +108,10 @@ async function main() {
     console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
     console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
       `${gaps.over50} of ${gaps.frames} frames over 50 ms`);
+    if (gaps.worst.length) {
+      console.log('  the longest, with the step they came in: ' +
+        gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));
+    }
     const t = gaps.saves.times;
     const files = Object.entries(gaps.saves.bytes || {}).map(([n, b]) => `${n} ${(b / 1024).toFixed(0)} KiB`);
     console.log(`web IndexedDB write-out per committed frame: median ${ms(median(t)).trim()}, ` +
