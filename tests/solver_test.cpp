@@ -116,6 +116,89 @@ TEST(SolverTest, ASnapshotPutsTheGameBackExactly) {
   EXPECT_EQ(h.engine.now(), before.time());
 }
 
+// Everything a state holds, written out: each object's looks and each
+// component's fields, the store, the clock and the pending calls.
+std::string whole_state(Engine& e) {
+  std::ostringstream out;
+  for_each_object(e.root(), [&](SceneObject& o) {
+    const Vec3& p = o.position();
+    const Color& c = o.color();
+    out << o.name() << ' ' << o.active() << ' ' << p.x << ',' << p.y << ',' << p.z << ' ' << o.picture() << ' ' << c.r
+        << ',' << c.g << ',' << c.b << ',' << c.a << ' ' << (o.text() ? o.text()->string : "-") << '\n';
+    for (auto& component : o.components()) {
+      out << ' ' << component->started();
+      for (const Field& f : component->fields()) {
+        out << ' ' << f.name << '=';
+        switch (f.kind) {
+          case FieldKind::Int:
+            out << *static_cast<std::int32_t*>(f.target);
+            break;
+          case FieldKind::Float:
+            out << *static_cast<float*>(f.target);
+            break;
+          case FieldKind::Text:
+            out << *static_cast<std::string*>(f.target);
+            break;
+          case FieldKind::Object:
+            out << *static_cast<SceneObject**>(f.target);
+            break;
+          case FieldKind::IntList:
+            for (std::int32_t v : *static_cast<std::vector<std::int32_t>*>(f.target)) out << v << ',';
+            break;
+          case FieldKind::ObjectList:
+            for (SceneObject* v : *static_cast<std::vector<SceneObject*>*>(f.target)) out << v << ',';
+            break;
+          default:
+            break;
+        }
+      }
+      for (float* v : component->remembered()) out << ' ' << *v;
+      out << '\n';
+    }
+  });
+  for (const auto& [key, value] : e.store().entries()) out << key << '=' << value << ' ';
+  out << "\nnow " << e.now() << " frame " << e.frame_index() << " calls";
+  e.for_each_pending_call([&](const Method& m, double seconds) { out << ' ' << &m << '@' << seconds; });
+  return out.str();
+}
+
+// The first line where `a` and `b` differ, both ways, or "" when equal.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream in_a(a), in_b(b);
+  std::string line_a, line_b;
+  while (true) {
+    bool more_a = static_cast<bool>(std::getline(in_a, line_a));
+    bool more_b = static_cast<bool>(std::getline(in_b, line_b));
+    if (!more_a && !more_b) return "";
+    if (!more_a || !more_b || line_a != line_b) return line_a + "\n  instead of\n" + line_b;
+  }
+}
+
+// A state set keeps states as changes from where it started and puts back
+// only what changed: restored in any order, each state is whole again, also
+// after the game played on without telling the set.
+TEST(SolverTest, AStateSetPutsBackEveryStateItTookInAnyOrder) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(h.engine.load_scene("GameScene"));
+  h.frames(1);
+  StateSet states(h.engine);
+  std::vector<StateSet::State> taken;
+  std::vector<std::string> expected;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    random_walk(h.engine, seed, 6);
+    h.frames(3);  // a fade half-way leaves colours that differ
+    taken.push_back(states.take());
+    expected.push_back(whole_state(h.engine));
+  }
+  ASSERT_NE(expected.front(), expected.back());
+  for (std::size_t order : {11, 0, 5, 6, 2, 9, 1, 10, 3, 8, 4, 7, 0}) {
+    random_walk(h.engine, static_cast<std::uint32_t>(order + 100), 2);  // played on untold
+    ASSERT_TRUE(states.restore(taken[order]));
+    std::string now = whole_state(h.engine);
+    EXPECT_EQ(first_difference(now, expected[order]), "") << "state " << order;
+  }
+}
+
 // The objects named in full.sim, run up to (not including) the line that
 // starts with `stop`.
 void play_until(testing::Harness& h, const std::string& stop) {
