@@ -55,24 +55,47 @@ constexpr std::uint32_t kPlacedAtOnce = 8;
 constexpr Rect kCanvas{-Engine::kCanvasWidth / 2, -Engine::kCanvasHeight / 2, Engine::kCanvasWidth / 2,
                        Engine::kCanvasHeight / 2};
 
-// Walks the active objects with the clip that masks apply to them; calls
-// `f(object, visible, index)` where `visible` says whether any of the object
-// is inside the clip (objects without a size count as visible).
-template <class F>
-void walk_shown(SceneObject& o, const Rect& clip, std::size_t& index, F&& f) {
-  std::size_t own = index++;
-  if (!o.active()) {
-    // Skip the hidden subtree but keep the numbering of the whole tree.
-    for_each_object(o, [&](SceneObject&) { ++index; });
-    --index;
-    return;
-  }
+// What a tap test needs of the objects that take touches, and the buttons
+// a tap may be meant for, gathered in one walk in draw order. A tap goes to
+// the last object in draw order that takes touches and holds the point
+// inside the masks above it, as Engine::hit_test finds it.
+struct TouchTaker {
+  SceneObject* object;
+  Rect rect;
+  std::optional<Rect> clip;  // the masks above it, as hit testing applies them
+  bool holds(const Vec3& p) const { return rect.contains(p.x, p.y) && (!clip || clip->contains(p.x, p.y)); }
+};
+
+bool never_tapped(const Button& button);
+
+// `hit_clip` is the clip of hit testing (none at the root); `shown_clip`
+// the one that says whether any of an object is inside the canvas and the
+// masks above it (objects without a size count as inside).
+void gather_touch(SceneObject& o, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
+                  std::vector<TouchTaker>& takers, std::vector<std::size_t>& candidates) {
+  if (!o.active()) return;
   std::optional<Rect> rect = o.world_rect();
-  bool visible = !rect || !rect->intersect(clip).empty();
-  f(o, visible, own);
-  Rect child_clip = clip;
-  if (o.masks_children()) child_clip = clip.intersect(rect.value_or(Rect{0, 0, 0, 0}));
-  for (auto& child : o.children()) walk_shown(*child, child_clip, index, f);
+  bool shown = !rect || !rect->intersect(shown_clip).empty();
+  if (o.takes_touch() && rect) {
+    // Taps stay inside the canvas: an object wholly outside it never takes one.
+    constexpr float w = Engine::kCanvasWidth / 2, h = Engine::kCanvasHeight / 2;
+    bool outside = rect->right < -w || rect->left > w || rect->top < -h || rect->bottom > h;
+    const std::optional<Button>& b = o.button();
+    if (shown && b && !b->ignore_touch && !never_tapped(*b)) {
+      candidates.push_back(takers.size());
+      takers.push_back({&o, *rect, hit_clip});
+    } else if (!outside) {
+      takers.push_back({&o, *rect, hit_clip});
+    }
+  }
+  std::optional<Rect> child_hit_clip = hit_clip;
+  Rect child_shown_clip = shown_clip;
+  if (o.masks_children()) {
+    Rect own = rect.value_or(Rect{0, 0, 0, 0});
+    child_hit_clip = hit_clip ? hit_clip->intersect(own) : own;
+    child_shown_clip = shown_clip.intersect(own);
+  }
+  for (auto& child : o.children()) gather_touch(*child, child_hit_clip, child_shown_clip, takers, candidates);
 }
 
 bool never_tapped(const Button& button) {
@@ -84,14 +107,20 @@ bool never_tapped(const Button& button) {
 }  // namespace
 
 std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
+  std::vector<TouchTaker> takers;
+  std::vector<std::size_t> candidates;
+  gather_touch(engine.root(), std::nullopt, kCanvas, takers, candidates);
   std::vector<SceneObject*> out;
-  std::size_t index = 0;
-  walk_shown(engine.root(), kCanvas, index, [&](SceneObject& o, bool visible, std::size_t) {
-    if (!visible || !o.button() || o.button()->ignore_touch || never_tapped(*o.button())) return;
+  for (std::size_t at : candidates) {
+    SceneObject& o = *takers[at].object;
     Vec3 p = o.world_position();
-    if (std::abs(p.x) > Engine::kCanvasWidth / 2 || std::abs(p.y) > Engine::kCanvasHeight / 2) return;
-    if (engine.hit_test(p.x, p.y) == &o) out.push_back(&o);
-  });
+    if (std::abs(p.x) > Engine::kCanvasWidth / 2 || std::abs(p.y) > Engine::kCanvasHeight / 2) continue;
+    // The button takes a tap on its centre unless an object drawn later does.
+    if (!takers[at].holds(p)) continue;
+    bool covered = false;
+    for (std::size_t later = at + 1; later < takers.size() && !covered; ++later) covered = takers[later].holds(p);
+    if (!covered) out.push_back(&o);
+  }
   return out;
 }
 
@@ -330,8 +359,8 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     for (SceneObject* o : taps) {
       if (!fresh) states_.restore(nodes_[static_cast<std::size_t>(at)].state);
       fresh = false;
-      Vec3 p = o->world_position();
-      engine_.tap(p.x, p.y);
+      // The same as a tap on its centre: nothing else takes one there.
+      engine_.press(*o);
       int frames = run_until_quiet();
       if (frames < 0) continue;
       StateSet::State state = states_.take();
