@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/script_runner.h"
 #include "explore/move_manager.h"
+#include "platform/catalogue.h"
+#include "platform/texts.h"
 #include "progress/hint_manager.h"
 #include "support/fixture.h"
 
@@ -262,6 +265,61 @@ TEST_P(HintTest, TheHintNamesTheSolversNextStepAndRingsWhatAClickHits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Playthrough, HintTest, ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
+
+HintTexts hint_texts() {
+  HintTexts texts;
+  std::string error;
+  EXPECT_TRUE(texts.load(std::string(KARAKURI_CONTENT_DIR) + "/hints.json", error)) << error;
+  return texts;
+}
+
+// Every text of the hint table is in the catalogues' template (so every
+// language translates it; the catalogue test checks the languages).
+TEST(HintTexts, EveryTextIsInTheTemplate) {
+  HintTexts texts = hint_texts();
+  Catalogue pot;
+  std::string error;
+  ASSERT_TRUE(pot.read(std::string(KARAKURI_CONTENT_DIR) + "/locale/karakuri.pot", error)) << error;
+  std::set<std::string> ids;
+  for (const CatalogueEntry& e : pot.entries())
+    if (e.context.empty()) ids.insert(e.id);
+  std::vector<std::string> all = {texts.thinking, texts.none, texts.more, texts.spot, texts.count};
+  for (const auto& [kind, tiers] : texts.tiers) all.insert(all.end(), tiers.begin(), tiers.end());
+  for (const auto& [view, area] : texts.areas) all.push_back(area);
+  for (const auto& [object, name] : texts.things) all.push_back(name);
+  std::string missing;
+  for (const std::string& t : all)
+    if (!ids.count(t)) missing += "\n  " + t;
+  EXPECT_TRUE(missing.empty()) << "not in karakuri.pot:" << missing;
+}
+
+// The tiers read in the language chosen: the template, the area and the
+// name each from the catalogue.
+TEST(HintTexts, TiersFollowTheLanguage) {
+  HintTexts texts = hint_texts();
+  Catalogue en;
+  std::string error;
+  ASSERT_TRUE(read_language(KARAKURI_CONTENT_DIR, Language::English, en, error)) << error;
+  set_text_language(Language::English, std::move(en));
+  struct Case {
+    Hint hint;
+    int tier;
+    const char* english;
+  } cases[] = {
+      {{"pickup", "SYOMEN", "Item1_Ari"}, 0, "Have a look around the hallway."},
+      {{"pickup", "SYOMEN", "Item1_Ari"}, 1, "Something to pick up: Crane piece."},
+      {{"pickup", "SYOMEN", "Item1_Ari"}, 2, "Tap where the ring glows."},
+      {{"use", "UZUMAKIPASS", "Keyhole"}, 1, "Try something you carry on the keyhole."},
+      {{"puzzle", "HIDARIHEYA", "Tentou1_Lamp3"}, 0, "There is a puzzle you can solve in the left room (the study)."},
+      {{"puzzle", "HIDARIHEYA", "Tentou1_Lamp3"}, 1, "Set the lamp panel as a clue somewhere shows."},
+      {{"lock", "MIGIHEYA", "Change4_Dial1"}, 0, "There is a lock you can open in the right room (the tea room)."},
+      {{"door", "LAST", "LastDoor"}, 1, "Open the gate doors and go outside."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts.tier_text(c.hint, c.tier), c.english) << c.hint.kind << " " << c.tier;
+  EXPECT_EQ(content_text(texts.more), "Tell me more");
+  set_text_language(Language::Japanese, {});
+  EXPECT_EQ(texts.tier_text(cases[0].hint, 0), "廊下を調べてみましょう。");
+}
 
 }  // namespace
 }  // namespace karakuri
