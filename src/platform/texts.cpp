@@ -68,6 +68,7 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::CueChimeSilent, "青い風鈴には舌がなくて鳴らない"},
     {Text::CueDone, "ここはもう調べ終えた"},
     {Text::CueRoomClosed, "もうこの部屋に用はない"},
+    {Text::AdvertTag, "広告"},
 }};
 
 struct Current {
@@ -92,6 +93,12 @@ const std::string& japanese_text(Text id) {
 const std::string& text(Text id) {
   const std::string& ja = japanese_text(id);
   if (current().language == Language::Japanese) return ja;
+  const std::string* translated = current().catalogue.find("", ja);
+  return translated ? *translated : ja;
+}
+
+std::string content_text(const std::string& ja) {
+  if (current().language == Language::Japanese || ja.empty()) return ja;
   const std::string* translated = current().catalogue.find("", ja);
   return translated ? *translated : ja;
 }
