@@ -548,6 +548,16 @@ void SqliteStore::open() {
   keep(f.rows);
 }
 
+// In the browser the page copies every changed file to IndexedDB after each
+// committed frame, so the log is kept to 16 pages (64 KiB): each commit adds
+// a page or two, and a log left to SQLite's 1000-page default would make
+// every copy grow towards 4 MB. Elsewhere the default holds.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kWalLimits = " PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536; ";
+#else
+constexpr const char* kWalLimits = " ";
+#endif
+
 // Opens the file for writing (creating it if needed), marks it as ours, and
 // writes `rows` into it when they were salvaged from a damaged file.
 bool SqliteStore::create_or_open(const Rows& rows, bool salvaged) {
@@ -559,11 +569,12 @@ bool SqliteStore::create_or_open(const Rows& rows, bool salvaged) {
     // a checkpoint is. A crash of the program loses nothing (the commit is in
     // the system's cache); a power cut may lose the last commits, never the
     // file. It keeps the disk's sync out of the frame.
-    const std::string setup =
-        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE;"
-        "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-        "PRAGMA application_id=" +
-        std::to_string(kApplicationId) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    const std::string setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;" + std::string(kWalLimits) +
+                              "BEGIN IMMEDIATE;"
+                              "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                              "PRAGMA application_id=" +
+                              std::to_string(kApplicationId) +
+                              "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     ok = exec(setup.c_str()) &&
          sqlite3_prepare_v2(db_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
                             -1, &upsert_, nullptr) == SQLITE_OK &&

@@ -65,6 +65,9 @@ async function frameGaps(url) {
       ['AAMigi', 'MIGI'],
       ['PushButtonBack', 'SYOMEN'],
       ['AMannaka', 'MANNAKA'],
+      ['PushButtonBack', 'SYOMEN'],
+      ['AHidari', 'HIDARI'],
+      ['PushButtonBack', 'SYOMEN'],
     ];
     for (const [spot, view] of walk) {
       const target = spot === 'PushButtonBack' ? await backButton(page) : spot;

@@ -39,7 +39,7 @@ using karakuri::desktop::DesktopGame;
 std::unique_ptr<DesktopGame> game;
 int committed = 0;  // the store's transactions already written to IndexedDB
 bool first_turn = true;
-int arrivals = 0;           // data parts the page has unpacked so far
+int arrivals = 0;           // language parts the page has unpacked so far
 bool held = false;          // the scene change is waiting for the data
 std::string language_told;  // the language the page was last told of
 
@@ -67,9 +67,9 @@ void frame() {
       Module.titleShown();
     });
   }
-  // A part that arrived may hold a language's rendering of a picture that
-  // was drawn in Japanese meanwhile.
-  const int arrived = EM_ASM_INT({ return Module.partsArrived | 0; });
+  // A language's part that arrived holds its renderings of pictures that
+  // were drawn in Japanese meanwhile.
+  const int arrived = EM_ASM_INT({ return Module.languagePartsArrived | 0; });
   if (arrived != arrivals) {
     arrivals = arrived;
     game->scene_renderer().forget_textures();

@@ -308,14 +308,17 @@ SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int widt
     config.options.scaled_width = width;
     config.options.scaled_height = height;
   }
-  config.output.colorspace = MODE_RGBA;
+  // B, G, R, A bytes: SDL's ARGB8888 on a little-endian machine, the
+  // first texture format of its renderers, so the pixels go into the
+  // texture as they are, without a conversion pass.
+  config.output.colorspace = MODE_BGRA;
   if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
     error = "the WebP data is damaged";
     return nullptr;
   }
   const WebPRGBABuffer& rgba = config.output.u.RGBA;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.rgba, config.output.width, config.output.height, 32,
-                                                            rgba.stride, SDL_PIXELFORMAT_RGBA32);
+                                                            rgba.stride, SDL_PIXELFORMAT_BGRA32);
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (!texture) error = SDL_GetError();
   SDL_FreeSurface(surface);
