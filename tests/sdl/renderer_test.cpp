@@ -69,5 +69,42 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SDL_Quit();
 }
 
+// A picture stored at 1x, 1.5x or 2x is decoded at its own density on a
+// dense screen and at one pixel per unit otherwise, and looks the same.
+struct StoredDensity {
+  const char* assets;
+  float screen_density;
+  std::size_t texture_bytes;  // of the 80 x 40 unit picture
+};
+class StoredDensities : public ::testing::TestWithParam<StoredDensity> {};
+
+TEST_P(StoredDensities, DecodeAtTheirOwnDensityAndDrawTheSame) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  PictureRegistry pictures;
+  SceneObject root("");
+  SceneObject& o = root.add_child(std::make_unique<SceneObject>("Halves"));
+  o.set_picture(pictures.intern("halves"));
+  o.set_size(Size{80, 40});
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, std::string(GetParam().assets) + "/pictures", "", err);
+  r.set_density(GetParam().screen_density);
+  r.draw_scene(root);
+  EXPECT_EQ(r.texture_bytes(), GetParam().texture_bytes);
+  EXPECT_EQ(err.str(), "");
+  // The canvas is 720 x 1280 pixels: the left half black, the right white.
+  auto at = [&](int x, int y) { return canvas.pixels()[static_cast<std::size_t>(y) * 720 + x] & 0xffffff; };
+  EXPECT_EQ(at(360 - 30, 640), 0x000000u);
+  EXPECT_EQ(at(360 + 30, 640), 0xffffffu);
+  SDL_Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StoredDensities,
+                         ::testing::Values(StoredDensity{SDL_TEST_ASSETS, 1, 80 * 40 * 4},
+                                           StoredDensity{SDL_TEST_ASSETS, 2, 160 * 80 * 4},
+                                           StoredDensity{SDL_TEST_ASSETS_1_5X, 1, 80 * 40 * 4},
+                                           StoredDensity{SDL_TEST_ASSETS_1_5X, 1.5f, 120 * 60 * 4},
+                                           StoredDensity{SDL_TEST_ASSETS_1_5X, 2, 120 * 60 * 4}));
+
 }  // namespace
 }  // namespace karakuri::desktop
