@@ -27,7 +27,7 @@ async function firstFrame(url, network) {
   const browser = await b.launch(profile);
   try {
     const page = await b.openGame(browser, url, { network, timeout: 300000 });
-    return await page.evaluate(() => window.Module.firstFrameAt);
+    return await page.evaluate(() => ({ at: window.Module.firstFrameAt, marks: window.Module.marks }));
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -101,14 +101,19 @@ async function main() {
     }
     const loopback = [];
     const throttled = [];
+    let marks;
     for (let i = 0; i < rounds; i++) {
-      loopback.push(await firstFrame(url));
-      throttled.push(await firstFrame(url, phoneLink));
+      const l = await firstFrame(url);
+      loopback.push(l.at);
+      marks = l.marks;
+      throttled.push((await firstFrame(url, phoneLink)).at);
     }
     const gaps = await frameGaps(url);
     const ms = (x) => `${Math.round(x)} ms`.padStart(9);
     console.log(`web first title frame, loopback:        ${ms(median(loopback))} median of ${rounds} (goal at most 1000 ms)`);
     console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
+    console.log('  the last loopback start: code ready ' + `${ms(marks.runtime).trim()}, game opened (window, ` +
+      `WebGL, sound, store, first scene) ${ms(marks.opened).trim()}, title drawn ${ms(marks.drawn).trim()}`);
     console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
       `${gaps.over50} of ${gaps.frames} frames over 50 ms`);
     if (gaps.worst.length) {
