@@ -40,6 +40,13 @@ void set_rgba(Uint8 (&rgba)[4], const C& color) {
   rgba[3] = channel(color.a);
 }
 
+// A colour of the manifest (a solid picture, a fill layer) tinted by a
+// draw's colour.
+void tint(Uint8 (&rgba)[4], const std::uint8_t (&base)[4], Color color) {
+  const float by[4] = {color.r, color.g, color.b, color.a};
+  for (int i = 0; i < 4; ++i) rgba[i] = static_cast<Uint8>(std::lround(base[i] * std::clamp(by[i], 0.0f, 1.0f)));
+}
+
 Rect centred(float x, float y, float width, float height) {
   return {x - width / 2, y - height / 2, x + width / 2, y + height / 2};
 }
@@ -130,6 +137,9 @@ void SceneRenderer::emit(Draw d) {
 void SceneRenderer::perform(const Draw& d) {
   SDL_RenderSetClipRect(renderer_, &d.clip);
   if (d.texture) {
+    // A picture without see-through pixels, drawn fully opaque, is copied
+    // without blending, which costs much less on the software renderer.
+    SDL_SetTextureBlendMode(d.texture, d.opaque && d.rgba[3] == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(d.texture, d.rgba[0], d.rgba[1], d.rgba[2]);
     SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
     SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
@@ -283,6 +293,11 @@ bool SceneRenderer::has_picture_file(const std::string& name) const {
   const PictureEntry* e = manifest_.find(name);
   if (!e) return false;
   if (e->files == PictureEntry::Files::Solid || e->files == PictureEntry::Files::Empty) return true;
+  if (e->files == PictureEntry::Files::Layers) {
+    for (const PictureLayer& layer : e->layers)
+      if (!layer.picture.empty() && !has_picture_file(layer.picture)) return false;
+    return true;
+  }
   std::error_code ec;
   return std::filesystem::is_regular_file(picture_dir_ + "/" + name + ".webp", ec);
 }
@@ -359,7 +374,8 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
-  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty) {
+  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
+      entry->files == PictureEntry::Files::Layers) {
     t.solid = true;
     t.loaded = true;
     return &pictures_.emplace(scene_name, t).first->second;
@@ -393,14 +409,15 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
   Draw d;
   d.id = t.id;
   d.texture = t.texture;
+  if (e.files == PictureEntry::Files::Layers) {
+    emit_layers(e, rect, color);
+    return true;
+  }
   if (t.solid) {
     // A picture of one colour: its rectangle filled, tinted like a texture.
     if (e.files == PictureEntry::Files::Empty) return false;
     d.texture = nullptr;
-    d.rgba[0] = static_cast<Uint8>(std::lround(e.rgba[0] * std::clamp(color.r, 0.0f, 1.0f)));
-    d.rgba[1] = static_cast<Uint8>(std::lround(e.rgba[1] * std::clamp(color.g, 0.0f, 1.0f)));
-    d.rgba[2] = static_cast<Uint8>(std::lround(e.rgba[2] * std::clamp(color.b, 0.0f, 1.0f)));
-    d.rgba[3] = static_cast<Uint8>(std::lround(e.rgba[3] * std::clamp(color.a, 0.0f, 1.0f)));
+    tint(d.rgba, e.rgba, color);
     if (d.rgba[3] == 0) return false;
     d.dst = to_sdl(rect);
   } else {
@@ -411,9 +428,36 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
     if (box.intersect(clip_).empty()) return true;
     set_rgba(d.rgba, color);
     d.dst = to_sdl(box);
+    d.opaque = e.opaque;
   }
   emit(d);
   return true;
+}
+
+void SceneRenderer::emit_layers(const PictureEntry& e, const Rect& rect, Color color) {
+  const Rect outer = clip_;
+  const Rect inner = outer.intersect(rect);
+  if (inner.empty()) return;
+  set_clip(inner);
+  // Canvas units of the picture to canvas units on screen (a picture may be
+  // drawn at another size than its own); y goes down in the picture.
+  const float sx = (rect.right - rect.left) / e.width, sy = (rect.top - rect.bottom) / e.height;
+  for (const PictureLayer& layer : e.layers) {
+    const Rect box{rect.left + layer.left * sx, rect.top - (layer.top + layer.height) * sy,
+                   rect.left + (layer.left + layer.width) * sx, rect.top - layer.top * sy};
+    if (box.intersect(inner).empty()) continue;
+    if (layer.picture.empty()) {
+      Draw d;
+      tint(d.rgba, layer.rgba, color);
+      if (d.rgba[3] == 0) continue;
+      d.dst = to_sdl(box);
+      emit(d);
+    } else if (Texture* part = picture(layer.picture, false);
+               part && part->loaded && part->entry.files != PictureEntry::Files::Layers) {
+      emit_picture(*part, box, color);
+    }
+  }
+  set_clip(outer);
 }
 
 bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Color color, bool quiet) {

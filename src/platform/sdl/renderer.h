@@ -87,7 +87,7 @@ class SceneRenderer {
  private:
   struct Texture {
     SDL_Texture* texture = nullptr;  // nullptr: failed to load, or a solid picture
-    bool solid = false;              // drawn as a filled rectangle of `rgba`
+    bool solid = false;              // no texture: a solid, empty or layered picture
     bool loaded = false;             // a picture that can be drawn
     float density = 1;               // pixels per canvas unit
     int width = 0, height = 0;       // pixels of the stored box
@@ -106,6 +106,7 @@ class SceneRenderer {
   // texture, `dst` filled with the colour; within `clip`.
   struct Draw {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // a texture without see-through pixels
     std::uint64_t id = 0;
     SDL_FRect dst{};
     SDL_Rect clip{};
@@ -117,6 +118,8 @@ class SceneRenderer {
   void set_clip(const Rect& clip);
   // Draws a loaded picture whose whole frame is `rect`, tinted by `color`.
   bool emit_picture(Texture& t, const Rect& rect, Color color);
+  // Draws a layered picture's layers, clipped to its frame `rect`.
+  void emit_layers(const PictureEntry& e, const Rect& rect, Color color);
   void emit(Draw d);
   void perform(const Draw& d);
   void flush_frame();
