@@ -68,6 +68,7 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::CueChimeSilent, "青い風鈴には舌がなくて鳴らない"},
     {Text::CueDone, "ここはもう調べ終えた"},
     {Text::CueRoomClosed, "もうこの部屋に用はない"},
+    {Text::AdvertTag, "広告"},
 }};
 
 struct Current {

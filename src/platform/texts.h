@@ -70,6 +70,7 @@ enum class Text {
   CueChimeSilent,     // the blue chime without its clapper
   CueDone,            // a place of the left room, closed once its work is done
   CueRoomClosed,      // a side room, closed once the garden is open
+  AdvertTag,          // the small mark on a full-screen advert
   Count
 };
 
