@@ -323,6 +323,36 @@ SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int widt
     config.options.scaled_width = width;
     config.options.scaled_height = height;
   }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    // The software renderer's texture is its pixels in memory: decode
+    // straight into it, so a large picture is never held twice while it
+    // loads (that second copy set the peak memory of the game).
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+      error = SDL_GetError();
+      if (texture) SDL_DestroyTexture(texture);
+      return nullptr;
+    }
+    // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
+    config.output.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = static_cast<std::uint8_t*>(pixels);
+    config.output.u.RGBA.stride = pitch;
+    config.output.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
+    const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
+    SDL_UnlockTexture(texture);
+    WebPFreeDecBuffer(&config.output);
+    if (!decoded) {
+      SDL_DestroyTexture(texture);
+      error = "the WebP data is damaged";
+      return nullptr;
+    }
+    return texture;
+  }
   config.output.colorspace = MODE_RGBA;
   if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
     error = "the WebP data is damaged";
