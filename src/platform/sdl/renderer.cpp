@@ -23,7 +23,11 @@ constexpr float kHalfHeight = 640;
 // holds the current view and about the one the player just left, and memory
 // stays flat however many views are visited.
 constexpr std::size_t kTextureBudget1x = std::size_t{4} << 20;
+// Rendered texts kept for later frames: at most this many, and at most this
+// many bytes at one pixel per canvas unit (four times this at 2x); what the
+// current frame draws always stays.
 constexpr std::size_t kTextCacheSize = 256;
+constexpr std::size_t kTextBudget1x = std::size_t{1} << 20;
 
 SDL_FRect to_sdl(const Rect& r) {
   return {r.left + kHalfWidth, kHalfHeight - r.top, r.right - r.left, r.top - r.bottom};
@@ -77,6 +81,7 @@ void SceneRenderer::forget_textures() {
   pictures_.clear();
   texts_.clear();
   texture_bytes_ = 0;
+  text_bytes_ = 0;
   forget_still_layers();
 }
 
@@ -417,6 +422,11 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   const float load_density = density_ > 1 ? file_density : 1.0f;
   const int w = std::max(1, static_cast<int>(std::lround(entry->box_width * load_density)));
   const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
+  // Room first: on a change of scene the new pictures would otherwise load
+  // while all of the old ones are still held.
+  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  const std::size_t budget = texture_budget();
+  release_pictures(budget > bytes ? budget - bytes : 0);
   std::string path = picture_dir_ + "/" + name + ".webp";
   std::string error;
   t.texture = load_webp(renderer_, path, w, h, error);
@@ -498,26 +508,31 @@ bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Colo
   return true;
 }
 
+void SceneRenderer::release_pictures(std::size_t keep) {
+  if (texture_bytes_ <= keep) return;
+  std::vector<std::pair<std::uint64_t, std::string>> by_age;
+  for (auto& [name, t] : pictures_)
+    if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
+  // Oldest first: the least recently drawn are released until the rest fit.
+  std::sort(by_age.begin(), by_age.end());
+  for (auto& [age, name] : by_age) {
+    if (texture_bytes_ <= keep) break;
+    Texture& t = pictures_[name];
+    SDL_DestroyTexture(t.texture);
+    texture_bytes_ -= t.bytes;
+    pictures_.erase(name);
+  }
+}
+
 void SceneRenderer::trim_caches() {
   const std::size_t budget = texture_budget();
-  if (texture_bytes_ > budget) {
-    std::vector<std::pair<std::uint64_t, std::string>> by_age;
-    for (auto& [name, t] : pictures_)
-      if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
-    // Oldest first: the least recently drawn are released until the rest fit.
-    std::sort(by_age.begin(), by_age.end());
-    for (auto& [age, name] : by_age) {
-      if (texture_bytes_ <= budget) break;
-      Texture& t = pictures_[name];
-      SDL_DestroyTexture(t.texture);
-      texture_bytes_ -= t.bytes;
-      pictures_.erase(name);
-    }
-  }
-  if (texts_.size() > kTextCacheSize) {
+  release_pictures(budget);
+  const std::size_t text_budget = budget / kTextureBudget1x * kTextBudget1x;
+  if (texts_.size() > kTextCacheSize || text_bytes_ > text_budget) {
     for (auto it = texts_.begin(); it != texts_.end();) {
       if (it->second.last_used <= frame_start_) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        text_bytes_ -= it->second.bytes;
         it = texts_.erase(it);
       } else {
         ++it;
@@ -567,6 +582,8 @@ SceneRenderer::TextTexture* SceneRenderer::text_texture(const std::string& text,
         t.id = ++next_id_;
         t.width = s->w;
         t.height = s->h;
+        t.bytes = static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4;
+        text_bytes_ += t.bytes;
         SDL_FreeSurface(s);
         if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
       }

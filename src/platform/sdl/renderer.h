@@ -81,6 +81,8 @@ class SceneRenderer {
   int drawn_from_cache() const { return drawn_from_cache_; }
   // Bytes of picture textures loaded now, and the budget they are held to.
   std::size_t texture_bytes() const { return texture_bytes_; }
+  // Bytes of rendered texts kept now.
+  std::size_t text_bytes() const { return text_bytes_; }
   std::size_t texture_budget() const;
   // Textures are gone after a device reset; load them again when needed.
   void forget_textures();
@@ -102,6 +104,7 @@ class SceneRenderer {
   struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    std::size_t bytes = 0;
     std::uint64_t id = 0;
     std::uint64_t last_used = 0;
   };
@@ -132,6 +135,9 @@ class SceneRenderer {
   // text cannot be drawn.
   TextTexture* text_texture(const std::string& text, float font_size, float wrap_width);
   void trim_caches();
+  // Releases the least recently drawn picture textures that the current
+  // frame does not draw until at most `keep` bytes are held.
+  void release_pictures(std::size_t keep);
   void report(std::string message);
 
   SDL_Renderer* renderer_;
@@ -145,6 +151,7 @@ class SceneRenderer {
   std::uint64_t frame_start_ = 0;  // use_counter_ when the current draw began
   Rect clip_ = canvas_rect();      // the clip in force, in canvas units
   std::size_t texture_bytes_ = 0;
+  std::size_t text_bytes_ = 0;
   std::unordered_map<std::string, Texture> pictures_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::map<int, TTF_Font*> fonts_;
