@@ -97,6 +97,12 @@ const std::string& text(Text id) {
   return translated ? *translated : ja;
 }
 
+std::string content_text(const std::string& ja) {
+  if (current().language == Language::Japanese || ja.empty()) return ja;
+  const std::string* translated = current().catalogue.find("", ja);
+  return translated ? *translated : ja;
+}
+
 void set_text_language(Language language, Catalogue catalogue) {
   current().language = language;
   current().catalogue = std::move(catalogue);
