@@ -40,11 +40,12 @@ def strings_in(value):
             yield from strings_in(v)
 
 
-def picture_files(assets):
+def read_manifest(assets):
     """Picture name -> its file (relative to assets/pictures), for the
-    pictures the manifest stores in a file."""
+    pictures stored in a file ("1x" .. "2x"); and layered picture name ->
+    the pictures it is drawn from."""
     manifest = os.path.join(assets, 'pictures', 'manifest.txt')
-    files = {}
+    files, parts = {}, {}
     with open(manifest, encoding='utf-8') as f:
         for number, line in enumerate(f, 1):
             if not line.strip() or line.startswith('#'):
@@ -52,9 +53,11 @@ def picture_files(assets):
             fields = line.split()
             if len(fields) < 8:
                 sys.exit(f'stage_data: {manifest}:{number}: not a manifest line')
-            if fields[7] not in ('solid', 'empty'):
+            if fields[7].endswith('x'):
                 files[fields[0]] = fields[0] + '.webp'
-    return files
+            elif fields[7] == 'layers':
+                parts[fields[0]] = [fields[i + 1] for i, w in enumerate(fields[8:-1], 8) if w == 'picture']
+    return files, parts
 
 
 def place(src, out, part, rel):
@@ -72,12 +75,15 @@ def main():
     ap.add_argument('--out', required=True)
     a = ap.parse_args()
 
-    pictures = picture_files(a.assets)
+    pictures, layered = read_manifest(a.assets)
     sounds_dir = os.path.join(a.assets, 'sounds')
     sounds = {n[:-4] for n in os.listdir(sounds_dir) if n.endswith('.ogg')}
     scene_file = os.path.join(a.content, 'scenes', a.first_scene + '.json')
     with open(scene_file, encoding='utf-8') as f:
         named = set(strings_in(json.load(f)))
+    # A layered picture the first scene names needs the pictures it is drawn from.
+    for name in list(named):
+        named.update(layered.get(name, []))
     # The other languages (a catalogue content/locale/LANG.po each; the
     # pictures' own language is Japanese): their renderings are LANG/NAME.
     locale_dir = os.path.join(a.content, 'locale')
@@ -113,7 +119,10 @@ def main():
         counts[part] = counts.get(part, 0) + 1
     for name in sorted(sounds):
         part = 'title' if name in named else 'later'
-        place(os.path.join(sounds_dir, name + '.ogg'), a.out, part, os.path.join('assets', 'sounds', name + '.ogg'))
+        for ending in ('.ogg', '.peak'):  # the peak of music, measured by the build
+            if os.path.exists(os.path.join(sounds_dir, name + ending)):
+                place(os.path.join(sounds_dir, name + ending), a.out, part,
+                      os.path.join('assets', 'sounds', name + ending))
         counts[part] = counts.get(part, 0) + 1
     print('stage_data: ' + ', '.join(f'{p} {counts.get(p, 0)} pictures and sounds' for p in ['title', 'later'] +
                                      languages))

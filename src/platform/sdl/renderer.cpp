@@ -23,7 +23,11 @@ constexpr float kHalfHeight = 640;
 // holds the current view and about the one the player just left, and memory
 // stays flat however many views are visited.
 constexpr std::size_t kTextureBudget1x = std::size_t{4} << 20;
+// Rendered texts kept for later frames: at most this many, and at most this
+// many bytes at one pixel per canvas unit (four times this at 2x); what the
+// current frame draws always stays.
 constexpr std::size_t kTextCacheSize = 256;
+constexpr std::size_t kTextBudget1x = std::size_t{1} << 20;
 
 SDL_FRect to_sdl(const Rect& r) {
   return {r.left + kHalfWidth, kHalfHeight - r.top, r.right - r.left, r.top - r.bottom};
@@ -38,6 +42,13 @@ void set_rgba(Uint8 (&rgba)[4], const C& color) {
   rgba[1] = channel(color.g);
   rgba[2] = channel(color.b);
   rgba[3] = channel(color.a);
+}
+
+// A colour of the manifest (a solid picture, a fill layer) tinted by a
+// draw's colour.
+void tint(Uint8 (&rgba)[4], const std::uint8_t (&base)[4], Color color) {
+  const float by[4] = {color.r, color.g, color.b, color.a};
+  for (int i = 0; i < 4; ++i) rgba[i] = static_cast<Uint8>(std::lround(base[i] * std::clamp(by[i], 0.0f, 1.0f)));
 }
 
 Rect centred(float x, float y, float width, float height) {
@@ -70,6 +81,7 @@ void SceneRenderer::forget_textures() {
   pictures_.clear();
   texts_.clear();
   texture_bytes_ = 0;
+  text_bytes_ = 0;
   forget_still_layers();
 }
 
@@ -130,6 +142,9 @@ void SceneRenderer::emit(Draw d) {
 void SceneRenderer::perform(const Draw& d) {
   SDL_RenderSetClipRect(renderer_, &d.clip);
   if (d.texture) {
+    // A picture without see-through pixels, drawn fully opaque, is copied
+    // without blending, which costs much less on the software renderer.
+    SDL_SetTextureBlendMode(d.texture, d.opaque && d.rgba[3] == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(d.texture, d.rgba[0], d.rgba[1], d.rgba[2]);
     SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
     SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
@@ -283,6 +298,11 @@ bool SceneRenderer::has_picture_file(const std::string& name) const {
   const PictureEntry* e = manifest_.find(name);
   if (!e) return false;
   if (e->files == PictureEntry::Files::Solid || e->files == PictureEntry::Files::Empty) return true;
+  if (e->files == PictureEntry::Files::Layers) {
+    for (const PictureLayer& layer : e->layers)
+      if (!layer.picture.empty() && !has_picture_file(layer.picture)) return false;
+    return true;
+  }
   std::error_code ec;
   return std::filesystem::is_regular_file(picture_dir_ + "/" + name + ".webp", ec);
 }
@@ -308,9 +328,39 @@ SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int widt
     config.options.scaled_width = width;
     config.options.scaled_height = height;
   }
-  // B, G, R, A bytes: SDL's ARGB8888 on a little-endian machine, the
-  // first texture format of its renderers, so the pixels go into the
-  // texture as they are, without a conversion pass.
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    // The software renderer's texture is its pixels in memory: decode
+    // straight into it, so a large picture is never held twice while it
+    // loads (that second copy set the peak memory of the game).
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+      error = SDL_GetError();
+      if (texture) SDL_DestroyTexture(texture);
+      return nullptr;
+    }
+    // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
+    config.output.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = static_cast<std::uint8_t*>(pixels);
+    config.output.u.RGBA.stride = pitch;
+    config.output.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
+    const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
+    SDL_UnlockTexture(texture);
+    WebPFreeDecBuffer(&config.output);
+    if (!decoded) {
+      SDL_DestroyTexture(texture);
+      error = "the WebP data is damaged";
+      return nullptr;
+    }
+    return texture;
+  }
+  // B, G, R, A bytes: SDL's ARGB8888 on a little-endian machine, the first
+  // texture format of its renderers, so the pixels go into the texture as
+  // they are, without a conversion pass.
   config.output.colorspace = MODE_BGRA;
   if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
     error = "the WebP data is damaged";
@@ -364,17 +414,24 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
-  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty) {
+  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
+      entry->files == PictureEntry::Files::Layers) {
     t.solid = true;
     t.loaded = true;
     return &pictures_.emplace(scene_name, t).first->second;
   }
-  // A file denser than 1x is sharp on high-DPI screens and in large
-  // windows; at one pixel per canvas unit it is decoded at that size, so it
-  // is drawn without scaling, which is both sharper and much cheaper.
-  const float load_density = density_ > 1 ? entry->density : 1.0f;
+  // A 2x file is sharp on high-DPI screens and in large windows; at one
+  // pixel per canvas unit it is decoded at half size, so it is drawn
+  // without scaling, which is both sharper and much cheaper.
+  const float file_density = entry->density;
+  const float load_density = density_ > 1 ? file_density : 1.0f;
   const int w = std::max(1, static_cast<int>(std::lround(entry->box_width * load_density)));
   const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
+  // Room first: on a change of scene the new pictures would otherwise load
+  // while all of the old ones are still held.
+  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  const std::size_t budget = texture_budget();
+  release_pictures(budget > bytes ? budget - bytes : 0);
   std::string path = picture_dir_ + "/" + name + ".webp";
   std::string error;
   t.texture = load_webp(renderer_, path, w, h, error);
@@ -397,14 +454,15 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
   Draw d;
   d.id = t.id;
   d.texture = t.texture;
+  if (e.files == PictureEntry::Files::Layers) {
+    emit_layers(e, rect, color);
+    return true;
+  }
   if (t.solid) {
     // A picture of one colour: its rectangle filled, tinted like a texture.
     if (e.files == PictureEntry::Files::Empty) return false;
     d.texture = nullptr;
-    d.rgba[0] = static_cast<Uint8>(std::lround(e.rgba[0] * std::clamp(color.r, 0.0f, 1.0f)));
-    d.rgba[1] = static_cast<Uint8>(std::lround(e.rgba[1] * std::clamp(color.g, 0.0f, 1.0f)));
-    d.rgba[2] = static_cast<Uint8>(std::lround(e.rgba[2] * std::clamp(color.b, 0.0f, 1.0f)));
-    d.rgba[3] = static_cast<Uint8>(std::lround(e.rgba[3] * std::clamp(color.a, 0.0f, 1.0f)));
+    tint(d.rgba, e.rgba, color);
     if (d.rgba[3] == 0) return false;
     d.dst = to_sdl(rect);
   } else {
@@ -415,9 +473,36 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
     if (box.intersect(clip_).empty()) return true;
     set_rgba(d.rgba, color);
     d.dst = to_sdl(box);
+    d.opaque = e.opaque;
   }
   emit(d);
   return true;
+}
+
+void SceneRenderer::emit_layers(const PictureEntry& e, const Rect& rect, Color color) {
+  const Rect outer = clip_;
+  const Rect inner = outer.intersect(rect);
+  if (inner.empty()) return;
+  set_clip(inner);
+  // Canvas units of the picture to canvas units on screen (a picture may be
+  // drawn at another size than its own); y goes down in the picture.
+  const float sx = (rect.right - rect.left) / e.width, sy = (rect.top - rect.bottom) / e.height;
+  for (const PictureLayer& layer : e.layers) {
+    const Rect box{rect.left + layer.left * sx, rect.top - (layer.top + layer.height) * sy,
+                   rect.left + (layer.left + layer.width) * sx, rect.top - layer.top * sy};
+    if (box.intersect(inner).empty()) continue;
+    if (layer.picture.empty()) {
+      Draw d;
+      tint(d.rgba, layer.rgba, color);
+      if (d.rgba[3] == 0) continue;
+      d.dst = to_sdl(box);
+      emit(d);
+    } else if (Texture* part = picture(layer.picture, false);
+               part && part->loaded && part->entry.files != PictureEntry::Files::Layers) {
+      emit_picture(*part, box, color);
+    }
+  }
+  set_clip(outer);
 }
 
 bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Color color, bool quiet) {
@@ -428,26 +513,31 @@ bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Colo
   return true;
 }
 
+void SceneRenderer::release_pictures(std::size_t keep) {
+  if (texture_bytes_ <= keep) return;
+  std::vector<std::pair<std::uint64_t, std::string>> by_age;
+  for (auto& [name, t] : pictures_)
+    if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
+  // Oldest first: the least recently drawn are released until the rest fit.
+  std::sort(by_age.begin(), by_age.end());
+  for (auto& [age, name] : by_age) {
+    if (texture_bytes_ <= keep) break;
+    Texture& t = pictures_[name];
+    SDL_DestroyTexture(t.texture);
+    texture_bytes_ -= t.bytes;
+    pictures_.erase(name);
+  }
+}
+
 void SceneRenderer::trim_caches() {
   const std::size_t budget = texture_budget();
-  if (texture_bytes_ > budget) {
-    std::vector<std::pair<std::uint64_t, std::string>> by_age;
-    for (auto& [name, t] : pictures_)
-      if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
-    // Oldest first: the least recently drawn are released until the rest fit.
-    std::sort(by_age.begin(), by_age.end());
-    for (auto& [age, name] : by_age) {
-      if (texture_bytes_ <= budget) break;
-      Texture& t = pictures_[name];
-      SDL_DestroyTexture(t.texture);
-      texture_bytes_ -= t.bytes;
-      pictures_.erase(name);
-    }
-  }
-  if (texts_.size() > kTextCacheSize) {
+  release_pictures(budget);
+  const std::size_t text_budget = budget / kTextureBudget1x * kTextBudget1x;
+  if (texts_.size() > kTextCacheSize || text_bytes_ > text_budget) {
     for (auto it = texts_.begin(); it != texts_.end();) {
       if (it->second.last_used <= frame_start_) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        text_bytes_ -= it->second.bytes;
         it = texts_.erase(it);
       } else {
         ++it;
@@ -497,6 +587,8 @@ SceneRenderer::TextTexture* SceneRenderer::text_texture(const std::string& text,
         t.id = ++next_id_;
         t.width = s->w;
         t.height = s->h;
+        t.bytes = static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4;
+        text_bytes_ += t.bytes;
         SDL_FreeSurface(s);
         if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
       }
