@@ -296,12 +296,19 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   ASSERT_TRUE(
       m.parse("# karakuri picture manifest 1\n"
               "views/A 720 900 10 20 300 400 2x\n"
-              "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n",
+              "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n"
+              "en/views/A 720 900 40 60 100 50 2x-patch\n",
               "m", error))
       << error;
   const PictureEntry* a = m.find("views/A");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->files, PictureEntry::Files::TwoX);
+  EXPECT_FALSE(a->patch);
+  const PictureEntry* english = m.find("en/views/A");
+  ASSERT_TRUE(english);
+  EXPECT_TRUE(english->patch);
+  EXPECT_EQ(english->files, PictureEntry::Files::TwoX);
+  EXPECT_EQ(PictureManifest::base_of("en/views/A"), "views/A");
   EXPECT_EQ(a->width, 720);
   EXPECT_EQ(a->box_top, 20);
   EXPECT_EQ(a->box_height, 400);
@@ -327,14 +334,20 @@ TEST_P(PictureManifestErrors, NameTheLineAndWhatIsWrong) {
   EXPECT_EQ(m.size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, PictureManifestErrors,
-                         ::testing::Values(BadManifest{"a 10 10 0 0 10\n", "manifest.txt:1: expected NAME WIDTH"},
-                                           BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
-                                                       "manifest.txt:2: the box of 'b' does not lie within its size"},
-                                           BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
-                                           BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
-                                           BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n",
-                                                       "'a' is listed twice"}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PictureManifestErrors,
+    ::testing::Values(
+        BadManifest{"a 10 10 0 0 10\n", "manifest.txt:1: expected NAME WIDTH"},
+        BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
+                    "manifest.txt:2: the box of 'b' does not lie within its size"},
+        BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
+        BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
+        BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n", "'a' is listed twice"},
+        BadManifest{"a 10 10 0 0 10 10 1x-patch\n", "the patch 'a' has no language"},
+        BadManifest{"en/a 10 10 0 0 5 5 1x-patch\n", "the patch 'en/a' does not fit a stored picture 'a'"},
+        BadManifest{"a 10 10 2 2 5 5 1x\nen/a 10 10 0 0 5 5 1x-patch\n", "the patch 'en/a' does not fit"},
+        BadManifest{"a 10 10 0 0 10 10 solid 00000000\nen/a 10 10 0 0 5 5 2x-patch\n", "the patch 'en/a' does not fit"},
+        BadManifest{"a 10 10 0 0 10 10 1x\nen/a 10 10 0 0 5 5 solid-patch\n", "a patch is 1x-patch or 2x-patch"}));
 
 TEST(PictureManifest, ContentTakesPicturesAndSizesFromIt) {
   const std::string dir = scratch_content("manifest", {});

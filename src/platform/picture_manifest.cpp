@@ -37,6 +37,12 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
     if (e.width <= 0 || e.height <= 0 || e.box_width < 0 || e.box_height < 0 || e.box_left < 0 || e.box_top < 0 ||
         e.box_left + e.box_width > e.width || e.box_top + e.box_height > e.height)
       return fail("the box of '" + name + "' does not lie within its size");
+    if (files.size() > 6 && files.compare(files.size() - 6, 6, "-patch") == 0) {
+      if (base_of(name).empty()) return fail("the patch '" + name + "' has no language folder");
+      e.patch = true;
+      files.resize(files.size() - 6);
+      if (files != "1x" && files != "2x") return fail("a patch is 1x-patch or 2x-patch, not '" + files + "-patch'");
+    }
     if (files == "1x") {
       e.files = PictureEntry::Files::OneX;
     } else if (files == "2x") {
@@ -54,7 +60,27 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
     }
     if (!entries_.emplace(name, e).second) return fail("'" + name + "' is listed twice");
   }
+  // A patch is drawn over its base: the base must be a stored picture of
+  // the same size whose box holds the patch's.
+  for (const auto& [name, e] : entries_) {
+    if (!e.patch) continue;
+    const PictureEntry* base = find(base_of(name));
+    if (!base || base->patch || base->files == PictureEntry::Files::Solid ||
+        base->files == PictureEntry::Files::Empty || base->width != e.width || base->height != e.height ||
+        e.box_left < base->box_left || e.box_top < base->box_top ||
+        e.box_left + e.box_width > base->box_left + base->box_width ||
+        e.box_top + e.box_height > base->box_top + base->box_height) {
+      error = label + ": the patch '" + name + "' does not fit a stored picture '" + base_of(name) + "'";
+      entries_.clear();
+      return false;
+    }
+  }
   return true;
+}
+
+std::string PictureManifest::base_of(std::string_view name) {
+  const std::size_t slash = name.find('/');
+  return slash == std::string_view::npos ? std::string() : std::string(name.substr(slash + 1));
 }
 
 const PictureEntry* PictureManifest::find(std::string_view name) const {

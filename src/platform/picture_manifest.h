@@ -10,7 +10,11 @@
 // from the top-left corner, in canvas units), the rest being clear. FILES
 // is "1x" or "2x" (NAME.webp, at one or two pixels per canvas unit),
 // "solid" (no file: the whole picture is the colour RRGGBBAA) or "empty"
-// (nothing visible).
+// (nothing visible). "1x-patch" or "2x-patch" is a picture in another
+// language ("en/views/MIGI") stored as what changes from the picture of the
+// same name without the language folder (its base): the file holds the
+// changed pixels (the rest clear) in the box, which lies within the base's
+// box; the picture is the base with the file drawn over it.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,7 @@ struct PictureEntry {
   float width = 0, height = 0;
   float box_left = 0, box_top = 0, box_width = 0, box_height = 0;
   Files files = Files::OneX;
+  bool patch = false;                   // drawn over its base (see the file format above)
   std::uint8_t rgba[4] = {0, 0, 0, 0};  // the colour of a solid picture
 };
 
@@ -38,6 +43,8 @@ class PictureManifest {
   bool parse(std::string_view text, const std::string& label, std::string& error);
 
   const PictureEntry* find(std::string_view name) const;
+  // The name of the base of a patch: "en/views/MIGI" -> "views/MIGI".
+  static std::string base_of(std::string_view name);
   std::size_t size() const { return entries_.size(); }
 
  private:

@@ -291,17 +291,23 @@ namespace {
 
 // Decodes a WebP file into a texture of width x height pixels, scaling while
 // decoding when the file is larger (a 2x file drawn at one pixel per unit).
-SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int width, int height, std::string& error) {
+// A WebP file decoded to straight-alpha RGBA at width x height.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+bool decode_webp(const std::string& path, int width, int height, Pixels& out, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read the file";
-    return nullptr;
+    return false;
   }
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
     error = "not a WebP picture";
-    return nullptr;
+    return false;
   }
   if (config.input.width != width || config.input.height != height) {
     config.options.use_scaling = 1;
@@ -311,15 +317,47 @@ SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int widt
   config.output.colorspace = MODE_RGBA;
   if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
     error = "the WebP data is damaged";
-    return nullptr;
+    return false;
   }
   const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.rgba, config.output.width, config.output.height, 32,
-                                                            rgba.stride, SDL_PIXELFORMAT_RGBA32);
+  out.width = config.output.width;
+  out.height = config.output.height;
+  out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+  for (int y = 0; y < out.height; ++y)
+    std::copy_n(rgba.rgba + static_cast<std::size_t>(y) * rgba.stride, static_cast<std::size_t>(out.width) * 4,
+                out.rgba.begin() + static_cast<std::ptrdiff_t>(y) * out.width * 4);
+  WebPFreeDecBuffer(&config.output);
+  return true;
+}
+
+// Draws `patch` over `base` with its top-left corner at (x, y) pixels.
+void draw_over(Pixels& base, const Pixels& patch, int x, int y) {
+  for (int py = 0; py < patch.height; ++py) {
+    const int by = y + py;
+    if (by < 0 || by >= base.height) continue;
+    for (int px = 0; px < patch.width; ++px) {
+      const int bx = x + px;
+      if (bx < 0 || bx >= base.width) continue;
+      const std::uint8_t* p = &patch.rgba[(static_cast<std::size_t>(py) * patch.width + px) * 4];
+      std::uint8_t* b = &base.rgba[(static_cast<std::size_t>(by) * base.width + bx) * 4];
+      const int a = p[3];
+      if (a == 0) continue;
+      // Straight alpha "over": the patch's pixels are opaque where the
+      // picture changes, so this is mostly a copy.
+      const int out_a = a + b[3] * (255 - a) / 255;
+      for (int c = 0; c < 3; ++c)
+        b[c] = static_cast<std::uint8_t>(out_a == 0 ? 0 : (p[c] * a + b[c] * b[3] * (255 - a) / 255) / out_a);
+      b[3] = static_cast<std::uint8_t>(out_a);
+    }
+  }
+}
+
+SDL_Texture* make_texture(SDL_Renderer* renderer, Pixels& pixels, std::string& error) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.data(), pixels.width, pixels.height, 32,
+                                                            pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (!texture) error = SDL_GetError();
   SDL_FreeSurface(surface);
-  WebPFreeDecBuffer(&config.output);
   return texture;
 }
 
@@ -373,7 +411,32 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
   std::string path = picture_dir_ + "/" + name + ".webp";
   std::string error;
-  t.texture = load_webp(renderer_, path, w, h, error);
+  Pixels pixels;
+  bool decoded = decode_webp(path, w, h, pixels, error);
+  if (decoded && entry->patch) {
+    // A patch: the base picture with the changed pixels drawn over it, kept
+    // as one texture of the base's box (the manifest checked that the
+    // patch's box lies within it).
+    const PictureEntry& base = *manifest_.find(PictureManifest::base_of(name));
+    const float base_density = density_ > 1 && base.files == PictureEntry::Files::TwoX ? 2.0f : 1.0f;
+    Pixels under;
+    const std::string base_path = picture_dir_ + "/" + PictureManifest::base_of(name) + ".webp";
+    if (base_density != load_density) {
+      decoded = false;
+      error = "its base is stored at another density";
+    } else if (!decode_webp(base_path, std::max(1, static_cast<int>(std::lround(base.box_width * load_density))),
+                            std::max(1, static_cast<int>(std::lround(base.box_height * load_density))), under, error)) {
+      decoded = false;
+      path = base_path;
+    } else {
+      draw_over(under, pixels, static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
+                static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
+      pixels = std::move(under);
+      t.entry = base;
+      t.entry.patch = false;
+    }
+  }
+  if (decoded) t.texture = make_texture(renderer_, pixels, error);
   if (!t.texture) {
     if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
     return &pictures_.emplace(scene_name, t).first->second;
