@@ -13,11 +13,15 @@ usage:
       each text with the fonts of FONT_DIR:
       - every Japanese text of a picture is in the template (so the
         catalogue checks list it where a language lacks it);
-      - no text is drawn smaller than 24 canvas units;
+      - no text is drawn smaller than 24 canvas units (nor a scene
+        object's text, in CONTENT_DIR/scenes);
       - no text runs out of its box: the smallest rectangle of the picture
         that holds the text's anchor, or the picture itself; a text or group
         can name its box with data-box="x y w h".
       Lists every fault and exits 1 when there is one.
+  pictext.py selftest FONT_DIR
+      Runs the checks over small made-up pictures with known faults and
+      fails unless each is found (and nothing else).
 
 A picture's text is a <text> element's words, its msgctxt the picture's name
 ("title/button_newgame"). Words written one character at a time (vertical
@@ -302,6 +306,11 @@ def check(content, english, font_dir):
                 if over > 1.0:
                     faults.append("%s (%s): \"%s\" runs %.0f units out of its box %s" %
                                   (name, language, t["words"], over, tuple(round(v) for v in box)))
+    for path in sorted(glob.glob(os.path.join(content, "scenes", "**", "*.json"), recursive=True)):
+        with open(path, encoding="utf-8") as f:
+            for size in re.findall(r'"text":\s*\{[^}]*"size":\s*([0-9.]+)', f.read()):
+                if float(size) < MIN_SIZE:
+                    faults.append("%s: a text of size %s, under %g" % (os.path.relpath(path, content), size, MIN_SIZE))
     if art:
         print("lettering drawn as part of a picture (not held to the size):\n  " + "\n  ".join(art))
     for f in faults:
@@ -310,7 +319,63 @@ def check(content, english, font_dir):
     return 1 if faults else 0
 
 
+def selftest(font_dir):
+    import contextlib
+    import io
+    import tempfile
+    svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">'
+           '<rect x="10" y="10" width="120" height="60"/>%s</svg>')
+    pictures = {
+        # A button whose English runs out of its rectangle.
+        "ui/button": svg % '<text x="70" y="50" font-size="30" text-anchor="middle">はい</text>',
+        # Text under 24 units, and a stamp that may be small.
+        "ui/small": svg % ('<text x="20" y="40" font-size="20">小さい</text>'
+                           '<text translate="no" x="20" y="60" font-size="10">印</text>'),
+        # A text the template lacks.
+        "ui/new": svg % '<text x="20" y="40" font-size="30">新しい</text>',
+    }
+    english = {"ui/button": svg % '<text x="70" y="50" font-size="30" text-anchor="middle">Yes, go on then</text>'}
+    with tempfile.TemporaryDirectory() as top:
+        content, out = os.path.join(top, "content"), os.path.join(top, "en")
+        for name, text in pictures.items():
+            os.makedirs(os.path.dirname(os.path.join(content, "pictures", name)), exist_ok=True)
+            with open(os.path.join(content, "pictures", name + ".svg"), "w", encoding="utf-8") as f:
+                f.write(text)
+        for name, text in english.items():
+            os.makedirs(os.path.dirname(os.path.join(out, name)), exist_ok=True)
+            with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
+                f.write(text)
+        os.makedirs(os.path.join(content, "locale"))
+        os.makedirs(os.path.join(content, "scenes"))
+        with open(os.path.join(content, "scenes", "s.json"), "w") as f:
+            f.write('{"text": {"string": "x", "size": 18}}')
+        for file, entries in (("karakuri.pot", [("ui/button", "はい", ""), ("ui/small", "小さい", "")]),
+                              ("en.po", [("ui/button", "はい", "Yes, go on then")])):
+            with open(os.path.join(content, "locale", file), "w", encoding="utf-8") as f:
+                for c, i, t in entries:
+                    f.write("msgctxt %s\nmsgid %s\nmsgstr %s\n\n" % (po_quote(c), po_quote(i), po_quote(t)))
+        report = io.StringIO()
+        with contextlib.redirect_stdout(report):
+            result = check(content, out, font_dir)
+    lines = report.getvalue().splitlines()
+    expected = [
+        'ui/button (en): "Yes, go on then" runs',
+        'ui/new: the text "新しい" is not in karakuri.pot',
+        'ui/small (ja): "小さい" is 20.0 units high, under 24',
+        "scenes/s.json: a text of size 18, under 24",
+        "4 faults",
+    ]
+    missing = [e for e in expected if not any(line.startswith(e) for line in lines)]
+    if result != 1 or missing:
+        print("the checks missed:\n  " + "\n  ".join(missing) + "\nthey said:\n" + report.getvalue())
+        return 1
+    print("the checks found every made-up fault")
+    return 0
+
+
 def main(argv):
+    if len(argv) == 2 and argv[0] == "selftest":
+        return selftest(argv[1])
     if len(argv) == 2 and argv[0] == "update":
         return update(argv[1])
     if len(argv) == 4 and argv[0] == "check":

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/sdl/renderer.h"
+#include "platform/texts.h"
 
 namespace karakuri::desktop {
 
@@ -153,8 +154,8 @@ void HouseAds::draw(SceneRenderer& r) const {
       r.fill_rect(*strip, kNight);
       r.fill_rect({strip->left, strip->bottom, strip->right, strip->bottom + 4}, kGold);
       r.fill_rect({strip->left + 16, cy - 34, strip->left + 124, cy + 34}, kVermilion);
-      r.draw_text("からくり", 24, kInk, strip->left + 70, cy);
-      r.draw_text("karakuri  —  謎を解いて屋敷から脱出", 30, kInk, 60, cy + 10);
+      r.draw_text(text(Text::AdName), 24, kInk, strip->left + 70, cy);
+      r.draw_text(text(Text::AdBanner), 30, kInk, 60, cy + 10);
     }
   }
   if (!card_) return;
@@ -166,14 +167,14 @@ void HouseAds::draw(SceneRenderer& r) const {
   if (!r.draw_picture("house_ad/card", card, Color{}, true) && !r.draw_picture("title/title_bg", card, Color{}, true)) {
     r.fill_rect(card, kNight);
     r.fill_rect({-200, 100, 200, 340}, kVermilion);
-    r.draw_text("からくり", 80, kInk, 0, 220);
+    r.draw_text(text(Text::AdName), 80, kInk, 0, 220);
     r.draw_text("karakuri", 56, kGold, 0, -20);
-    r.draw_text("十六の錠を開けて、最後の扉へ。", 32, kInk, 0, -120);
+    r.draw_text(text(Text::AdCard), 32, kInk, 0, -120);
   }
   r.outline_rect(card, kGold, 6);
   r.fill_rect({card.left + 6, card.bottom + 6, card.right - 6, card.bottom + 90}, Color{0, 0, 0, 0.6f});
-  r.draw_text("house advert", 24, Color{1, 1, 1, 0.85f}, 0, card.bottom + 62);
-  r.draw_text(card_->unit_id, 18, Color{1, 1, 1, 0.6f}, 0, card.bottom + 28);
+  r.draw_text(text(Text::AdLabel), 24, Color{1, 1, 1, 0.85f}, 0, card.bottom + 62);
+  r.draw_text(card_->unit_id, 24, Color{1, 1, 1, 0.6f}, 0, card.bottom + 28);
   // The close button is large and sits in the corner where people look for it.
   Rect close = close_button();
   float cx = (close.left + close.right) / 2, cy = (close.bottom + close.top) / 2;
