@@ -66,7 +66,7 @@ const Link kLinks[] = {
     {"a zoom spot reads Panel2_In through conect2",
      [](Scene& s) {
        s.mm.conect2 = &s.h.object("OtherItems");
-       s.other_im.Panel2_In[0] = 1;
+       s.other_im.Panel_In[2][0] = 1;
        s.mm.wallNo = "KAKEZIKU";
        s.press("MoveManager", "ADenki1");
      },

@@ -368,16 +368,18 @@ TEST(PictureManifest, ContentTakesPicturesAndSizesFromIt) {
 namespace karakuri {
 namespace {
 
-TEST(Messages, TheBannerShowsTheNewestForItsTimeFromWhenItIsFirstDrawn) {
-  MessageBanner banner;
+TEST(Messages, TheBannerShowsTheNewestForItsTimeFromWhenItIsShown) {
+  double now = 10;
+  MessageBanner banner([&] { return now; });
   EXPECT_EQ(banner.visible(0), "");
   banner.show("one");
   banner.show("two");
-  EXPECT_EQ(banner.visible(10), "two");  // first drawn at 10
+  // Drawn or not in between, its time runs from the show.
   EXPECT_EQ(banner.visible(10 + MessageBanner::kSeconds - 0.1), "two");
   std::uint64_t showing = banner.revision();
   EXPECT_EQ(banner.visible(10 + MessageBanner::kSeconds), "");
   EXPECT_NE(banner.revision(), showing);
+  now = 100;
   banner.show("three");
   EXPECT_EQ(banner.visible(100), "three");
 }

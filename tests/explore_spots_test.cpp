@@ -112,7 +112,7 @@ class SpotTest : public ::testing::Test {
       case Need::Nothing:
         break;
       case Need::PanelFirstClear:
-        im.Panel2_In.at(0) = met ? 0 : 1;
+        im.Panel_In[2].at(0) = met ? 0 : 1;
         break;
       case Need::KeyHeld:
         im.key_In = met ? 1 : 2;
@@ -168,7 +168,7 @@ class RoomEntryTest : public SpotTest {
     std::string handler = entry.handler;
     if (handler == "AIropass") mm.topen[1] = open ? 1 : 0;
     if (handler == "AAUzumakipass") mm.topen[8] = open ? 1 : 0;
-    if (handler == "APanel") im.Panel2_In.at(0) = im.Panel2_In.at(1) = open ? 1 : 0;
+    if (handler == "APanel") im.Panel_In[2].at(0) = im.Panel_In[2].at(1) = open ? 1 : 0;
   }
 };
 
@@ -223,14 +223,14 @@ TEST_F(RoomEntryTest, ShutPassageShowsTheClosedEntrance) {
     EXPECT_TRUE(h.sounds().empty());
   }
   // The panel needs both slots; the first alone is not enough.
-  im.Panel2_In.at(0) = 1;
+  im.Panel_In[2].at(0) = 1;
   stand_on("MANNAKA");
   h.press("MoveManager", "APanel");
   EXPECT_EQ(mm.wallNo, "PANEL");
 }
 
 TEST_F(RoomEntryTest, SecondPanelSlotBlocksTheSideRoomsEntirely) {
-  im.Panel2_In.at(1) = 1;
+  im.Panel_In[2].at(1) = 1;
   mm.topen[1] = mm.topen[8] = 1;
   for (const char* handler : {"AIropass", "AAUzumakipass"}) {
     stand_on("HIDARI");
@@ -244,12 +244,12 @@ TEST_F(RoomEntryTest, SecondPanelSlotBlocksTheSideRoomsEntirely) {
 
 TEST_F(SpotTest, PanelReturnMovesTheStageAfterAFifthOfASecond) {
   stand_on("PANEL");
-  im.Panel2_In.at(0) = 1;
+  im.Panel_In[2].at(0) = 1;
   h.press("MoveManager", "AAMannaka_modori");
   EXPECT_EQ(mm.wallNo, "PANEL") << "needs both slots";
   EXPECT_TRUE(h.sounds().empty());
 
-  im.Panel2_In.at(1) = 1;
+  im.Panel_In[2].at(1) = 1;
   mm.Display();
   Vec3 panel = mm.move->position();
   h.press("MoveManager", "AAMannaka_modori");

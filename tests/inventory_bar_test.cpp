@@ -63,22 +63,22 @@ TEST(InventoryBar, UsedUpMarkConditions) {
     Set condition;
   };
   const std::vector<Case> cases = {
-      {1, false, [](ItemManager& im, MoveManager&) { im.Panel1_In[0] = 1; }},
+      {1, false, [](ItemManager& im, MoveManager&) { im.Panel_In[1][0] = 1; }},
       {1, true, [](ItemManager& im, MoveManager&) { im.tama_In[3] = 1; }},
-      {2, false, [](ItemManager& im, MoveManager&) { im.Panel1_In[1] = 1; }},
+      {2, false, [](ItemManager& im, MoveManager&) { im.Panel_In[1][1] = 1; }},
       {2, true, [](ItemManager&, MoveManager& mm) { mm.topen[13] = 1; }},
       {3, false, [](ItemManager& im, MoveManager&) { im.tama_In[1] = 1; }},
-      {3, true, [](ItemManager& im, MoveManager&) { im.Panel2_In[1] = 1; }},
+      {3, true, [](ItemManager& im, MoveManager&) { im.Panel_In[2][1] = 1; }},
       {4, false, [](ItemManager& im, MoveManager&) { im.Coin_In[2] = 3; }},
       {4, false, [](ItemManager&, MoveManager& mm) { mm.topen[7] = 1; }},
-      {4, true, [](ItemManager& im, MoveManager&) { im.Panel3_In[0] = 1; }},
+      {4, true, [](ItemManager& im, MoveManager&) { im.Panel_In[3][0] = 1; }},
       {5, false, [](ItemManager& im, MoveManager&) { im.Coin_In[0] = 2; }},
       {5, false, [](ItemManager&, MoveManager& mm) { mm.topen[7] = 1; }},
-      {5, true, [](ItemManager& im, MoveManager&) { im.Panel3_In[1] = 1; }},
+      {5, true, [](ItemManager& im, MoveManager&) { im.Panel_In[3][1] = 1; }},
       {6, false, [](ItemManager& im, MoveManager&) { im.Coin_In[1] = 1; }},
       {6, false, [](ItemManager&, MoveManager& mm) { mm.topen[7] = 1; }},
       {6, true, [](ItemManager& im, MoveManager&) { im.tama_In[4] = 1; }},
-      {7, false, [](ItemManager& im, MoveManager&) { im.Panel2_In[0] = 1; }},
+      {7, false, [](ItemManager& im, MoveManager&) { im.Panel_In[2][0] = 1; }},
       {7, true, [](ItemManager&, MoveManager& mm) { mm.topen[13] = 1; }},
       {8, false, [](ItemManager& im, MoveManager&) { im.key_In = 1; }},
       {8, true, [](ItemManager&, MoveManager& mm) { mm.door = 1; }},
@@ -110,7 +110,7 @@ TEST(InventoryBar, UsedUpMarkConditions) {
 
 TEST(InventoryBar, MarkIgnoresTheFirstItemAndNeedsBothFlagsForSlotNine) {
   Scene s;
-  s.im.Panel1_In[0] = 1;  // item 1 itself is not held
+  s.im.Panel_In[1][0] = 1;  // item 1 itself is not held
   s.hold({9});
   s.mm.topen[11] = 1;
   s.h.frames(1);

@@ -45,7 +45,7 @@ TEST(InventoryCloseUp, ShowsTheHighestTierOfTheSelectedSlot) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     Scene s;
-    if (i + 1 == cases.size()) s.im.Panel1_In[0] = 1;
+    if (i + 1 == cases.size()) s.im.Panel_In[1][0] = 1;
     for (int n : c.items) s.im.haveItem[n] = 1;
     s.h.frames(1);
     s.h.press("ItemManager", "PushItem" + std::to_string(c.slot) + "sentaku");

@@ -57,14 +57,14 @@ std::vector<Saved> saved_keys() {
   FLAG("KEY_TAMA8", tama_In[8]);
   FLAG("KEY_TAMA9", tama_In[9]);
   FLAG("KEY_TAMA10", tama_In[10]);
-  FLAG("KEY_PANEL1A", Panel1_In[0]);
-  FLAG("KEY_PANEL1B", Panel1_In[1]);
-  FLAG("KEY_PANEL1C", Panel1_In[2]);
-  FLAG("KEY_PANEL2A", Panel2_In[0]);
-  FLAG("KEY_PANEL2B", Panel2_In[1]);
-  FLAG("KEY_PANEL2C", Panel2_In[2]);
-  FLAG("KEY_PANEL3A", Panel3_In[0]);
-  FLAG("KEY_PANEL3B", Panel3_In[1]);
+  FLAG("KEY_PANEL1A", Panel_In[1][0]);
+  FLAG("KEY_PANEL1B", Panel_In[1][1]);
+  FLAG("KEY_PANEL1C", Panel_In[1][2]);
+  FLAG("KEY_PANEL2A", Panel_In[2][0]);
+  FLAG("KEY_PANEL2B", Panel_In[2][1]);
+  FLAG("KEY_PANEL2C", Panel_In[2][2]);
+  FLAG("KEY_PANEL3A", Panel_In[3][0]);
+  FLAG("KEY_PANEL3B", Panel_In[3][1]);
   FLAG("KEY_RAKUGAKI", rakugaki_In);
   FLAG("KEY_NEZI", nezi_In);
   FLAG("KEY_NEZI2", nezi2_In);
@@ -104,7 +104,7 @@ TEST(InventorySaved, EmptyStoreGivesAllKeysZeroAfterOneFrameAndHidesWorldObjects
   s.h.start();
   s.h.frames(1);
   for (auto& saved : saved_keys()) EXPECT_EQ(s.h.store.get(saved.key, -1), 0) << saved.key;
-  for (auto* o : {s.im.Rakugaki_Go, s.im.Tama_Go[1], s.im.TamaHiki_Go[10], s.im.Nezi2Hiki_Go, s.im.Panel3_Go[2]})
+  for (auto* o : {s.im.Rakugaki_Go, s.im.Tama_Go[1], s.im.TamaHiki_Go[10], s.im.Nezi2Hiki_Go, s.im.Panel_Go[3][2]})
     EXPECT_FALSE(o->active()) << o->name();
 }
 
@@ -158,24 +158,24 @@ TEST(InventorySaved, WorldFlagDisplay) {
       {"panel 1 both",
        {"KEY_PANEL1A", "KEY_PANEL1B"},
        [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Panel1_Go[0],     im.Panel1_Go[1],     im.Panel1_Go[2],
-                 im.Panel1Hiki_Go[0], im.Panel1Hiki_Go[1], im.Panel1Hiki_Go[2]};
+         return {im.Panel_Go[1][0],     im.Panel_Go[1][1],     im.Panel_Go[1][2],
+                 im.PanelHiki_Go[1][0], im.PanelHiki_Go[1][1], im.PanelHiki_Go[1][2]};
        }},
       {"panel 1 first only",
        {"KEY_PANEL1A"},
        [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Panel1_Go[0], im.Panel1Hiki_Go[0]};
+         return {im.Panel_Go[1][0], im.PanelHiki_Go[1][0]};
        }},
       {"panel 1 third entry shows nothing", {"KEY_PANEL1C"}, [](ItemManager&) { return std::vector<SceneObject*>{}; }},
       {"panel 2 third",
        {"KEY_PANEL2C"},
        [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Panel2_Go[2], im.Panel2Hiki_Go[2]};
+         return {im.Panel_Go[2][2], im.PanelHiki_Go[2][2]};
        }},
       {"panel 3 both",
        {"KEY_PANEL3A", "KEY_PANEL3B"},
        [](ItemManager& im) -> std::vector<SceneObject*> {
-         return {im.Panel3_Go[0], im.Panel3_Go[1], im.Panel3_Go[2], im.Panel3Hiki_Go[0], im.Panel3Hiki_Go[1]};
+         return {im.Panel_Go[3][0], im.Panel_Go[3][1], im.Panel_Go[3][2], im.PanelHiki_Go[3][0], im.PanelHiki_Go[3][1]};
        }},
       {"nezi2",
        {"KEY_NEZI2"},
@@ -201,8 +201,8 @@ TEST(InventorySaved, WorldFlagDisplay) {
                                        s.im.Tama_Go[2],    s.im.Tama_Go[3],     s.im.TamaHiki_Go[3], s.im.Tama3Hiki_Go2,
                                        s.im.Tama_Go[7],    s.im.TamaHiki_Go[7], s.im.Nezi_Go,        s.im.Nezi2_Go,
                                        s.im.Nezi2Hiki_Go};
-    for (auto* list : {&s.im.Panel1_Go, &s.im.Panel1Hiki_Go, &s.im.Panel2_Go, &s.im.Panel2Hiki_Go, &s.im.Panel3_Go,
-                       &s.im.Panel3Hiki_Go})
+    for (auto* list : {&s.im.Panel_Go[1], &s.im.PanelHiki_Go[1], &s.im.Panel_Go[2], &s.im.PanelHiki_Go[2],
+                       &s.im.Panel_Go[3], &s.im.PanelHiki_Go[3]})
       world.insert(world.end(), list->begin(), list->end());
     for (SceneObject* o : world) {
       bool want = std::find(expected.begin(), expected.end(), o) != expected.end();

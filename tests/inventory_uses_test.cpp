@@ -53,12 +53,12 @@ const std::vector<OneStep>& one_step_uses() {
       {"AhHurin_ari", 1, [](ItemManager& im) -> std::int32_t& { return im.tama_In[3]; }, {"push1"}, 11},
       {"ATanzaku_ari", 6, [](ItemManager& im) -> std::int32_t& { return im.tama_In[4]; }, {"push1"}, 16},
       {"AHimo_ari", 3, [](ItemManager& im) -> std::int32_t& { return im.tama_In[1]; }, {"push1"}, 3},
-      {"APanel_ari", 1, [](ItemManager& im) -> std::int32_t& { return im.Panel1_In[0]; }, {"push1"}, 1},
-      {"APanel_ari", 2, [](ItemManager& im) -> std::int32_t& { return im.Panel1_In[1]; }, {"push1"}, 2},
-      {"APanel2_ari", 7, [](ItemManager& im) -> std::int32_t& { return im.Panel2_In[0]; }, {"push1", "Ki_Oto"}, 7},
-      {"APanel2_ari", 3, [](ItemManager& im) -> std::int32_t& { return im.Panel2_In[1]; }, {"push1"}, 13},
-      {"APanel3_ari", 4, [](ItemManager& im) -> std::int32_t& { return im.Panel3_In[0]; }, {"Ki_Oto"}, 14},
-      {"APanel3_ari", 5, [](ItemManager& im) -> std::int32_t& { return im.Panel3_In[1]; }, {"Ki_Oto"}, 15},
+      {"APanel_ari", 1, [](ItemManager& im) -> std::int32_t& { return im.Panel_In[1][0]; }, {"push1"}, 1},
+      {"APanel_ari", 2, [](ItemManager& im) -> std::int32_t& { return im.Panel_In[1][1]; }, {"push1"}, 2},
+      {"APanel2_ari", 7, [](ItemManager& im) -> std::int32_t& { return im.Panel_In[2][0]; }, {"push1", "Ki_Oto"}, 7},
+      {"APanel2_ari", 3, [](ItemManager& im) -> std::int32_t& { return im.Panel_In[2][1]; }, {"push1"}, 13},
+      {"APanel3_ari", 4, [](ItemManager& im) -> std::int32_t& { return im.Panel_In[3][0]; }, {"Ki_Oto"}, 14},
+      {"APanel3_ari", 5, [](ItemManager& im) -> std::int32_t& { return im.Panel_In[3][1]; }, {"Ki_Oto"}, 15},
   };
   return rows;
 }
@@ -182,11 +182,11 @@ TEST(InventoryUses, SecondPlaceOfPanelTwoNeedsItemThirteen) {
   Scene s;
   s.select(3);
   s.press("APanel2_ari");
-  EXPECT_EQ(s.im.Panel2_In[1], 0);
+  EXPECT_EQ(s.im.Panel_In[2][1], 0);
   EXPECT_EQ(s.im.item_Flame_Set, 3);
   s.im.haveItem[13] = 1;
   s.press("APanel2_ari");
-  EXPECT_EQ(s.im.Panel2_In[1], 1);
+  EXPECT_EQ(s.im.Panel_In[2][1], 1);
 }
 
 TEST(InventoryUses, FanTimeline) {

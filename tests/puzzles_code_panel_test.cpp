@@ -19,17 +19,15 @@ using B = ButtonPassManager;
 
 struct Panel {
   std::array<const char*, 4> handlers;
-  SceneObject* B::*picture;
-  ImageList B::*faces;
   const char* sound;
 };
 
 // clang-format off
 const Panel kPanels[] = {
-    {{"Button1_1", "ButtonPass1_2", "ButtonPass1_3", "ButtonPass1_4"}, &B::Button1_Go, &B::Button1_Sp, "push1"},
-    {{"AButtonPass2_1", "AButtonPass2_2", "AButtonPass2_3", "AButtonPass2_4"}, &B::Button2_Go, &B::Button2_Sp,
+    {{"Button1_1", "ButtonPass1_2", "ButtonPass1_3", "ButtonPass1_4"}, "push1"},
+    {{"AButtonPass2_1", "AButtonPass2_2", "AButtonPass2_3", "AButtonPass2_4"},
      "ki_Oto"},
-    {{"AButtonPass3_1", "AButtonPass3_2", "AButtonPass3_3", "AButtonPass3_4"}, &B::Button3_Go, &B::Button3_Sp,
+    {{"AButtonPass3_1", "AButtonPass3_2", "AButtonPass3_3", "AButtonPass3_4"},
      "ki_Oto"},
 };
 // clang-format on
@@ -38,7 +36,7 @@ class CodePanelTest : public ::testing::Test {
  protected:
   // The panels are authored at face 0.
   CodePanelTest() {
-    for (const Panel& p : kPanels) (bp.*p.picture)->set_picture((bp.*p.faces).at(0));
+    for (int n = 1; n <= B::kCodePanels; ++n) bp.Button_Go[n]->set_picture(bp.Button_Sp[n].at(0));
   }
 
   // Presses button k (from 1) of panel n (from 1) and returns the signal.
@@ -46,10 +44,7 @@ class CodePanelTest : public ::testing::Test {
     h.press("ButtonPassManager", kPanels[n - 1].handlers[k - 1]);
     return bp.buttonNo;
   }
-  int face(int n) {
-    const Panel& p = kPanels[n - 1];
-    return (bp.*p.faces).index_of((bp.*p.picture)->picture());
-  }
+  int face(int n) { return bp.Button_Sp[n].index_of(bp.Button_Go[n]->picture()); }
 
   testing::Harness h;
   ButtonPassManager& bp = h.add_as<ButtonPassManager>("ButtonPassManager");
@@ -142,8 +137,8 @@ TEST_F(CodePanelTest, TheDiceBoxWindowsFillWithThePipsPressed) {
 }
 
 TEST_F(CodePanelTest, APanelNotAuthoredAtFaceZeroAcceptsNothing) {
-  bp.Button1_Go->set_picture(bp.Button1_Sp.at(2));
-  bp.Button3_Go->set_picture(nullptr);
+  bp.Button_Go[1]->set_picture(bp.Button_Sp[1].at(2));
+  bp.Button_Go[3]->set_picture(nullptr);
   h.start();
   for (int k = 1; k <= 4; ++k) {
     press(1, k);
@@ -151,7 +146,7 @@ TEST_F(CodePanelTest, APanelNotAuthoredAtFaceZeroAcceptsNothing) {
     h.run_for(0.3);
   }
   EXPECT_EQ(face(1), 2);
-  EXPECT_EQ(bp.Button3_Go->picture(), nullptr);
+  EXPECT_EQ(bp.Button_Go[3]->picture(), nullptr);
   EXPECT_EQ(h.sounds(), Sounds{});
   EXPECT_EQ(bp.buttonNo, 0);
 }

@@ -13,40 +13,32 @@ namespace karakuri {
 namespace {
 
 using Sounds = std::vector<std::string>;
-using B = ButtonPassManager;
 
 struct Panel {
   int number;
-  std::vector<std::int32_t> B::*state;
-  std::vector<SceneObject*> B::*light;
 };
 
-const Panel kPanels[] = {
-    {1, &B::Tentou1_In, &B::Tentou1_Go},
-    {2, &B::Tentou2_In, &B::Tentou2_Go},
-    {3, &B::Tentou3_In, &B::Tentou3_Go},
-    {4, &B::Tentou4_In, &B::Tentou4_Go},
-};
+const Panel kPanels[] = {{1}, {2}, {3}, {4}};
 
 class LampTest : public ::testing::Test {
  protected:
   LampTest() {
     for (const Panel& p : kPanels)
-      for (SceneObject* o : bp.*p.light) o->hide();
+      for (SceneObject* o : bp.Tentou_Go[p.number]) o->hide();
     h.start();
   }
 
   // Puts panel p into `states`, with the lights that go with them.
   void set(const Panel& p, const std::vector<std::int32_t>& states) {
-    bp.*p.state = states;
-    for (int i = 0; i < 6; ++i) (bp.*p.light)[i]->set_active(states[i] != 0);
+    bp.Tentou_In[p.number] = states;
+    for (int i = 0; i < 6; ++i) (bp.Tentou_Go[p.number])[i]->set_active(states[i] != 0);
   }
   // Presses lamp i (from 1) and returns the signal afterwards.
   int press(const Panel& p, int i) {
     h.press("ButtonPassManager", "Push_Tentou" + std::to_string(p.number) + "_" + std::to_string(i));
     return bp.buttonNo;
   }
-  bool lit(const Panel& p, int i) { return (bp.*p.light)[i - 1]->active(); }
+  bool lit(const Panel& p, int i) { return (bp.Tentou_Go[p.number])[i - 1]->active(); }
 
   testing::Harness h;
   ButtonPassManager& bp = h.add_as<ButtonPassManager>("ButtonPassManager");
@@ -61,7 +53,7 @@ TEST_F(LampTest, SwitchingOnLampsTwoToSixSolvesFromAllOff) {
     for (int i : {6, 3, 5, 2}) EXPECT_EQ(press(p, i), 0);
     EXPECT_EQ(press(p, 4), 1);
     for (int i = 2; i <= 6; ++i) EXPECT_TRUE(lit(p, i));
-    EXPECT_EQ(bp.*p.state, (std::vector<std::int32_t>{0, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(bp.Tentou_In[p.number], (std::vector<std::int32_t>{0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(h.sounds(), Sounds(5, "push2"));
     // Lamp 1 on again breaks the pattern but not the signal.
     EXPECT_EQ(press(p, 1), 1);
@@ -85,7 +77,7 @@ TEST_F(LampTest, AStartingStateOtherThanOneTogglesAsOnButNeverCountsAsOn) {
   EXPECT_EQ(press(p, 3), 0);
   EXPECT_EQ(press(p, 2), 0);
   EXPECT_FALSE(lit(p, 2));
-  EXPECT_EQ((bp.*p.state)[1], 0);
+  EXPECT_EQ((bp.Tentou_In[p.number])[1], 0);
   EXPECT_EQ(press(p, 2), 1);
 }
 
@@ -93,7 +85,7 @@ TEST_F(LampTest, WhileLockOneIsOpenNoLampChanges) {
   mm.topen[1] = 1;
   for (const Panel& p : kPanels) {
     for (int i = 1; i <= 6; ++i) press(p, i);
-    EXPECT_EQ(bp.*p.state, std::vector<std::int32_t>(6, 0));
+    EXPECT_EQ(bp.Tentou_In[p.number], std::vector<std::int32_t>(6, 0));
     for (int i = 1; i <= 6; ++i) EXPECT_FALSE(lit(p, i));
   }
   EXPECT_EQ(h.sounds(), Sounds{});

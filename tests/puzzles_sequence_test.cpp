@@ -14,27 +14,24 @@ namespace karakuri {
 namespace {
 
 using Sounds = std::vector<std::string>;
-using Objects = std::vector<SceneObject*> ButtonPassManager::*;
 
 struct Sequence {
   int number;
   int buttons;
-  Objects highlight;
   int lock;  // the lock that gates it
   const char* sound;
 };
 
 const Sequence kSequences[] = {
-    {1, 3, &ButtonPassManager::Tika1_Go, 1, "ki_Oto"},     {2, 2, &ButtonPassManager::Tika2_Go, 4, "ki_Oto"},
-    {3, 2, &ButtonPassManager::Tika3_Go, 8, "ki_Oto"},     {4, 3, &ButtonPassManager::Tika4_Go, 10, "ki_Oto"},
-    {5, 2, &ButtonPassManager::Tika5_Go, 13, "hurin_Oto"}, {6, 4, &ButtonPassManager::Tika6_Go, 15, "ki_Oto"},
+    {1, 3, 1, "ki_Oto"},  {2, 2, 4, "ki_Oto"},     {3, 2, 8, "ki_Oto"},
+    {4, 3, 10, "ki_Oto"}, {5, 2, 13, "hurin_Oto"}, {6, 4, 15, "ki_Oto"},
 };
 
 class SequenceTest : public ::testing::Test {
  protected:
   SequenceTest() {
     for (const Sequence& s : kSequences)
-      for (SceneObject* o : bp.*s.highlight) o->hide();
+      for (SceneObject* o : bp.Tika_Go[s.number]) o->hide();
     h.start();
   }
 
@@ -45,7 +42,7 @@ class SequenceTest : public ::testing::Test {
   }
   int shown(const Sequence& s) {
     int count = 0;
-    for (SceneObject* o : bp.*s.highlight) count += o->active() ? 1 : 0;
+    for (SceneObject* o : bp.Tika_Go[s.number]) count += o->active() ? 1 : 0;
     return count;
   }
 
@@ -95,7 +92,7 @@ TEST_F(SequenceTest, PressesMoveTheSignalByTheTable) {
     bp.buttonNo = run.start;
     for (std::size_t i = 0; i < run.presses.size(); ++i) {
       EXPECT_EQ(press(run.sequence, run.presses[i]), run.signals[i]) << "press " << i + 1;
-      EXPECT_TRUE((bp.*s.highlight)[run.presses[i] - 1]->active());
+      EXPECT_TRUE((bp.Tika_Go[s.number])[run.presses[i] - 1]->active());
       EXPECT_EQ(h.sounds(), Sounds{s.sound});
       h.run_for(0.25);
       EXPECT_EQ(shown(s), 0);
@@ -143,10 +140,10 @@ TEST_F(SequenceTest, HighlightsGoOutTogetherAfterTheEarliestPendingPress) {
 }
 
 TEST_F(SequenceTest, AResetLeavesOtherSequencesAlone) {
-  (bp.*kSequences[2].highlight)[0]->show();
+  (bp.Tika_Go[kSequences[2].number])[0]->show();
   press(4, 1);
   h.run_for(0.25);
-  EXPECT_TRUE((bp.*kSequences[2].highlight)[0]->active());
+  EXPECT_TRUE((bp.Tika_Go[kSequences[2].number])[0]->active());
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace karakuri {
 namespace {
 
 using Sounds = std::vector<std::string>;
-using Objects = std::vector<SceneObject*> ButtonPassManager::*;
-using Images = ImageList ButtonPassManager::*;
 using B = ButtonPassManager;
 
 struct Puzzle {
@@ -28,30 +26,21 @@ struct Puzzle {
   std::array<int, 4> target;
   int lock;  // the lock that gates it
   const char* sound;
-  Objects go;
-  std::array<Images, 4> list;  // the face list of each position
+  bool dial;  // a dial set (Change<set>) or a selector board (Iroiro<set>)
+  int set;
 };
 
 // clang-format off
 const Puzzle kPuzzles[] = {
-    {"Change1", "APush_Change1_", 4, 4, {3, 0, 2, 1}, 14, "push1", &B::Change1_Go,
-     {&B::Change1_Sp, &B::Change1_Sp, &B::Change1_Sp, &B::Change1_Sp}},
-    {"Change2", "APush_Change2_", 3, 7, {4, 2, 1}, 16, "push1", &B::Change2_Go,
-     {&B::Change2_Sp, &B::Change2_Sp, &B::Change2_Sp}},
-    {"Change3", "Push_Change3_", 4, 6, {5, 5, 5, 5}, 1, "push2", &B::Change3_Go,
-     {&B::Change3_Sp, &B::Change3_Sp, &B::Change3_Sp, &B::Change3_Sp}},
-    {"Change4", "Push_Change4_", 4, 6, {5, 5, 5, 5}, 1, "push2", &B::Change4_Go,
-     {&B::Change4_Sp, &B::Change4_Sp, &B::Change4_Sp, &B::Change4_Sp}},
-    {"Change5", "Push_Change5_", 4, 6, {5, 5, 5, 5}, 1, "push2", &B::Change5_Go,
-     {&B::Change5_Sp, &B::Change5_Sp, &B::Change5_Sp, &B::Change5_Sp}},
-    {"Iroiro1", "APush_Iroiro1_", 4, 3, {2, 1, 1, 2}, 2, "ki_Oto", &B::Iroiro1_Go,
-     {&B::Iroiro1_1_Sp, &B::Iroiro1_2_Sp, &B::Iroiro1_3_Sp, &B::Iroiro1_4_Sp}},
-    {"Iroiro2", "APush_Iroiro2_", 3, 5, {0, 3, 1}, 5, "push1", &B::Iroiro2_Go,
-     {&B::Iroiro2_1_Sp, &B::Iroiro2_2_Sp, &B::Iroiro2_3_Sp}},
-    {"Iroiro3", "APush_Iroiro3_", 4, 4, {3, 1, 2, 0}, 11, "ki_Oto", &B::Iroiro3_Go,
-     {&B::Iroiro3_1_Sp, &B::Iroiro3_2_Sp, &B::Iroiro3_3_Sp, &B::Iroiro3_4_Sp}},
-    {"Iroiro4", "APush_Iroiro4_", 3, 4, {0, 3, 2}, 12, "ki_Oto", &B::Iroiro4_Go,
-     {&B::Iroiro4_1_Sp, &B::Iroiro4_2_Sp, &B::Iroiro4_3_Sp}},
+    {"Change1", "APush_Change1_", 4, 4, {3, 0, 2, 1}, 14, "push1", true, 1},
+    {"Change2", "APush_Change2_", 3, 7, {4, 2, 1}, 16, "push1", true, 2},
+    {"Change3", "Push_Change3_", 4, 6, {5, 5, 5, 5}, 1, "push2", true, 3},
+    {"Change4", "Push_Change4_", 4, 6, {5, 5, 5, 5}, 1, "push2", true, 4},
+    {"Change5", "Push_Change5_", 4, 6, {5, 5, 5, 5}, 1, "push2", true, 5},
+    {"Iroiro1", "APush_Iroiro1_", 4, 3, {2, 1, 1, 2}, 2, "ki_Oto", false, 1},
+    {"Iroiro2", "APush_Iroiro2_", 3, 5, {0, 3, 1}, 5, "push1", false, 2},
+    {"Iroiro3", "APush_Iroiro3_", 4, 4, {3, 1, 2, 0}, 11, "ki_Oto", false, 3},
+    {"Iroiro4", "APush_Iroiro4_", 3, 4, {0, 3, 2}, 12, "ki_Oto", false, 4},
 };
 // clang-format on
 
@@ -63,8 +52,9 @@ class TurningTest : public ::testing::Test {
       for (int p = 0; p < z.positions; ++p) set_face(z, p, 0);
   }
 
-  SceneObject* position(const Puzzle& z, int p) { return (bp.*z.go)[p]; }
-  const ImageList& list(const Puzzle& z, int p) { return bp.*z.list[p]; }
+  SceneObject* position(const Puzzle& z, int p) { return (z.dial ? bp.Change_Go[z.set] : bp.Iroiro_Go[z.set])[p]; }
+  // A dial set shares one face list between its dials.
+  ImageList& list(const Puzzle& z, int p) { return z.dial ? bp.Change_Sp[z.set] : bp.Iroiro_Sp[z.set][p + 1]; }
   void set_face(const Puzzle& z, int p, int face) { position(z, p)->set_picture(list(z, p).at(face)); }
   int face(const Puzzle& z, int p) { return list(z, p).index_of(position(z, p)->picture()); }
   void press(const Puzzle& z, int p) { h.press("ButtonPassManager", z.prefix + std::to_string(p + 1)); }
@@ -112,7 +102,7 @@ TEST_F(TurningTest, APictureOutsideTheCycleDoesNotTurnButThePressStillSounds) {
   for (const Puzzle& z : kPuzzles) {
     // Position 1 shows an entry of its list past the cycle, position 2 a
     // picture from no list at all.
-    ImageList& own = bp.*z.list[0];
+    ImageList& own = list(z, 0);
     own.entries().resize(static_cast<std::size_t>(z.faces) + 1);
     own.entries()[z.faces] = h.engine.pictures().intern(std::string(z.name) + " spare face");
     set_face(z, 0, z.faces);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/script_runner.h"
 #include "explore/move_manager.h"
+#include "platform/catalogue.h"
+#include "platform/texts.h"
 #include "progress/hint_manager.h"
 #include "support/fixture.h"
 
@@ -116,6 +119,89 @@ TEST(SolverTest, ASnapshotPutsTheGameBackExactly) {
   EXPECT_EQ(h.engine.now(), before.time());
 }
 
+// Everything a state holds, written out: each object's looks and each
+// component's fields, the store, the clock and the pending calls.
+std::string whole_state(Engine& e) {
+  std::ostringstream out;
+  for_each_object(e.root(), [&](SceneObject& o) {
+    const Vec3& p = o.position();
+    const Color& c = o.color();
+    out << o.name() << ' ' << o.active() << ' ' << p.x << ',' << p.y << ',' << p.z << ' ' << o.picture() << ' ' << c.r
+        << ',' << c.g << ',' << c.b << ',' << c.a << ' ' << (o.text() ? o.text()->string : "-") << '\n';
+    for (auto& component : o.components()) {
+      out << ' ' << component->started();
+      for (const Field& f : component->fields()) {
+        out << ' ' << f.name << '=';
+        switch (f.kind) {
+          case FieldKind::Int:
+            out << *static_cast<std::int32_t*>(f.target);
+            break;
+          case FieldKind::Float:
+            out << *static_cast<float*>(f.target);
+            break;
+          case FieldKind::Text:
+            out << *static_cast<std::string*>(f.target);
+            break;
+          case FieldKind::Object:
+            out << *static_cast<SceneObject**>(f.target);
+            break;
+          case FieldKind::IntList:
+            for (std::int32_t v : *static_cast<std::vector<std::int32_t>*>(f.target)) out << v << ',';
+            break;
+          case FieldKind::ObjectList:
+            for (SceneObject* v : *static_cast<std::vector<SceneObject*>*>(f.target)) out << v << ',';
+            break;
+          default:
+            break;
+        }
+      }
+      for (float* v : component->remembered()) out << ' ' << *v;
+      out << '\n';
+    }
+  });
+  for (const auto& [key, value] : e.store().entries()) out << key << '=' << value << ' ';
+  out << "\nnow " << e.now() << " frame " << e.frame_index() << " calls";
+  e.for_each_pending_call([&](const Method& m, double seconds) { out << ' ' << &m << '@' << seconds; });
+  return out.str();
+}
+
+// The first line where `a` and `b` differ, both ways, or "" when equal.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream in_a(a), in_b(b);
+  std::string line_a, line_b;
+  while (true) {
+    bool more_a = static_cast<bool>(std::getline(in_a, line_a));
+    bool more_b = static_cast<bool>(std::getline(in_b, line_b));
+    if (!more_a && !more_b) return "";
+    if (!more_a || !more_b || line_a != line_b) return line_a + "\n  instead of\n" + line_b;
+  }
+}
+
+// A state set keeps states as changes from where it started and puts back
+// only what changed: restored in any order, each state is whole again, also
+// after the game played on without telling the set.
+TEST(SolverTest, AStateSetPutsBackEveryStateItTookInAnyOrder) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(h.engine.load_scene("GameScene"));
+  h.frames(1);
+  StateSet states(h.engine);
+  std::vector<StateSet::State> taken;
+  std::vector<std::string> expected;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    random_walk(h.engine, seed, 6);
+    h.frames(3);  // a fade half-way leaves colours that differ
+    taken.push_back(states.take());
+    expected.push_back(whole_state(h.engine));
+  }
+  ASSERT_NE(expected.front(), expected.back());
+  for (std::size_t order : {11, 0, 5, 6, 2, 9, 1, 10, 3, 8, 4, 7, 0}) {
+    random_walk(h.engine, static_cast<std::uint32_t>(order + 100), 2);  // played on untold
+    ASSERT_TRUE(states.restore(taken[order]));
+    std::string now = whole_state(h.engine);
+    EXPECT_EQ(first_difference(now, expected[order]), "") << "state " << order;
+  }
+}
+
 // The objects named in full.sim, run up to (not including) the line that
 // starts with `stop`.
 void play_until(testing::Harness& h, const std::string& stop) {
@@ -179,6 +265,61 @@ TEST_P(HintTest, TheHintNamesTheSolversNextStepAndRingsWhatAClickHits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Playthrough, HintTest, ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
+
+HintTexts hint_texts() {
+  HintTexts texts;
+  std::string error;
+  EXPECT_TRUE(texts.load(std::string(KARAKURI_CONTENT_DIR) + "/hints.json", error)) << error;
+  return texts;
+}
+
+// Every text of the hint table is in the catalogues' template (so every
+// language translates it; the catalogue test checks the languages).
+TEST(HintTexts, EveryTextIsInTheTemplate) {
+  HintTexts texts = hint_texts();
+  Catalogue pot;
+  std::string error;
+  ASSERT_TRUE(pot.read(std::string(KARAKURI_CONTENT_DIR) + "/locale/karakuri.pot", error)) << error;
+  std::set<std::string> ids;
+  for (const CatalogueEntry& e : pot.entries())
+    if (e.context.empty()) ids.insert(e.id);
+  std::vector<std::string> all = {texts.thinking, texts.none, texts.more, texts.spot, texts.count};
+  for (const auto& [kind, tiers] : texts.tiers) all.insert(all.end(), tiers.begin(), tiers.end());
+  for (const auto& [view, area] : texts.areas) all.push_back(area);
+  for (const auto& [object, name] : texts.things) all.push_back(name);
+  std::string missing;
+  for (const std::string& t : all)
+    if (!ids.count(t)) missing += "\n  " + t;
+  EXPECT_TRUE(missing.empty()) << "not in karakuri.pot:" << missing;
+}
+
+// The tiers read in the language chosen: the template, the area and the
+// name each from the catalogue.
+TEST(HintTexts, TiersFollowTheLanguage) {
+  HintTexts texts = hint_texts();
+  Catalogue en;
+  std::string error;
+  ASSERT_TRUE(read_language(KARAKURI_CONTENT_DIR, Language::English, en, error)) << error;
+  set_text_language(Language::English, std::move(en));
+  struct Case {
+    Hint hint;
+    int tier;
+    const char* english;
+  } cases[] = {
+      {{"pickup", "SYOMEN", "Item1_Ari"}, 0, "Have a look around the hallway."},
+      {{"pickup", "SYOMEN", "Item1_Ari"}, 1, "Something to pick up: Crane piece."},
+      {{"pickup", "SYOMEN", "Item1_Ari"}, 2, "Tap where the ring glows."},
+      {{"use", "UZUMAKIPASS", "Keyhole"}, 1, "Try something you carry on the keyhole."},
+      {{"puzzle", "HIDARIHEYA", "Tentou1_Lamp3"}, 0, "There is a puzzle you can solve in the left room (the study)."},
+      {{"puzzle", "HIDARIHEYA", "Tentou1_Lamp3"}, 1, "Set the lamp panel as a clue somewhere shows."},
+      {{"lock", "MIGIHEYA", "Change4_Dial1"}, 0, "There is a lock you can open in the right room (the tea room)."},
+      {{"door", "LAST", "LastDoor"}, 1, "Open the gate doors and go outside."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts.tier_text(c.hint, c.tier), c.english) << c.hint.kind << " " << c.tier;
+  EXPECT_EQ(content_text(texts.more), "Tell me more");
+  set_text_language(Language::Japanese, {});
+  EXPECT_EQ(texts.tier_text(cases[0].hint, 0), "廊下を調べてみましょう。");
+}
 
 }  // namespace
 }  // namespace karakuri

@@ -104,8 +104,8 @@ constexpr std::array<Zoom, 63> kZooms{{
 // Entry `index` of the inventory's panel slots; a slot the list does not
 // have counts as empty.
 std::int32_t panel_slot(const ItemManager* items, std::size_t index) {
-  if (!items || index >= items->Panel2_In.size()) return 0;
-  return items->Panel2_In[index];
+  if (!items || index >= items->Panel_In[2].size()) return 0;
+  return items->Panel_In[2][index];
 }
 
 }  // namespace

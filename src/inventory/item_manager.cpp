@@ -31,15 +31,17 @@ constexpr std::array kWorldObjectsBeforeBalls = {
     KK_FIELD(PentiHiki_Go),  KK_FIELD(Fire_Go),     KK_FIELD(FireHiki_Go),  KK_FIELD(Fire2_Go),
     KK_FIELD(Fire2Hiki_Go),  KK_FIELD(Yogore_Go),   KK_FIELD(YogoreHiki_Go)};
 
-// The object lists of the three panels with the fewest entries each needs.
-// The places of the three panels: 0 empty, 1 placed; panel 3 has two.
-constexpr std::array kPanelFlags = {std::tuple{"Panel1_In", &ItemManager::Panel1_In, 3},
-                                    std::tuple{"Panel2_In", &ItemManager::Panel2_In, 3},
-                                    std::tuple{"Panel3_In", &ItemManager::Panel3_In, 2}};
-constexpr std::array kPanelObjects = {
-    std::tuple{"Panel1_Go", &ItemManager::Panel1_Go, 3}, std::tuple{"Panel1Hiki_Go", &ItemManager::Panel1Hiki_Go, 3},
-    std::tuple{"Panel2_Go", &ItemManager::Panel2_Go, 3}, std::tuple{"Panel2Hiki_Go", &ItemManager::Panel2Hiki_Go, 3},
-    std::tuple{"Panel3_Go", &ItemManager::Panel3_Go, 3}, std::tuple{"Panel3Hiki_Go", &ItemManager::Panel3Hiki_Go, 2}};
+// How many entries each panel's lists need, panels 1..3: its pieces
+// (Panel<n>_Go), their room pictures (Panel<n>Hiki_Go) and its places
+// (Panel<n>_In; panel 3 has two). On panels 1 and 3 the third piece shows
+// once the first two places are filled, not by a place of its own.
+struct PanelSize {
+  std::size_t pieces, hiki, places;
+  bool third_follows_first_two;
+};
+constexpr std::array<PanelSize, ItemManager::kPanels> kPanelSizes = {
+    {{3, 3, 3, true}, {3, 3, 3, false}, {3, 2, 2, true}}};
+const PanelSize& panel_size(int n) { return kPanelSizes[static_cast<std::size_t>(n - 1)]; }
 
 // The world flags that are single integers, in declaration order; the
 // ball flags and the panel flags sit between the two groups.
@@ -79,14 +81,6 @@ constexpr std::array<std::pair<const char*, IntMember>, 6> kSavedAfterPanels = {
     {"KEY_PENTI", &ItemManager::penti_In},
     {"KEY_KAMI", &ItemManager::kami_In},
 }};
-// The panels' saved entries: "KEY_PANEL1A" .. "KEY_PANEL3B".
-struct SavedPanel {
-  char number;
-  IntListMember places;
-  std::size_t count;
-};
-constexpr std::array<SavedPanel, 3> kSavedPanels = {
-    {{'1', &ItemManager::Panel1_In, 3}, {'2', &ItemManager::Panel2_In, 3}, {'3', &ItemManager::Panel3_In, 2}}};
 
 // A world flag and the objects shown while it is 1.
 struct FlagDisplay {
@@ -125,16 +119,16 @@ bool coin_placed(const ItemManager& im, std::int32_t value) {
 std::int32_t lock_open(const MoveManager* mm, int lock) { return mm ? mm->topen[lock] : 0; }
 std::int32_t of(const MoveManager* mm, std::int32_t MoveManager::*field) { return mm ? mm->*field : 0; }
 constexpr std::array<UsedUpMark, 10> kUsedUpMarks = {{
-    {[](auto& im, auto*) { return im.Panel1_In[0] == 1; }, [](auto& im, auto*) { return im.tama_In[3] == 1; }},
-    {[](auto& im, auto*) { return im.Panel1_In[1] == 1; }, [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
-    {[](auto& im, auto*) { return im.tama_In[1] == 1; }, [](auto& im, auto*) { return im.Panel2_In[1] == 1; }},
+    {[](auto& im, auto*) { return im.Panel_In[1][0] == 1; }, [](auto& im, auto*) { return im.tama_In[3] == 1; }},
+    {[](auto& im, auto*) { return im.Panel_In[1][1] == 1; }, [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
+    {[](auto& im, auto*) { return im.tama_In[1] == 1; }, [](auto& im, auto*) { return im.Panel_In[2][1] == 1; }},
     {[](auto& im, auto* mm) { return coin_placed(im, 3) || lock_open(mm, 7) == 1; },
-     [](auto& im, auto*) { return im.Panel3_In[0] == 1; }},
+     [](auto& im, auto*) { return im.Panel_In[3][0] == 1; }},
     {[](auto& im, auto* mm) { return coin_placed(im, 2) || lock_open(mm, 7) == 1; },
-     [](auto& im, auto*) { return im.Panel3_In[1] == 1; }},
+     [](auto& im, auto*) { return im.Panel_In[3][1] == 1; }},
     {[](auto& im, auto* mm) { return coin_placed(im, 1) || lock_open(mm, 7) == 1; },
      [](auto& im, auto*) { return im.tama_In[4] == 1; }},
-    {[](auto& im, auto*) { return im.Panel2_In[0] == 1; }, [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
+    {[](auto& im, auto*) { return im.Panel_In[2][0] == 1; }, [](auto&, auto* mm) { return lock_open(mm, 13) == 1; }},
     {[](auto& im, auto*) { return im.key_In == 1; }, [](auto&, auto* mm) { return of(mm, &MoveManager::door) == 1; }},
     {[](auto& im, auto* mm) { return lock_open(mm, 11) == 1 && im.haveItem[17] == 1; }, nullptr},
     {[](auto& im, auto*) { return im.tama_In[2] == 1; }, nullptr},
@@ -175,13 +169,16 @@ ItemManager::ItemManager() : Component("ItemManager") {
     if (n == 1) declare("TamaHiki_Go2", TamaHiki_Go2);
     if (n == 3) declare("Tama3Hiki_Go2", Tama3Hiki_Go2);
   }
-  for (const auto& [name, member, size] : kPanelObjects) declare(name, this->*member, size);
+  for (int n = 1; n <= kPanels; ++n) {
+    declare(numbered_name("Panel", n, "_Go"), Panel_Go[n], panel_size(n).pieces);
+    declare(numbered_name("Panel", n, "Hiki_Go"), PanelHiki_Go[n], panel_size(n).hiki);
+  }
   declare("Kami1_Go", Kami1_Go);
   declare("Kami2_Go", Kami2_Go);
   for (int n = 1; n <= haveItem.count; ++n) declare(numbered_name("haveItem", n, ""), haveItem[n]);
   for (const auto& [name, member] : kFlagsBeforeBalls) declare(name, this->*member);
   for (int n = 1; n <= tama_In.count; ++n) declare(numbered_name("tama", n, "_In", "tama_In"), tama_In[n]);
-  for (const auto& [name, member, size] : kPanelFlags) declare(name, this->*member, size);
+  for (int n = 1; n <= kPanels; ++n) declare(numbered_name("Panel", n, "_In"), Panel_In[n], panel_size(n).places);
   for (const auto& [name, member] : kFlagsAfterPanels) declare(name, this->*member);
   declare("NoBack_In", NoBack_In);
   declare("item_Flame_Set", item_Flame_Set);
@@ -224,11 +221,10 @@ std::vector<ItemManager::SavedValue> ItemManager::saved_values() {
   for (int n = 1; n <= haveItem.count; ++n) saved.push_back({numbered_name("KEY_HAVEITEM", n, ""), &haveItem[n]});
   for (const auto& [key, member] : kSavedBeforeBalls) saved.push_back({key, &(this->*member)});
   for (int n = 1; n <= tama_In.count; ++n) saved.push_back({numbered_name("KEY_TAMA", n, "", "KEY_TAMA"), &tama_In[n]});
-  for (const auto& [number, member, count] : kSavedPanels) {
-    std::vector<std::int32_t>& places = this->*member;
-    for (std::size_t i = 0; i < count; ++i)
-      saved.push_back({std::string("KEY_PANEL") + number + static_cast<char>('A' + i), &places.at(i)});
-  }
+  // The panels' places are saved as "KEY_PANEL1A" .. "KEY_PANEL3B".
+  for (int n = 1; n <= kPanels; ++n)
+    for (std::size_t i = 0; i < panel_size(n).places; ++i)
+      saved.push_back({numbered_name("KEY_PANEL", n, std::string(1, static_cast<char>('A' + i))), &Panel_In[n].at(i)});
   for (const auto& [key, member] : kSavedAfterPanels) saved.push_back({key, &(this->*member)});
   return saved;
 }
@@ -337,22 +333,15 @@ void ItemManager::draw_world_flags() {
   }
   show_if(TamaHiki_Go2, tama_In[1] == 1);
   show_if(Tama3Hiki_Go2, tama_In[3] == 1);
-  show_if(Panel1_Go[0], Panel1_In[0] == 1);
-  show_if(Panel1Hiki_Go[0], Panel1_In[0] == 1);
-  show_if(Panel1_Go[1], Panel1_In[1] == 1);
-  show_if(Panel1Hiki_Go[1], Panel1_In[1] == 1);
-  // The third piece of panel 1 follows the first two, not its own flag.
-  show_if(Panel1_Go[2], Panel1_In[0] == 1 && Panel1_In[1] == 1);
-  show_if(Panel1Hiki_Go[2], Panel1_In[0] == 1 && Panel1_In[1] == 1);
-  for (int i = 0; i < 3; ++i) {
-    show_if(Panel2_Go[i], Panel2_In[i] == 1);
-    show_if(Panel2Hiki_Go[i], Panel2_In[i] == 1);
+  // Each placed piece shows with its room picture.
+  for (int n = 1; n <= kPanels; ++n) {
+    const std::vector<std::int32_t>& places = Panel_In[n];
+    for (std::size_t i = 0; i < panel_size(n).pieces; ++i) {
+      bool shown = i == 2 && panel_size(n).third_follows_first_two ? places[0] == 1 && places[1] == 1 : places[i] == 1;
+      show_if(Panel_Go[n][i], shown);
+      if (i < panel_size(n).hiki) show_if(PanelHiki_Go[n][i], shown);
+    }
   }
-  for (int i = 0; i < 2; ++i) {
-    show_if(Panel3_Go[i], Panel3_In[i] == 1);
-    show_if(Panel3Hiki_Go[i], Panel3_In[i] == 1);
-  }
-  show_if(Panel3_Go[2], Panel3_In[0] == 1 && Panel3_In[1] == 1);
   rows(kFlagDisplayAfterPanels);
 }
 

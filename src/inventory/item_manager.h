@@ -78,14 +78,13 @@ class ItemManager : public Component {
   Numbered<SceneObject*, 10> TamaHiki_Go;
   SceneObject* TamaHiki_Go2 = nullptr;
   SceneObject* Tama3Hiki_Go2 = nullptr;
-  std::vector<SceneObject*> Panel1_Go;      // 3
-  std::vector<SceneObject*> Panel1Hiki_Go;  // 3
-  std::vector<SceneObject*> Panel2_Go;      // 3
-  std::vector<SceneObject*> Panel2Hiki_Go;  // 3
-  std::vector<SceneObject*> Panel3_Go;      // 3
-  std::vector<SceneObject*> Panel3Hiki_Go;  // 2
-  SceneObject* Kami1_Go = nullptr;          // not used by the code
-  SceneObject* Kami2_Go = nullptr;          // not used by the code
+  // The pieces of the three panels: Panel1_Go, Panel1Hiki_Go .. Panel3Hiki_Go
+  // (the counts are in kPanelPieces of the .cpp file).
+  static constexpr int kPanels = 3;
+  Numbered<std::vector<SceneObject*>, kPanels> Panel_Go;
+  Numbered<std::vector<SceneObject*>, kPanels> PanelHiki_Go;
+  SceneObject* Kami1_Go = nullptr;  // not used by the code
+  SceneObject* Kami2_Go = nullptr;  // not used by the code
   // Item states haveItem1 .. haveItem30: 0 not found, 1 held; saved.
   Numbered<std::int32_t, 30> haveItem;
   // World flags, 0 or 1; saved.
@@ -102,9 +101,8 @@ class ItemManager : public Component {
   std::int32_t totte_In = 0;
   std::int32_t totte2_In = 0;
   Numbered<std::int32_t, 10> tama_In;  // tama_In, tama2_In .. tama10_In
-  std::vector<std::int32_t> Panel1_In;
-  std::vector<std::int32_t> Panel2_In;
-  std::vector<std::int32_t> Panel3_In;  // two places only
+  // The places of each panel, Panel1_In .. Panel3_In: 0 empty, 1 placed.
+  Numbered<std::vector<std::int32_t>, kPanels> Panel_In;
   std::int32_t rakugaki_In = 0;
   std::int32_t nezi_In = 0;
   std::int32_t nezi2_In = 0;

@@ -22,9 +22,9 @@ template <int n>
 std::int32_t& ball(ItemManager& im) {
   return im.tama_In[n];
 }
-template <std::vector<std::int32_t> ItemManager::*panel, std::size_t place>
+template <int panel, std::size_t place>
 std::int32_t& panel_place(ItemManager& im) {
-  return (im.*panel)[place];
+  return im.Panel_In[panel][place];
 }
 using IM = ItemManager;
 }  // namespace
@@ -37,12 +37,12 @@ const std::array<ItemUse, 21> kItemUses = {{
     {"AhHurin_ari", Kind::Flag, kClapper, Needs::Selected, 0, ball<3>, 0, &IM::push1},
     {"ATanzaku_ari", Kind::Flag, kWishStrip, Needs::Selected, 0, ball<4>, 0, &IM::push1},
     {"AHimo_ari", Kind::Flag, kRedCord, Needs::Selected, 0, ball<1>, 0, &IM::push1},
-    {"APanel_ari", Kind::Flag, kCranePiece, Needs::Selected, 0, panel_place<&IM::Panel1_In, 0>, 0, &IM::push1},
-    {"APanel_ari", Kind::Flag, kTurtlePiece, Needs::Selected, 0, panel_place<&IM::Panel1_In, 1>, 0, &IM::push1},
-    {"APanel2_ari", Kind::Flag, kPinePiece, Needs::Selected, 0, panel_place<&IM::Panel2_In, 0>, 0, &IM::push1, &IM::Ki_Oto},
-    {"APanel2_ari", Kind::Flag, kBambooPiece, Needs::Selected, 0, panel_place<&IM::Panel2_In, 1>, 0, &IM::push1},
-    {"APanel3_ari", Kind::Flag, kLeftSandal, Needs::Selected, 0, panel_place<&IM::Panel3_In, 0>, 0, &IM::Ki_Oto},
-    {"APanel3_ari", Kind::Flag, kRightSandal, Needs::Selected, 0, panel_place<&IM::Panel3_In, 1>, 0, &IM::Ki_Oto},
+    {"APanel_ari", Kind::Flag, kCranePiece, Needs::Selected, 0, panel_place<1, 0>, 0, &IM::push1},
+    {"APanel_ari", Kind::Flag, kTurtlePiece, Needs::Selected, 0, panel_place<1, 1>, 0, &IM::push1},
+    {"APanel2_ari", Kind::Flag, kPinePiece, Needs::Selected, 0, panel_place<2, 0>, 0, &IM::push1, &IM::Ki_Oto},
+    {"APanel2_ari", Kind::Flag, kBambooPiece, Needs::Selected, 0, panel_place<2, 1>, 0, &IM::push1},
+    {"APanel3_ari", Kind::Flag, kLeftSandal, Needs::Selected, 0, panel_place<3, 0>, 0, &IM::Ki_Oto},
+    {"APanel3_ari", Kind::Flag, kRightSandal, Needs::Selected, 0, panel_place<3, 1>, 0, &IM::Ki_Oto},
     // The fan on the ash starts the sequence that gives the folded note.
     {"AUtiwa_ari", Kind::Fan, kFan},
     // The three coins on the coin spots (Push_Coin_1 .. Push_Coin_3).

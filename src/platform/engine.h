@@ -139,6 +139,7 @@ class Engine {
 
  private:
   friend class Snapshot;  // platform/snapshot.h reads and writes the state below
+  friend class StateSet;
   struct PendingCall {
     double due;
     std::uint64_t sequence;

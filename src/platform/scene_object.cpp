@@ -23,12 +23,14 @@ void SceneObject::set_active(bool active) {
   if (active_ == active) return;
   active_ = active;
   mark_visual_change();
+  log_change();
 }
 
 void SceneObject::set_position(Vec3 position) {
   if (position_ == position) return;
   position_ = position;
   mark_visual_change();
+  log_change();
 }
 
 Vec3 SceneObject::world_position() const {
@@ -45,6 +47,7 @@ void SceneObject::set_picture(Picture picture) {
   if (picture_ == picture) return;
   picture_ = picture;
   mark_visual_change();
+  log_change();
 }
 
 void SceneObject::set_color(Color color) {
@@ -54,12 +57,13 @@ void SceneObject::set_color(Color color) {
   auto clamp = [](float a) { return std::clamp(a, 0.0f, 1.0f); };
   bool visible = color_.r != color.r || color_.g != color.g || color_.b != color.b || clamp(color_.a) != clamp(color.a);
   color_ = color;
+  log_change();
   if (visible) mark_visual_change();
 }
 
-std::optional<Size> SceneObject::size() const {
+std::optional<Size> SceneObject::size_with(Picture picture) const {
   if (size_) return size_;
-  if (picture_ && picture_->width > 0 && picture_->height > 0) return Size{picture_->width, picture_->height};
+  if (picture && picture->width > 0 && picture->height > 0) return Size{picture->width, picture->height};
   return std::nullopt;
 }
 
@@ -86,6 +90,7 @@ void SceneObject::set_text(std::optional<TextStyle> text) {
   if (text_ == text) return;
   text_ = std::move(text);
   mark_visual_change();
+  log_change();
 }
 
 bool SceneObject::takes_touch() const {

@@ -96,7 +96,9 @@ class SceneObject {
 
   // Size used for drawing and hit testing: the explicit size, else the
   // picture's natural size, else nothing.
-  std::optional<Size> size() const;
+  std::optional<Size> size() const { return size_with(picture_); }
+  // The size the object would have showing `picture`.
+  std::optional<Size> size_with(Picture picture) const;
   void set_size(std::optional<Size> size);
 
   // The object's rectangle in canvas coordinates, if it has a size.
@@ -162,6 +164,23 @@ class SceneObject {
   static std::uint64_t structure_revision() { return structure_revision_; }
   static void mark_structure_change() { ++structure_revision_; }
 
+  // Every change to an object's active flag, position, picture, colour or
+  // text appends the object to each log being kept (repeats included), so a
+  // snapshot can put back only the objects that changed.
+  struct ChangeLog {
+    static constexpr std::size_t kLimit = 1 << 16;
+    std::vector<SceneObject*> objects;
+    bool overflowed = false;  // changes were dropped: the log no longer tells all
+    void add(SceneObject* o) {
+      if (objects.size() < kLimit)
+        objects.push_back(o);
+      else
+        overflowed = true;
+    }
+  };
+  static void keep_change_log(ChangeLog* log) { change_logs_.push_back(log); }
+  static void drop_change_log(ChangeLog* log) { std::erase(change_logs_, log); }
+
  private:
   std::string name_;
   bool active_ = true;
@@ -180,6 +199,10 @@ class SceneObject {
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   static inline std::uint64_t revision_ = 0;
+  static inline std::vector<ChangeLog*> change_logs_;
+  void log_change() {
+    for (ChangeLog* log : change_logs_) log->add(this);
+  }
   static inline std::uint64_t structure_revision_ = 0;
 };
 

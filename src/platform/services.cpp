@@ -47,16 +47,12 @@ class RecordedFullScreen final : public FullScreenAd {
 
 void MessageBanner::show(const std::string& text) {
   text_ = text;
-  started_ = false;
+  since_ = clock_();
   ++revision_;
 }
 
 const std::string& MessageBanner::visible(double now) {
-  if (text_.empty()) return text_;
-  if (!started_) {
-    started_ = true;
-    since_ = now;
-  } else if (now - since_ >= kSeconds) {
+  if (!text_.empty() && now - since_ >= kSeconds) {
     text_.clear();
     ++revision_;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,11 +118,12 @@ class RecordingMessages final : public Messages {
 };
 
 // What a screen shows of the messages: the newest one, for kSeconds after it
-// was first drawn. Timed by the caller's clock (the engine's game time), so
-// it pauses with the game and behaves the same headless.
+// was shown. Timed by the caller's clock (the engine's game time), so it
+// pauses with the game and behaves the same headless, drawn or not.
 class MessageBanner final : public Messages {
  public:
   static constexpr double kSeconds = 4;
+  explicit MessageBanner(std::function<double()> clock) : clock_(std::move(clock)) {}
   void show(const std::string& text) override;
   // The text to draw at time `now`, or empty when nothing shows.
   const std::string& visible(double now);
@@ -129,9 +131,9 @@ class MessageBanner final : public Messages {
   std::uint64_t revision() const { return revision_; }
 
  private:
+  std::function<double()> clock_;
   std::string text_;
   double since_ = 0;
-  bool started_ = false;
   std::uint64_t revision_ = 0;
 };
 

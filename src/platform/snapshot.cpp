@@ -1,5 +1,7 @@
 #include "platform/snapshot.h"
 
+#include <algorithm>
+
 namespace karakuri {
 
 namespace {
@@ -139,6 +141,204 @@ bool Snapshot::restore(Engine& engine) const {
   engine.next_sequence_ = next_sequence_;
   engine.music_ = music_;
   if (with_store_) engine.store().restore_values(store_);
+  return true;
+}
+
+}  // namespace karakuri
+
+namespace karakuri {
+
+namespace {
+
+// Writes `value` where it differs (a string assignment costs more than a
+// comparison).
+template <class T>
+void put_value(T& target, const T& value) {
+  if (!(target == value)) target = value;
+}
+
+// The fields of one kind: records those that differ from the base.
+template <class T, class P>
+void take_changes(const std::vector<P*>& fields, const std::vector<T>& base, StateSet::Changes<T>& out) {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (!(*fields[i] == base[i])) out.emplace_back(static_cast<std::uint32_t>(i), *fields[i]);
+}
+
+// Puts back the fields of one kind: the state's value where it has one,
+// else the base's.
+template <class T, class P>
+void restore_changes(const std::vector<P*>& fields, const std::vector<T>& base, const StateSet::Changes<T>& changes) {
+  auto next = changes.begin();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (next != changes.end() && next->first == i) {
+      put_value(*fields[i], next->second);
+      ++next;
+    } else {
+      put_value(*fields[i], base[i]);
+    }
+  }
+}
+
+}  // namespace
+
+StateSet::StateSet(Engine& engine) : engine_(engine), root_(&engine.root()) {
+  SceneObject::keep_change_log(&log_);
+  std::vector<std::uint32_t> open;  // the chain of ancestors of the object being added
+  for_each_object(engine.root(), [&](SceneObject& o) {
+    auto at = static_cast<std::uint32_t>(objects_.size());
+    while (!open.empty() && objects_[open.back()] != o.parent()) ends_[open.back()] = at, open.pop_back();
+    parents_.push_back(open.empty() ? -1 : static_cast<int>(open.back()));
+    objects_.push_back(&o);
+    ends_.push_back(at + 1);
+    open.push_back(at);
+    index_.emplace(&o, at);
+    base_objects_.push_back(state_of(o));
+    for (auto& c : o.components()) {
+      components_.push_back(c.get());
+      base_started_.push_back(c->started());
+      for (const Field& f : c->fields()) switch (f.kind) {
+          case FieldKind::Int:
+            int_fields_.push_back(static_cast<std::int32_t*>(f.target));
+            break;
+          case FieldKind::Float:
+            float_fields_.push_back(static_cast<float*>(f.target));
+            break;
+          case FieldKind::IntList:
+            int_list_fields_.push_back(static_cast<std::vector<std::int32_t>*>(f.target));
+            break;
+          case FieldKind::Text:
+            text_fields_.push_back(static_cast<std::string*>(f.target));
+            break;
+          case FieldKind::Object:
+            ref_fields_.push_back(static_cast<SceneObject**>(f.target));
+            break;
+          case FieldKind::ObjectList:
+            object_list_fields_.push_back(static_cast<std::vector<SceneObject*>*>(f.target));
+            break;
+          case FieldKind::Images:
+          case FieldKind::SoundClip:
+            break;  // scene data, never changed while playing
+        }
+      for (float* v : c->remembered()) float_fields_.push_back(v);
+    }
+  });
+  auto count = static_cast<std::uint32_t>(objects_.size());
+  for (std::uint32_t i : open) ends_[i] = count;
+  for (auto* f : int_fields_) base_ints_.push_back(*f);
+  for (auto* f : float_fields_) base_floats_.push_back(*f);
+  for (auto* f : text_fields_) base_texts_.push_back(*f);
+  for (auto* f : ref_fields_) base_refs_.push_back(*f);
+  for (auto* f : int_list_fields_) base_int_lists_.push_back(*f);
+  for (auto* f : object_list_fields_) base_object_lists_.push_back(*f);
+  mark_.assign(objects_.size(), 0);
+}
+
+StateSet::~StateSet() { SceneObject::drop_change_log(&log_); }
+
+StateSet::ObjectState StateSet::state_of(const SceneObject& o) {
+  return {o.position(), o.picture(), o.color(), o.active(), o.text()};
+}
+
+void StateSet::put(SceneObject& o, const ObjectState& s) {
+  o.set_active(s.active);
+  o.set_position(s.position);
+  o.set_picture(s.picture);
+  o.set_color(s.color);
+  if (o.text() != s.text) o.set_text(s.text);
+}
+
+std::vector<std::uint32_t> StateSet::touched() {
+  std::vector<std::uint32_t> out;
+  if (log_.overflowed) {
+    out.resize(objects_.size());
+    for (std::uint32_t i = 0; i < out.size(); ++i) out[i] = i;
+    return out;
+  }
+  ++pass_;
+  auto add = [&](std::uint32_t i) {
+    if (mark_[i] == pass_) return;
+    mark_[i] = pass_;
+    out.push_back(i);
+  };
+  for (std::uint32_t i : differing_) add(i);
+  for (SceneObject* o : log_.objects)
+    if (auto it = index_.find(o); it != index_.end()) add(it->second);
+  return out;
+}
+
+StateSet::State StateSet::take() {
+  State s;
+  std::vector<std::uint32_t> candidates = touched();
+  std::sort(candidates.begin(), candidates.end());
+  differing_.clear();
+  for (std::uint32_t i : candidates) {
+    ObjectState now = state_of(*objects_[i]);
+    if (now == base_objects_[i]) continue;
+    differing_.push_back(i);
+    s.objects.emplace_back(i, std::move(now));
+  }
+  log_.objects.clear();
+  log_.overflowed = false;
+  take_changes(int_fields_, base_ints_, s.ints);
+  take_changes(float_fields_, base_floats_, s.floats);
+  take_changes(text_fields_, base_texts_, s.texts);
+  take_changes(ref_fields_, base_refs_, s.refs);
+  take_changes(int_list_fields_, base_int_lists_, s.int_lists);
+  take_changes(object_list_fields_, base_object_lists_, s.object_lists);
+  for (std::size_t i = 0; i < components_.size(); ++i)
+    if (components_[i]->started() != base_started_[i])
+      s.started.emplace_back(static_cast<std::uint32_t>(i), components_[i]->started());
+  s.store = engine_.store().values();
+  for (const auto& call : engine_.calls_) s.calls.push_back({call.due, call.sequence, call.frame, call.method});
+  for (const auto& tap : engine_.queued_taps_) s.taps.emplace_back(tap.x, tap.y);
+  s.requested_scene = engine_.requested_scene_;
+  s.now = engine_.now_;
+  s.frame_index = engine_.frame_index_;
+  s.next_sequence = engine_.next_sequence_;
+  s.music = engine_.music_;
+  return s;
+}
+
+bool StateSet::restore(const State& s) {
+  if (&engine_.root() != root_) return false;
+  // Objects that may differ now go back to the base, unless the state has
+  // its own value for them.
+  std::vector<std::uint32_t> candidates = touched();
+  ++pass_;
+  for (const auto& [i, st] : s.objects) mark_[i] = pass_;
+  for (std::uint32_t i : candidates)
+    if (mark_[i] != pass_) put(*objects_[i], base_objects_[i]);
+  differing_.clear();
+  for (const auto& [i, st] : s.objects) {
+    put(*objects_[i], st);
+    differing_.push_back(i);
+  }
+  log_.objects.clear();
+  log_.overflowed = false;
+  restore_changes(int_fields_, base_ints_, s.ints);
+  restore_changes(float_fields_, base_floats_, s.floats);
+  restore_changes(text_fields_, base_texts_, s.texts);
+  restore_changes(ref_fields_, base_refs_, s.refs);
+  restore_changes(int_list_fields_, base_int_lists_, s.int_lists);
+  restore_changes(object_list_fields_, base_object_lists_, s.object_lists);
+  {
+    auto next = s.started.begin();
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+      bool started = base_started_[i];
+      if (next != s.started.end() && next->first == i) started = (next++)->second;
+      components_[i]->mark_started(started);
+    }
+  }
+  engine_.store().restore_values(s.store);
+  engine_.calls_.clear();
+  for (const auto& call : s.calls) engine_.calls_.push_back({call.due, call.sequence, call.frame, call.method});
+  engine_.queued_taps_.clear();
+  for (const auto& [x, y] : s.taps) engine_.queued_taps_.push_back({x, y});
+  engine_.requested_scene_ = s.requested_scene;
+  engine_.now_ = s.now;
+  engine_.frame_index_ = s.frame_index;
+  engine_.next_sequence_ = s.next_sequence;
+  engine_.music_ = s.music;
   return true;
 }
 

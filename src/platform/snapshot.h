@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -60,6 +62,107 @@ class Snapshot {
   Sound music_ = nullptr;
   bool with_store_ = false;
   std::vector<Store::Value> store_;
+};
+
+// Many states of one scene tree, kept cheaply: a full copy of the state
+// when it was made (the base) and every other state as what differs from
+// it. The objects log their own changes (SceneObject::ChangeLog), so taking
+// and restoring a state touch only the objects that changed since the last
+// restore; the controllers' fields, the store and the engine's own state
+// (clock, delayed calls, taps) are compared or copied whole, being small.
+// A state belongs to the tree the set was made on; restoring it after
+// another scene was loaded is refused.
+class StateSet {
+ public:
+  struct ObjectState {
+    Vec3 position;
+    Picture picture;
+    Color color;
+    bool active;
+    std::optional<TextStyle> text;
+    bool operator==(const ObjectState&) const = default;
+  };
+  struct PendingCall {
+    double due;
+    std::uint64_t sequence;
+    std::int64_t frame;
+    const Method* method;
+  };
+  template <class T>
+  using Changes = std::vector<std::pair<std::uint32_t, T>>;  // by index, ascending
+  struct State {
+    Changes<ObjectState> objects;  // index into objects()
+    Changes<std::int32_t> ints;    // index into int_fields()
+    Changes<float> floats;
+    Changes<std::string> texts;  // index into text_fields()
+    Changes<SceneObject*> refs;
+    Changes<std::vector<std::int32_t>> int_lists;
+    Changes<std::vector<SceneObject*>> object_lists;
+    Changes<bool> started;
+    std::vector<Store::Value> store;
+    std::vector<PendingCall> calls;
+    std::vector<std::pair<float, float>> taps;
+    std::optional<std::string> requested_scene;
+    double now = 0;
+    std::int64_t frame_index = 0;
+    std::uint64_t next_sequence = 0;
+    Sound music = nullptr;
+  };
+
+  // The base is the engine's state now (with its store's values).
+  explicit StateSet(Engine& engine);
+  ~StateSet();
+  StateSet(const StateSet&) = delete;
+  StateSet& operator=(const StateSet&) = delete;
+
+  // The engine's state now, as changes from the base.
+  State take();
+  // False (and nothing changed) when the engine shows another scene tree.
+  bool restore(const State& state);
+
+  // The tree flattened in draw order, with each object's parent (-1 for the
+  // root) and the end of its subtree (its descendants follow it).
+  const std::vector<SceneObject*>& objects() const { return objects_; }
+  const std::vector<int>& parents() const { return parents_; }
+  const std::vector<std::uint32_t>& subtree_ends() const { return ends_; }
+  const std::vector<std::int32_t*>& int_fields() const { return int_fields_; }
+  const std::vector<std::string*>& text_fields() const { return text_fields_; }
+  const ObjectState& base_object(std::size_t index) const { return base_objects_[index]; }
+  const std::vector<std::int32_t>& base_ints() const { return base_ints_; }
+  const std::vector<std::string>& base_texts() const { return base_texts_; }
+
+ private:
+  static ObjectState state_of(const SceneObject& o);
+  static void put(SceneObject& o, const ObjectState& s);
+  // Objects that may differ from the base now: those of the last state
+  // taken or restored and those logged since.
+  std::vector<std::uint32_t> touched();
+
+  Engine& engine_;
+  const SceneObject* root_;
+  SceneObject::ChangeLog log_;
+  std::vector<SceneObject*> objects_;
+  std::vector<int> parents_;
+  std::vector<std::uint32_t> ends_;
+  std::unordered_map<const SceneObject*, std::uint32_t> index_;
+  std::vector<ObjectState> base_objects_;
+  std::vector<std::int32_t*> int_fields_;
+  std::vector<float*> float_fields_;  // Float fields and remembered values
+  std::vector<std::string*> text_fields_;
+  std::vector<SceneObject**> ref_fields_;
+  std::vector<std::vector<std::int32_t>*> int_list_fields_;
+  std::vector<std::vector<SceneObject*>*> object_list_fields_;
+  std::vector<Component*> components_;
+  std::vector<std::int32_t> base_ints_;
+  std::vector<float> base_floats_;
+  std::vector<std::string> base_texts_;
+  std::vector<SceneObject*> base_refs_;
+  std::vector<std::vector<std::int32_t>> base_int_lists_;
+  std::vector<std::vector<SceneObject*>> base_object_lists_;
+  std::vector<bool> base_started_;
+  std::vector<std::uint32_t> differing_;  // objects that differed at the last take or restore
+  std::vector<std::uint32_t> mark_;       // per object: the pass that last saw it
+  std::uint32_t pass_ = 0;
 };
 
 }  // namespace karakuri

@@ -71,7 +71,7 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::AdName, "からくり"},
     {Text::AdBanner, "karakuri  —  謎を解いて屋敷から脱出"},
     {Text::AdCard, "十六の錠を開けて、最後の扉へ。"},
-    {Text::AdLabel, "house advert"},
+    {Text::AdvertTag, "広告"},
 }};
 
 struct Current {
@@ -96,6 +96,12 @@ const std::string& japanese_text(Text id) {
 const std::string& text(Text id) {
   const std::string& ja = japanese_text(id);
   if (current().language == Language::Japanese) return ja;
+  const std::string* translated = current().catalogue.find("", ja);
+  return translated ? *translated : ja;
+}
+
+std::string content_text(const std::string& ja) {
+  if (current().language == Language::Japanese || ja.empty()) return ja;
   const std::string* translated = current().catalogue.find("", ja);
   return translated ? *translated : ja;
 }

@@ -74,7 +74,7 @@ enum class Text {
   AdName,    // the game's name on the card and the banner
   AdBanner,  // the banner's line
   AdCard,    // the card's line
-  AdLabel,   // the card's label saying what it is
+  AdvertTag,          // the small mark on a full-screen advert
   Count
 };
 
@@ -89,6 +89,9 @@ const std::string& text(Text id);
 const std::string& japanese_text(Text id);
 // The text with its "{}" replaced by `value`.
 std::string text(Text id, const std::string& value);
+// A Japanese text of the content files (the hint texts) in the game's
+// language: its catalogue entry (without a context), or the Japanese.
+std::string content_text(const std::string& ja);
 
 // The language the texts are in from now on, with its catalogue (for
 // Japanese the catalogue is not needed and may be empty).

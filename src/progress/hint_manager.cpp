@@ -6,6 +6,7 @@
 
 #include "explore/move_manager.h"
 #include "platform/engine.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -27,6 +28,11 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
+}
+
+// "Hints used: N" in the game's language.
+std::string count_text(const HintTexts& texts, int count) {
+  return replace_all(content_text(texts.count), "{n}", std::to_string(count));
 }
 
 }  // namespace
@@ -114,10 +120,11 @@ std::string HintTexts::name_of(const std::string& object) const {
 
 std::string HintTexts::tier_text(const Hint& hint, int tier) const {
   auto it = tiers.find(hint.kind);
-  if (it == tiers.end() || tier < 0 || tier > 2) return none;
-  std::string text = it->second[static_cast<std::size_t>(tier)];
-  text = replace_all(text, "{area}", area_of(hint.view));
-  return replace_all(text, "{thing}", name_of(hint.thing));
+  if (it == tiers.end() || tier < 0 || tier > 2) return content_text(none);
+  // The template and the names each in the game's language.
+  std::string text = content_text(it->second[static_cast<std::size_t>(tier)]);
+  text = replace_all(text, "{area}", content_text(area_of(hint.view)));
+  return replace_all(text, "{thing}", content_text(name_of(hint.thing)));
 }
 
 HintManager::HintManager() : Component("HintManager") {
@@ -144,7 +151,7 @@ void HintManager::awake() {
 
 void HintManager::start() {
   hints_In = engine().store().get(kHintsKey, 0);
-  set_text(HintCount_Go, replace_all(texts_.count, "{n}", std::to_string(hints_In)));
+  set_text(HintCount_Go, count_text(texts_, hints_In));
 }
 
 void HintManager::set_text(SceneObject* object, const std::string& text) {
@@ -164,7 +171,7 @@ void HintManager::AAAAHint_open() {
   tier_In = 0;
   asked_at_ = std::chrono::steady_clock::now();
   asked_frame_ = engine().frame_index();
-  set_text(HintText_Go, texts_.thinking);
+  set_text(HintText_Go, content_text(texts_.thinking));
   if (HintMore_Go) HintMore_Go->hide();
   if (Hint_Go) Hint_Go->show();
   StepSearch* search = search_.get();
@@ -181,10 +188,12 @@ void HintManager::update() {
     if (found_ && !hint_.kind.empty()) {
       ++hints_In;
       engine().store().set(kHintsKey, hints_In);
-      set_text(HintCount_Go, replace_all(texts_.count, "{n}", std::to_string(hints_In)));
+      set_text(HintCount_Go, count_text(texts_, hints_In));
     }
     show_tier();
   }
+  // The count on the ending's screen follows a switch of the language.
+  if (HintCount_Go && HintCount_Go->active_in_hierarchy()) set_text(HintCount_Go, count_text(texts_, hints_In));
   // The ring belongs to the view it was shown in.
   auto* moves = controller_of<MoveManager>(conect);
   if (HintRing_Go && HintRing_Go->active() && moves && moves->wallNo != hint_.view) HintRing_Go->hide();
@@ -192,10 +201,10 @@ void HintManager::update() {
 
 void HintManager::show_tier() {
   bool have = found_ && !hint_.kind.empty();
-  set_text(HintText_Go, have ? texts_.tier_text(hint_, tier_In) : texts_.none);
+  set_text(HintText_Go, have ? texts_.tier_text(hint_, tier_In) : content_text(texts_.none));
   if (HintMore_Go) {
     HintMore_Go->set_active(have && tier_In < 2);
-    set_text(HintMore_Go, tier_In == 1 ? texts_.spot : texts_.more);
+    set_text(HintMore_Go, content_text(tier_In == 1 ? texts_.spot : texts_.more));
   }
 }
 

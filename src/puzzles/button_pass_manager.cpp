@@ -11,10 +11,6 @@ namespace karakuri {
 
 namespace {
 
-using Objects = std::vector<SceneObject*> ButtonPassManager::*;
-using Object = SceneObject* ButtonPassManager::*;
-using Images = ImageList ButtonPassManager::*;
-using Ints = std::vector<std::int32_t> ButtonPassManager::*;
 using SoundField = Sound ButtonPassManager::*;
 
 // A transition row: the next signal for the values 0..6 before the press,
@@ -59,39 +55,22 @@ struct DialSet {
   int lock;
   std::array<int, 4> target;  // target face of dial 0, 1, 2, 3
   SoundField sound;
-  Objects dial;
-  Images face;
 };
 
 // clang-format off
-const DialSet kDialSets[] = {
-    {"APush_Change1_", 4, 4, 14, {3, 0, 2, 1}, &ButtonPassManager::push1, &ButtonPassManager::Change1_Go,
-     &ButtonPassManager::Change1_Sp},
-    {"APush_Change2_", 3, 7, 16, {4, 2, 1, 0}, &ButtonPassManager::push1, &ButtonPassManager::Change2_Go,
-     &ButtonPassManager::Change2_Sp},
-    {"Push_Change3_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2, &ButtonPassManager::Change3_Go,
-     &ButtonPassManager::Change3_Sp},
-    {"Push_Change4_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2, &ButtonPassManager::Change4_Go,
-     &ButtonPassManager::Change4_Sp},
-    {"Push_Change5_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2, &ButtonPassManager::Change5_Go,
-     &ButtonPassManager::Change5_Sp},
+const DialSet kDialSetRows[] = {
+    {"APush_Change1_", 4, 4, 14, {3, 0, 2, 1}, &ButtonPassManager::push1},
+    {"APush_Change2_", 3, 7, 16, {4, 2, 1, 0}, &ButtonPassManager::push1},
+    {"Push_Change3_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2},
+    {"Push_Change4_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2},
+    {"Push_Change5_", 4, 6, 1, {5, 5, 5, 5}, &ButtonPassManager::push2},
 };
 // clang-format on
 
 // ---- Lamp panels (all share lock 1, the sound push2 and one target) ----
 
-struct LampPanel {
-  const char* handler_prefix;  // handler of lamp i is prefix + (i + 1)
-  Ints state;
-  Objects light;
-};
-
-const LampPanel kLampPanels[] = {
-    {"Push_Tentou1_", &ButtonPassManager::Tentou1_In, &ButtonPassManager::Tentou1_Go},
-    {"Push_Tentou2_", &ButtonPassManager::Tentou2_In, &ButtonPassManager::Tentou2_Go},
-    {"Push_Tentou3_", &ButtonPassManager::Tentou3_In, &ButtonPassManager::Tentou3_Go},
-    {"Push_Tentou4_", &ButtonPassManager::Tentou4_In, &ButtonPassManager::Tentou4_Go},
-};
+// The handler of lamp i of panel p is prefix p + (i + 1).
+constexpr const char* kLampHandlerPrefixes[] = {"Push_Tentou1_", "Push_Tentou2_", "Push_Tentou3_", "Push_Tentou4_"};
 constexpr int kLamps = 6;
 constexpr int kLampLock = 1;
 constexpr std::array<std::int32_t, kLamps> kLampTarget = {0, 1, 1, 1, 1, 1};
@@ -104,52 +83,45 @@ struct StepSequence {
   int buttons;
   int lock;
   SoundField sound;
-  Objects highlight;
   std::array<Steps, 4> next;  // one transition row per button
 };
 
-const StepSequence kStepSequences[] = {
+const StepSequence kStepSequenceRows[] = {
     {"APush_Tika1_",
      "TIKA1_MODORU",
      3,
      1,
      &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Tika1_Go,
      {{{1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 3, 0, 5, 0, 0, 0}, {0, 2, 0, 4, 0, 0, 0, 0}}}},
     {"APush_Tika2_",
      "TIKA2_MODORU",
      2,
      4,
      &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Tika2_Go,
      {{{1, 1, 3, 1, 1, 1, 1, 1}, {0, 2, 0, 4, 5, 0, 0, 0}}}},
     {"APush_Tika3_",
      "TIKA3_MODORU",
      2,
      8,
      &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Tika3_Go,
      {{{1, 1, 1, 4, 5, 1, 1, 1}, {0, 2, 3, 0, 0, 0, 0, 0}}}},
     {"APush_Tika4_",
      "TIKA4_MODORU",
      3,
      10,
      &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Tika4_Go,
      {{{1, 1, 1, 1, 1, 6, 1, 1}, {0, 2, 3, 0, 5, 0, 0, 0}, {0, 0, 0, 4, 0, 0, 0, 0}}}},
     {"APush_Tika5_",
      "TIKA5_MODORU",
      2,
      13,
      &ButtonPassManager::hurin_Oto,
-     &ButtonPassManager::Tika5_Go,
      {{{1, 1, 3, 4, 5, 1, 1, 1}, {0, 2, 0, 0, 0, 6, 0, 0}}}},
     {"APush_Tika6_",
      "TIKA6_MODORU",
      4,
      15,
      &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Tika6_Go,
      {{{1, 1, 3, 1, 1, 1, 1, 1}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 5, 0, 0, 0}, {0, 0, 0, 4, 0, 0, 0, 0}}}},
 };
 
@@ -166,53 +138,13 @@ struct SelectorBoard {
   int lock;
   std::array<int, 4> target;
   SoundField sound;
-  Objects position;
-  std::array<Images, 4> face;  // the own list of each position
 };
 
-const SelectorBoard kSelectorBoards[] = {
-    {"APush_Iroiro1_",
-     "Iroiro1_CHECK",
-     nullptr,
-     4,
-     3,
-     2,
-     {2, 1, 1, 2},
-     &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Iroiro1_Go,
-     {&ButtonPassManager::Iroiro1_1_Sp, &ButtonPassManager::Iroiro1_2_Sp, &ButtonPassManager::Iroiro1_3_Sp,
-      &ButtonPassManager::Iroiro1_4_Sp}},
-    {"APush_Iroiro2_",
-     "Iroiro2_CHECK",
-     nullptr,
-     3,
-     5,
-     5,
-     {0, 3, 1, 0},
-     &ButtonPassManager::push1,
-     &ButtonPassManager::Iroiro2_Go,
-     {&ButtonPassManager::Iroiro2_1_Sp, &ButtonPassManager::Iroiro2_2_Sp, &ButtonPassManager::Iroiro2_3_Sp, nullptr}},
-    {"APush_Iroiro3_",
-     "Iroiro3_CHECK",
-     "AIroiro_Miss",
-     4,
-     4,
-     11,
-     {3, 1, 2, 0},
-     &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Iroiro3_Go,
-     {&ButtonPassManager::Iroiro3_1_Sp, &ButtonPassManager::Iroiro3_2_Sp, &ButtonPassManager::Iroiro3_3_Sp,
-      &ButtonPassManager::Iroiro3_4_Sp}},
-    {"APush_Iroiro4_",
-     "Iroiro4_CHECK",
-     "Iroiro4_Miss",
-     3,
-     4,
-     12,
-     {0, 3, 2, 0},
-     &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Iroiro4_Go,
-     {&ButtonPassManager::Iroiro4_1_Sp, &ButtonPassManager::Iroiro4_2_Sp, &ButtonPassManager::Iroiro4_3_Sp, nullptr}},
+const SelectorBoard kSelectorBoardRows[] = {
+    {"APush_Iroiro1_", "Iroiro1_CHECK", nullptr, 4, 3, 2, {2, 1, 1, 2}, &ButtonPassManager::ki_Oto},
+    {"APush_Iroiro2_", "Iroiro2_CHECK", nullptr, 3, 5, 5, {0, 3, 1, 0}, &ButtonPassManager::push1},
+    {"APush_Iroiro3_", "Iroiro3_CHECK", "AIroiro_Miss", 4, 4, 11, {3, 1, 2, 0}, &ButtonPassManager::ki_Oto},
+    {"APush_Iroiro4_", "Iroiro4_CHECK", "Iroiro4_Miss", 3, 4, 12, {0, 3, 2, 0}, &ButtonPassManager::ki_Oto},
 };
 
 // ---- Code panels (no lock: they keep working after their lock opened) ----
@@ -223,35 +155,39 @@ struct CodePanel {
   std::array<const char*, kCodeButtons> handlers;  // buttons 1..4
   const char* reset;                               // delayed call that shows the idle face again
   SoundField sound;
-  Object picture;
-  Images face;  // face 0 idle, face k button k pressed
   std::array<Steps, kCodeButtons> next;
 };
 
 // clang-format off
-const CodePanel kCodePanels[] = {
+const CodePanel kCodePanelRows[] = {
     {{"Button1_1", "ButtonPass1_2", "ButtonPass1_3", "ButtonPass1_4"},
      "Button1_MODORU",
      &ButtonPassManager::push1,
-     &ButtonPassManager::Button1_Go,
-     &ButtonPassManager::Button1_Sp,
      {{{0, 0, 0, 4, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 6, 0, 0}, {0, 0, 3, 0, 5, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}}}},
     {{"AButtonPass2_1", "AButtonPass2_2", "AButtonPass2_3", "AButtonPass2_4"},
      "Button2_MODORU",
      &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Button2_Go,
-     &ButtonPassManager::Button2_Sp,
      {{{1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 4, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 0, 0, 0}}}},
     {{"AButtonPass3_1", "AButtonPass3_2", "AButtonPass3_3", "AButtonPass3_4"},
      "ButtonPass3_MODORU",
      &ButtonPassManager::ki_Oto,
-     &ButtonPassManager::Button3_Go,
-     &ButtonPassManager::Button3_Sp,
      {{{1, 1, 1, 1, 1, 1, 1, 1}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 4, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 0, 0, 0}}}},
 };
 // clang-format on
 
 constexpr double kPressedTime = 0.2;
+
+// The rows of set `n` of each family, counted from 1 like the scene names.
+const DialSet& dial_set(int n) { return kDialSetRows[static_cast<std::size_t>(n - 1)]; }
+const StepSequence& step_sequence(int n) { return kStepSequenceRows[static_cast<std::size_t>(n - 1)]; }
+const SelectorBoard& selector_board(int n) { return kSelectorBoardRows[static_cast<std::size_t>(n - 1)]; }
+const CodePanel& code_panel(int n) { return kCodePanelRows[static_cast<std::size_t>(n - 1)]; }
+
+static_assert(std::size(kDialSetRows) == ButtonPassManager::kDialSets);
+static_assert(std::size(kLampHandlerPrefixes) == ButtonPassManager::kLampPanels);
+static_assert(std::size(kStepSequenceRows) == ButtonPassManager::kStepSequences);
+static_assert(std::size(kSelectorBoardRows) == ButtonPassManager::kSelectorBoards);
+static_assert(std::size(kCodePanelRows) == ButtonPassManager::kCodePanels);
 
 // ---- Shared helpers ----
 
@@ -280,33 +216,26 @@ void turn(SceneObject* o, const ImageList& list, int faces) {
 
 ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
   // Each list is declared with the number of entries its table says the code
-  // indexes, so a scene that gives fewer fails to load.
-  auto numbered = [](const char* family, int n, const char* suffix) { return family + std::to_string(n + 1) + suffix; };
+  // indexes, so a scene that gives fewer fails to load. Each numbered family
+  // is declared by a loop under its scene names (Tentou1_In ..).
   declare("buttonNo", buttonNo);
-  for (int p = 0; p < static_cast<int>(std::size(kLampPanels)); ++p)
-    declare(numbered("Tentou", p, "_In"), this->*kLampPanels[p].state, kLamps);
+  for (int p = 1; p <= kLampPanels; ++p) declare(numbered_name("Tentou", p, "_In"), Tentou_In[p], kLamps);
   declare("conect", conect);
   declare("conect2", conect2);
   declare("Candle_Go", Candle_Go, kCandles);
   declare("Candle_In", Candle_In, kCandles);
-  for (int n = 0; n < static_cast<int>(std::size(kCodePanels)); ++n)
-    declare(numbered("Button", n, "_Go"), this->*kCodePanels[n].picture);
-  for (int d = 0; d < static_cast<int>(std::size(kDialSets)); ++d)
-    declare(numbered("Change", d, "_Go"), this->*kDialSets[d].dial, kDialSets[d].dials);
-  for (int r = 0; r < static_cast<int>(std::size(kSelectorBoards)); ++r)
-    declare(numbered("Iroiro", r, "_Go"), this->*kSelectorBoards[r].position, kSelectorBoards[r].positions);
-  for (int p = 0; p < static_cast<int>(std::size(kLampPanels)); ++p)
-    declare(numbered("Tentou", p, "_Go"), this->*kLampPanels[p].light, kLamps);
-  for (int q = 0; q < static_cast<int>(std::size(kStepSequences)); ++q)
-    declare(numbered("Tika", q, "_Go"), this->*kStepSequences[q].highlight, kStepSequences[q].buttons);
-  for (int n = 0; n < static_cast<int>(std::size(kCodePanels)); ++n)
-    declare(numbered("Button", n, "_Sp"), this->*kCodePanels[n].face, kCodeButtons + 1);
-  for (int d = 0; d < static_cast<int>(std::size(kDialSets)); ++d)
-    declare(numbered("Change", d, "_Sp"), this->*kDialSets[d].face, kDialSets[d].faces);
-  for (int r = 0; r < static_cast<int>(std::size(kSelectorBoards)); ++r)
-    for (int p = 0; p < kSelectorBoards[r].positions; ++p)
-      declare(numbered("Iroiro", r, "_") + std::to_string(p + 1) + "_Sp", this->*kSelectorBoards[r].face[p],
-              kSelectorBoards[r].faces);
+  for (int n = 1; n <= kCodePanels; ++n) declare(numbered_name("Button", n, "_Go"), Button_Go[n]);
+  for (int d = 1; d <= kDialSets; ++d) declare(numbered_name("Change", d, "_Go"), Change_Go[d], dial_set(d).dials);
+  for (int r = 1; r <= kSelectorBoards; ++r)
+    declare(numbered_name("Iroiro", r, "_Go"), Iroiro_Go[r], selector_board(r).positions);
+  for (int p = 1; p <= kLampPanels; ++p) declare(numbered_name("Tentou", p, "_Go"), Tentou_Go[p], kLamps);
+  for (int q = 1; q <= kStepSequences; ++q)
+    declare(numbered_name("Tika", q, "_Go"), Tika_Go[q], step_sequence(q).buttons);
+  for (int n = 1; n <= kCodePanels; ++n) declare(numbered_name("Button", n, "_Sp"), Button_Sp[n], kCodeButtons + 1);
+  for (int d = 1; d <= kDialSets; ++d) declare(numbered_name("Change", d, "_Sp"), Change_Sp[d], dial_set(d).faces);
+  for (int r = 1; r <= kSelectorBoards; ++r)
+    for (int p = 1; p <= selector_board(r).positions; ++p)
+      declare(numbered_name("Iroiro", r, "_") + std::to_string(p) + "_Sp", Iroiro_Sp[r][p], selector_board(r).faces);
   declare("Button1_Show_Go", Button1_Show_Go, 6);
   declare("Button1_Pips_Sp", Button1_Pips_Sp, 4);
   declare("push1", push1);
@@ -318,31 +247,31 @@ ButtonPassManager::ButtonPassManager() : Component("ButtonPassManager") {
   for (int c = 0; c < kCandles; ++c) bindable("Push_Candle_" + std::to_string(c + 1), [this, c] { Candle_Change(c); });
   bindable("Candle_Miss", &ButtonPassManager::Candle_Miss);
 
-  for (int s = 0; s < static_cast<int>(std::size(kDialSets)); ++s)
-    for (int d = 0; d < kDialSets[s].dials; ++d)
-      bindable(kDialSets[s].handler_prefix + std::to_string(d + 1), [this, s, d] { Change_Change(s, d); });
+  for (int s = 1; s <= kDialSets; ++s)
+    for (int d = 0; d < dial_set(s).dials; ++d)
+      bindable(dial_set(s).handler_prefix + std::to_string(d + 1), [this, s, d] { Change_Change(s, d); });
 
-  for (int p = 0; p < static_cast<int>(std::size(kLampPanels)); ++p)
+  for (int p = 1; p <= kLampPanels; ++p)
     for (int i = 0; i < kLamps; ++i)
-      bindable(kLampPanels[p].handler_prefix + std::to_string(i + 1), [this, p, i] { Tentou_Change(p, i); });
+      bindable(kLampHandlerPrefixes[p - 1] + std::to_string(i + 1), [this, p, i] { Tentou_Change(p, i); });
 
-  for (int q = 0; q < static_cast<int>(std::size(kStepSequences)); ++q) {
-    for (int b = 0; b < kStepSequences[q].buttons; ++b)
-      bindable(kStepSequences[q].handler_prefix + std::to_string(b + 1), [this, q, b] { Tika_Push(q, b); });
-    private_step(kStepSequences[q].reset, [this, q] { TIKA_MODORU(q); });
+  for (int q = 1; q <= kStepSequences; ++q) {
+    for (int b = 0; b < step_sequence(q).buttons; ++b)
+      bindable(step_sequence(q).handler_prefix + std::to_string(b + 1), [this, q, b] { Tika_Push(q, b); });
+    private_step(step_sequence(q).reset, [this, q] { TIKA_MODORU(q); });
   }
 
-  for (int r = 0; r < static_cast<int>(std::size(kSelectorBoards)); ++r) {
-    const SelectorBoard& board = kSelectorBoards[r];
+  for (int r = 1; r <= kSelectorBoards; ++r) {
+    const SelectorBoard& board = selector_board(r);
     for (int p = 0; p < board.positions; ++p)
       bindable(board.handler_prefix + std::to_string(p + 1), [this, r, p] { Iroiro_Push(r, p); });
     private_step(board.check, [this, r] { Iroiro_CHECK(r); });
     if (board.reset) bindable(board.reset, [this, r] { Iroiro_Reset(r); });
   }
 
-  for (int n = 0; n < static_cast<int>(std::size(kCodePanels)); ++n) {
-    for (int k = 0; k < kCodeButtons; ++k) bindable(kCodePanels[n].handlers[k], [this, n, k] { Button_Push(n, k); });
-    private_step(kCodePanels[n].reset, [this, n] { Button_MODORU(n); });
+  for (int n = 1; n <= kCodePanels; ++n) {
+    for (int k = 0; k < kCodeButtons; ++k) bindable(code_panel(n).handlers[k], [this, n, k] { Button_Push(n, k); });
+    private_step(code_panel(n).reset, [this, n] { Button_MODORU(n); });
   }
 }
 
@@ -390,10 +319,10 @@ void ButtonPassManager::Candle_Miss() {
 // ---- Symbol dials ----
 
 void ButtonPassManager::Change_Change(int set, int dial) {
-  const DialSet& s = kDialSets[set];
+  const DialSet& s = dial_set(set);
   if (locked(s.lock)) return;
-  const auto& dials = this->*s.dial;
-  const ImageList& faces = this->*s.face;
+  const auto& dials = Change_Go[set];
+  const ImageList& faces = Change_Sp[set];
   turn(entry(dials, dial), faces, s.faces);
   bool solved = true;
   for (int d = 0; d < s.dials && solved; ++d) solved = shows(entry(dials, d), faces, s.target[d]);
@@ -405,11 +334,10 @@ void ButtonPassManager::Change_Change(int set, int dial) {
 
 void ButtonPassManager::Tentou_Change(int panel, int lamp) {
   if (locked(kLampLock)) return;
-  const LampPanel& p = kLampPanels[panel];
-  auto& state = this->*p.state;
+  auto& state = Tentou_In[panel];
   auto i = static_cast<std::size_t>(lamp);
   bool on = state[i] == 0;
-  set_shown(entry(this->*p.light, lamp), on);
+  set_shown(entry(Tentou_Go[panel], lamp), on);
   state[i] = on ? 1 : 0;
   bool solved = true;
   for (std::size_t l = 0; l < kLamps && solved; ++l) solved = state[l] == kLampTarget[l];
@@ -422,57 +350,56 @@ void ButtonPassManager::Tentou_Change(int panel, int lamp) {
 void ButtonPassManager::Tika_Push(int sequence, int button) {
   Tika_Change(sequence, button);
   // The signal moves on every press, also while the lock keeps the highlight dark.
-  buttonNo = next_signal(kStepSequences[sequence].next[static_cast<std::size_t>(button)], buttonNo);
+  buttonNo = next_signal(step_sequence(sequence).next[static_cast<std::size_t>(button)], buttonNo);
 }
 
 void ButtonPassManager::Tika_Change(int sequence, int button) {
-  const StepSequence& q = kStepSequences[sequence];
+  const StepSequence& q = step_sequence(sequence);
   if (locked(q.lock)) return;
-  set_shown(entry(this->*q.highlight, button), true);
+  set_shown(entry(Tika_Go[sequence], button), true);
   invoke(q.reset, kHighlightTime);
   play(this->*q.sound);
 }
 
 void ButtonPassManager::TIKA_MODORU(int sequence) {
   // Every highlight of the sequence goes out, not only the one pressed.
-  const StepSequence& q = kStepSequences[sequence];
-  for (int b = 0; b < q.buttons; ++b) set_shown(entry(this->*q.highlight, b), false);
+  const StepSequence& q = step_sequence(sequence);
+  for (int b = 0; b < q.buttons; ++b) set_shown(entry(Tika_Go[sequence], b), false);
 }
 
 // ---- Selector boards ----
 
 void ButtonPassManager::Iroiro_Push(int board, int position) {
-  const SelectorBoard& r = kSelectorBoards[board];
+  const SelectorBoard& r = selector_board(board);
   if (locked(r.lock)) return;
-  turn(entry(this->*r.position, position), this->*r.face[static_cast<std::size_t>(position)], r.faces);
+  turn(entry(Iroiro_Go[board], position), Iroiro_Sp[board][position + 1], r.faces);
   Iroiro_CHECK(board);
   play(this->*r.sound);
 }
 
 void ButtonPassManager::Iroiro_CHECK(int board) {
-  const SelectorBoard& r = kSelectorBoards[board];
+  const SelectorBoard& r = selector_board(board);
   for (int p = 0; p < r.positions; ++p)
-    if (!shows(entry(this->*r.position, p), this->*r.face[static_cast<std::size_t>(p)], r.target[p])) return;
+    if (!shows(entry(Iroiro_Go[board], p), Iroiro_Sp[board][p + 1], r.target[p])) return;
   buttonNo = 1;
 }
 
 void ButtonPassManager::Iroiro_Reset(int board) {
   // No lock gate: the reset works on a solved board as well.
-  const SelectorBoard& r = kSelectorBoards[board];
-  for (int p = 0; p < r.positions; ++p)
-    entry(this->*r.position, p)->set_picture((this->*r.face[static_cast<std::size_t>(p)]).at(0));
+  const SelectorBoard& r = selector_board(board);
+  for (int p = 0; p < r.positions; ++p) entry(Iroiro_Go[board], p)->set_picture(Iroiro_Sp[board][p + 1].at(0));
 }
 
 // ---- Code panels ----
 
 void ButtonPassManager::Button_Push(int panel, int button) {
-  const CodePanel& n = kCodePanels[panel];
-  SceneObject* picture = this->*n.picture;
-  const ImageList& faces = this->*n.face;
+  const CodePanel& n = code_panel(panel);
+  SceneObject* picture = Button_Go[panel];
+  const ImageList& faces = Button_Sp[panel];
   // A pressed face still showing means the last press is less than 0.2 s old.
   if (!shows(picture, faces, 0)) return;
   picture->set_picture(faces.at(static_cast<std::size_t>(button) + 1));
-  if (panel == 0) Button1_Show(button);
+  if (panel == 1) Button1_Show(button);
   play(this->*n.sound);
   invoke(n.reset, kPressedTime);
   buttonNo = next_signal(n.next[static_cast<std::size_t>(button)], buttonNo);
@@ -491,9 +418,6 @@ void ButtonPassManager::Button1_Show(int button) {
   ++Button1_Shown;
 }
 
-void ButtonPassManager::Button_MODORU(int panel) {
-  const CodePanel& n = kCodePanels[panel];
-  (this->*n.picture)->set_picture((this->*n.face).at(0));
-}
+void ButtonPassManager::Button_MODORU(int panel) { Button_Go[panel]->set_picture(Button_Sp[panel].at(0)); }
 
 }  // namespace karakuri

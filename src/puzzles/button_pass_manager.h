@@ -21,6 +21,7 @@
 
 #include "platform/assets.h"
 #include "platform/component.h"
+#include "platform/numbered.h"
 #include "platform/scene_object.h"
 
 namespace karakuri {
@@ -29,50 +30,38 @@ class ButtonPassManager : public Component {
  public:
   ButtonPassManager();
 
-  // ---- Fields, in declaration order (the scene data fills the references;
-  // the tables in the .cpp file say how many entries each list needs) ----
+  // How many sets each puzzle family has.
+  static constexpr int kLampPanels = 4;         // Tentou1 .. Tentou4
+  static constexpr int kDialSets = 5;           // Change1 .. Change5
+  static constexpr int kSelectorBoards = 4;     // Iroiro1 .. Iroiro4
+  static constexpr int kSelectorPositions = 4;  // the most positions a board has
+  static constexpr int kStepSequences = 6;      // Tika1 .. Tika6
+  static constexpr int kCodePanels = 3;         // Button1 .. Button3
+
+  // ---- Fields (the scene data fills the references; the tables in the .cpp
+  // file say how many entries each list needs). Each numbered family is one
+  // array indexed by the number in its scene names: Tentou_In[2] is the field
+  // "Tentou2_In". ----
   std::int32_t buttonNo = 0;  // the solved signal
-  // Lamp states of each lamp panel, 0 off / 1 on.
-  std::vector<std::int32_t> Tentou1_In;
-  std::vector<std::int32_t> Tentou2_In;
-  std::vector<std::int32_t> Tentou3_In;
-  std::vector<std::int32_t> Tentou4_In;
+  // Lamp states of each lamp panel, 0 off / 1 on (Tentou1_In ..).
+  Numbered<std::vector<std::int32_t>, kLampPanels> Tentou_In;
   SceneObject* conect = nullptr;   // "MoveManager", from the scene
   SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
   // The flames of candles 1..6 and their states, 0 unlit / 1 lit.
   std::vector<SceneObject*> Candle_Go;
   std::vector<std::int32_t> Candle_In;
-  // The picture of each code panel.
-  SceneObject* Button1_Go = nullptr;
-  SceneObject* Button2_Go = nullptr;
-  SceneObject* Button3_Go = nullptr;
-  // The dials of each dial set.
-  std::vector<SceneObject*> Change1_Go;
-  std::vector<SceneObject*> Change2_Go;
-  std::vector<SceneObject*> Change3_Go;
-  std::vector<SceneObject*> Change4_Go;
-  std::vector<SceneObject*> Change5_Go;
-  // The positions of each selector board.
-  std::vector<SceneObject*> Iroiro1_Go;
-  std::vector<SceneObject*> Iroiro2_Go;
-  std::vector<SceneObject*> Iroiro3_Go;
-  std::vector<SceneObject*> Iroiro4_Go;
-  // The lights of each lamp panel.
-  std::vector<SceneObject*> Tentou1_Go;
-  std::vector<SceneObject*> Tentou2_Go;
-  std::vector<SceneObject*> Tentou3_Go;
-  std::vector<SceneObject*> Tentou4_Go;
-  // The press highlights of the step buttons.
-  std::vector<SceneObject*> Tika1_Go;
-  std::vector<SceneObject*> Tika2_Go;
-  std::vector<SceneObject*> Tika3_Go;
-  std::vector<SceneObject*> Tika4_Go;
-  std::vector<SceneObject*> Tika5_Go;
-  std::vector<SceneObject*> Tika6_Go;
-  // Code panel faces: face 0 idle, face k with button k pressed.
-  ImageList Button1_Sp;
-  ImageList Button2_Sp;
-  ImageList Button3_Sp;
+  // The picture of each code panel (Button1_Go ..).
+  Numbered<SceneObject*, kCodePanels> Button_Go;
+  // The dials of each dial set (Change1_Go ..).
+  Numbered<std::vector<SceneObject*>, kDialSets> Change_Go;
+  // The positions of each selector board (Iroiro1_Go ..).
+  Numbered<std::vector<SceneObject*>, kSelectorBoards> Iroiro_Go;
+  // The lights of each lamp panel (Tentou1_Go ..).
+  Numbered<std::vector<SceneObject*>, kLampPanels> Tentou_Go;
+  // The press highlights of the step buttons (Tika1_Go ..).
+  Numbered<std::vector<SceneObject*>, kStepSequences> Tika_Go;
+  // Code panel faces: face 0 idle, face k with button k pressed (Button1_Sp ..).
+  Numbered<ImageList, kCodePanels> Button_Sp;
   // The dice box's six display windows above its buttons: each accepted
   // press fills the next window with the pips of the button pressed
   // (Button1_Pips_Sp entry k-1 for button k); the press after the sixth
@@ -80,27 +69,12 @@ class ButtonPassManager : public Component {
   std::vector<SceneObject*> Button1_Show_Go;
   ImageList Button1_Pips_Sp;
   int Button1_Shown = 0;  // windows filled so far; not saved
-  // The faces of each dial set.
-  ImageList Change1_Sp;
-  ImageList Change2_Sp;
-  ImageList Change3_Sp;
-  ImageList Change4_Sp;
-  ImageList Change5_Sp;
-  // The faces of one selector position each.
-  ImageList Iroiro1_1_Sp;
-  ImageList Iroiro1_2_Sp;
-  ImageList Iroiro1_3_Sp;
-  ImageList Iroiro1_4_Sp;
-  ImageList Iroiro2_1_Sp;
-  ImageList Iroiro2_2_Sp;
-  ImageList Iroiro2_3_Sp;
-  ImageList Iroiro3_1_Sp;
-  ImageList Iroiro3_2_Sp;
-  ImageList Iroiro3_3_Sp;
-  ImageList Iroiro3_4_Sp;
-  ImageList Iroiro4_1_Sp;
-  ImageList Iroiro4_2_Sp;
-  ImageList Iroiro4_3_Sp;
+  // The faces of each dial set (Change1_Sp ..).
+  Numbered<ImageList, kDialSets> Change_Sp;
+  // The faces of one selector position each: Iroiro_Sp[board][position] is
+  // "Iroiro<board>_<position>_Sp"; boards with three positions leave the
+  // fourth list unused.
+  Numbered<Numbered<ImageList, kSelectorPositions>, kSelectorBoards> Iroiro_Sp;
   // Press sounds.
   Sound push1 = nullptr;
   Sound push2 = nullptr;
@@ -119,8 +93,9 @@ class ButtonPassManager : public Component {
   void Candle_Miss();  // also the delayed call "Candle_Miss"
 
   // ---- The other families, one procedure each over its table of sets ----
-  // `set` counts from 0 (Change1 is set 0); buttons, dials, lamps and
-  // positions count from 0 as well.
+  // `set` (panel, sequence, board) is the number in the scene names, from 1
+  // (Change1 is set 1); buttons, dials, lamps and positions within a set
+  // count from 0.
   void Change_Change(int set, int dial);       // Change1_Change .. Change5_Change
   void Tentou_Change(int panel, int lamp);     // Tentou1_Change .. Tentou4_Change
   void Tika_Push(int sequence, int button);    // APush_Tika1_1 .. APush_Tika6_4

@@ -22,11 +22,6 @@ constexpr std::array<std::string_view, 8> kNeverTapped = {
     "AAATest",       "AAAAHint_open",  "AAAAHint_more", "AAAAHint_close",
 };
 
-// Integer lists stay out of the key: each one is either saved (and the
-// store is in the key) or shown on screen (the puzzle board's lamps and
-// candles, the coin spots, the placing board), and what is on screen counts.
-bool left_out_of_key(const Field& f) { return f.kind == FieldKind::IntList; }
-
 // Plays nothing (a search must not be heard).
 class SilentAudio final : public AudioOut {
  public:
@@ -54,27 +49,53 @@ struct Hasher {
   }
 };
 
+// Subtrees of at most this many objects are placed rather than looked up.
+constexpr std::uint32_t kPlacedAtOnce = 8;
+
 constexpr Rect kCanvas{-Engine::kCanvasWidth / 2, -Engine::kCanvasHeight / 2, Engine::kCanvasWidth / 2,
                        Engine::kCanvasHeight / 2};
 
-// Walks the active objects with the clip that masks apply to them; calls
-// `f(object, visible, index)` where `visible` says whether any of the object
-// is inside the clip (objects without a size count as visible).
-template <class F>
-void walk_shown(SceneObject& o, const Rect& clip, std::size_t& index, F&& f) {
-  std::size_t own = index++;
-  if (!o.active()) {
-    // Skip the hidden subtree but keep the numbering of the whole tree.
-    for_each_object(o, [&](SceneObject&) { ++index; });
-    --index;
-    return;
-  }
+// What a tap test needs of the objects that take touches, and the buttons
+// a tap may be meant for, gathered in one walk in draw order. A tap goes to
+// the last object in draw order that takes touches and holds the point
+// inside the masks above it, as Engine::hit_test finds it.
+struct TouchTaker {
+  SceneObject* object;
+  Rect rect;
+  std::optional<Rect> clip;  // the masks above it, as hit testing applies them
+  bool holds(const Vec3& p) const { return rect.contains(p.x, p.y) && (!clip || clip->contains(p.x, p.y)); }
+};
+
+bool never_tapped(const Button& button);
+
+// `hit_clip` is the clip of hit testing (none at the root); `shown_clip`
+// the one that says whether any of an object is inside the canvas and the
+// masks above it (objects without a size count as inside).
+void gather_touch(SceneObject& o, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
+                  std::vector<TouchTaker>& takers, std::vector<std::size_t>& candidates) {
+  if (!o.active()) return;
   std::optional<Rect> rect = o.world_rect();
-  bool visible = !rect || !rect->intersect(clip).empty();
-  f(o, visible, own);
-  Rect child_clip = clip;
-  if (o.masks_children()) child_clip = clip.intersect(rect.value_or(Rect{0, 0, 0, 0}));
-  for (auto& child : o.children()) walk_shown(*child, child_clip, index, f);
+  bool shown = !rect || !rect->intersect(shown_clip).empty();
+  if (o.takes_touch() && rect) {
+    // Taps stay inside the canvas: an object wholly outside it never takes one.
+    constexpr float w = Engine::kCanvasWidth / 2, h = Engine::kCanvasHeight / 2;
+    bool outside = rect->right < -w || rect->left > w || rect->top < -h || rect->bottom > h;
+    const std::optional<Button>& b = o.button();
+    if (shown && b && !b->ignore_touch && !never_tapped(*b)) {
+      candidates.push_back(takers.size());
+      takers.push_back({&o, *rect, hit_clip});
+    } else if (!outside) {
+      takers.push_back({&o, *rect, hit_clip});
+    }
+  }
+  std::optional<Rect> child_hit_clip = hit_clip;
+  Rect child_shown_clip = shown_clip;
+  if (o.masks_children()) {
+    Rect own = rect.value_or(Rect{0, 0, 0, 0});
+    child_hit_clip = hit_clip ? hit_clip->intersect(own) : own;
+    child_shown_clip = shown_clip.intersect(own);
+  }
+  for (auto& child : o.children()) gather_touch(*child, child_hit_clip, child_shown_clip, takers, candidates);
 }
 
 bool never_tapped(const Button& button) {
@@ -86,14 +107,20 @@ bool never_tapped(const Button& button) {
 }  // namespace
 
 std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
+  std::vector<TouchTaker> takers;
+  std::vector<std::size_t> candidates;
+  gather_touch(engine.root(), std::nullopt, kCanvas, takers, candidates);
   std::vector<SceneObject*> out;
-  std::size_t index = 0;
-  walk_shown(engine.root(), kCanvas, index, [&](SceneObject& o, bool visible, std::size_t) {
-    if (!visible || !o.button() || o.button()->ignore_touch || never_tapped(*o.button())) return;
+  for (std::size_t at : candidates) {
+    SceneObject& o = *takers[at].object;
     Vec3 p = o.world_position();
-    if (std::abs(p.x) > Engine::kCanvasWidth / 2 || std::abs(p.y) > Engine::kCanvasHeight / 2) return;
-    if (engine.hit_test(p.x, p.y) == &o) out.push_back(&o);
-  });
+    if (std::abs(p.x) > Engine::kCanvasWidth / 2 || std::abs(p.y) > Engine::kCanvasHeight / 2) continue;
+    // The button takes a tap on its centre unless an object drawn later does.
+    if (!takers[at].holds(p)) continue;
+    bool covered = false;
+    for (std::size_t later = at + 1; later < takers.size() && !covered; ++later) covered = takers[later].holds(p);
+    if (!covered) out.push_back(&o);
+  }
   return out;
 }
 
@@ -103,99 +130,174 @@ std::string StepSearch::script_name(Engine& engine, SceneObject& object) {
 }
 
 StepSearch::StepSearch(Engine& engine, SolverOptions options)
-    : engine_(engine), options_(std::move(options)), live_store_(&engine.store()) {
+    : engine_(engine), options_(std::move(options)), live_store_(&engine.store()), states_(engine) {
   store_ = std::make_unique<MemoryStore>();
   store_->copy_from(*live_store_);
   start_values_ = store_->values();
-  build_layout();
+  // Where everything is at the start; a state's key places anew only the
+  // subtrees of the objects that differ from it.
+  const std::vector<SceneObject*>& objects = states_.objects();
+  places_.resize(objects.size());
+  scratch_.resize(objects.size());
+  start_marks_ = start_share(0, nullptr, false);
+  goal_ = engine_.find(options_.goal);
+  if (SceneObject* holder = engine_.find(options_.view_object))
+    for (auto& c : holder->components())
+      if (const Field* f = c->field(options_.view_field); f && f->kind == FieldKind::Text && !view_)
+        view_ = static_cast<const std::string*>(f->target);
   // The search starts from the state now, whatever happens before it runs.
-  keys_.insert(key());
-  nodes_.push_back({Snapshot::take(engine_, true), -1, nullptr, 0, {}});
+  StateSet::State start = states_.take();
+  keys_.insert(key(start));
+  nodes_.push_back({std::move(start), -1, nullptr, 0, {}});
   queue_.push_back(0);
 }
 
 StepSearch::~StepSearch() = default;
 
-void StepSearch::build_layout() {
-  for_each_object(engine_.root(), [&](SceneObject& o) {
-    int parent = -1;
-    for (int i = static_cast<int>(objects_.size()) - 1; i >= 0 && o.parent(); --i)
-      if (objects_[static_cast<std::size_t>(i)] == o.parent()) {
-        parent = i;
-        break;
-      }
-    objects_.push_back(&o);
-    parents_.push_back(parent);
-    for (auto& c : o.components())
-      for (const Field& f : c->fields()) {
-        if (left_out_of_key(f)) continue;
-        if (f.kind == FieldKind::Int) int_fields_.push_back(static_cast<const std::int32_t*>(f.target));
-        if (f.kind == FieldKind::Text) text_fields_.push_back(static_cast<const std::string*>(f.target));
-      }
-  });
-  world_.resize(objects_.size());
-  clip_.resize(objects_.size());
-  shown_.resize(objects_.size());
+StepSearch::Placement StepSearch::place(std::size_t index, const Placement* parent, const Look& look) const {
+  const SceneObject& o = *states_.objects()[index];
+  Placement p;
+  p.shown = (!parent || parent->shown) && look.active;
+  if (!p.shown) return p;
+  const Vec3& local = look.position;
+  Vec3 base = parent ? parent->world : Vec3{};
+  p.world = Vec3{base.x + local.x, base.y + local.y, base.z + local.z};
+  Rect clip = parent ? parent->clip : kCanvas;
+  p.clip = clip;
+  std::optional<Size> size = o.size_with(look.picture);
+  bool visible = true;
+  if (size) {
+    Rect rect{p.world.x - size->width / 2, p.world.y - size->height / 2, p.world.x + size->width / 2,
+              p.world.y + size->height / 2};
+    visible = !rect.intersect(clip).empty();
+    if (o.masks_children()) p.clip = clip.intersect(rect);
+  } else if (o.masks_children()) {
+    p.clip = Rect{0, 0, 0, 0};
+  }
+  if (!visible) return p;
+  Hasher h;
+  h.add(index);
+  h.add(reinterpret_cast<std::uintptr_t>(look.picture));
+  h.add_float(local.x);
+  h.add_float(local.y);
+  p.mark = h.h | 1;  // never 0, so an object that shows always counts
+  return p;
 }
 
-std::uint64_t StepSearch::key() const {
+std::uint64_t StepSearch::key(const StateSet::State& state) {
   Hasher h;
-  const Store& store = engine_.store();
-  for (std::size_t s = 0, n = store.size(); s < n; ++s) h.add(static_cast<std::uint32_t>(store.get(s, INT32_MIN)));
-  for (const std::int32_t* v : int_fields_) h.add(static_cast<std::uint32_t>(*v));
-  for (const std::string* t : text_fields_) h.add_text(*t);
-  engine_.for_each_pending_call([&](const Method& method, double seconds) {
-    h.add(reinterpret_cast<std::uintptr_t>(&method));
-    h.add(static_cast<std::uint64_t>(std::llround(seconds / engine_.frame_time())));
-  });
-  // What is on screen: every shown object that is at least partly inside
-  // the canvas and the masks above it, with its picture and place.
-  for (std::size_t i = 0; i < objects_.size(); ++i) {
-    const SceneObject& o = *objects_[i];
-    int parent = parents_[i];
-    bool parent_shown = parent < 0 || shown_[static_cast<std::size_t>(parent)];
-    shown_[i] = parent_shown && o.active();
-    if (!shown_[i]) continue;
-    const Vec3& local = o.position();
-    Vec3 base = parent < 0 ? Vec3{} : world_[static_cast<std::size_t>(parent)];
-    world_[i] = Vec3{base.x + local.x, base.y + local.y, base.z + local.z};
-    Rect clip = parent < 0 ? kCanvas : clip_[static_cast<std::size_t>(parent)];
-    clip_[i] = clip;
-    std::optional<Size> size = o.size();
-    bool visible = true;
-    if (size) {
-      Rect rect{world_[i].x - size->width / 2, world_[i].y - size->height / 2, world_[i].x + size->width / 2,
-                world_[i].y + size->height / 2};
-      visible = !rect.intersect(clip).empty();
-      if (o.masks_children()) clip_[i] = clip.intersect(rect);
-    } else if (o.masks_children()) {
-      clip_[i] = Rect{0, 0, 0, 0};
-    }
-    if (!visible) continue;
+  for (const Store::Value& v : state.store) h.add(static_cast<std::uint32_t>(v.present ? v.value : INT32_MIN));
+  h.add(state.store.size());
+  for (const auto& [i, v] : state.ints) {
     h.add(i);
-    h.add(reinterpret_cast<std::uintptr_t>(o.picture()));
-    h.add_float(local.x);
-    h.add_float(local.y);
+    h.add(static_cast<std::uint32_t>(v));
   }
+  h.add(state.ints.size());
+  // Integer lists stay out of the key: each one is either saved (and the
+  // store is in the key) or shown on screen (the puzzle board's lamps and
+  // candles, the coin spots, the placing board), and what is on screen counts.
+  for (const auto& [i, t] : state.texts) {
+    h.add(i);
+    h.add_text(t);
+  }
+  h.add(state.texts.size());
+  for (const StateSet::PendingCall& c : state.calls) {
+    h.add(reinterpret_cast<std::uintptr_t>(c.method));
+    h.add(static_cast<std::uint64_t>(std::llround((c.due - state.now) / engine_.frame_time())));
+  }
+  h.add(state.calls.size());
+  // What is on screen: every shown object that is at least partly inside
+  // the canvas and the masks above it, with its picture and place. Each
+  // adds its own share, so only the objects that differ from the start and
+  // the subtrees they move are placed anew (the engine is in `state` now).
+  // Only what the key looks at counts as a change here (not a colour).
+  looks_changed_.clear();
+  for (const auto& change : state.objects)
+    if (const StateSet::ObjectState& was = states_.base_object(change.first); change.second.active != was.active ||
+                                                                              change.second.picture != was.picture ||
+                                                                              !(change.second.position == was.position))
+      looks_changed_.push_back(change.first);
+  h.add(looks_changed_.empty() ? start_marks_ : subtree_marks(0, nullptr, looks_changed_));
   return h.h;
 }
 
-std::string StepSearch::current_view() const {
-  SceneObject* holder = engine_.find(options_.view_object);
-  if (!holder) return {};
-  for (auto& c : holder->components())
-    if (const Field* f = c->field(options_.view_field); f && f->kind == FieldKind::Text)
-      return *static_cast<std::string*>(f->target);
-  return {};
+std::size_t StepSearch::ShareAtHash::operator()(const ShareAt& a) const {
+  Hasher h;
+  h.add(a.index);
+  for (float f : {a.x, a.y, a.left, a.bottom, a.right, a.top}) h.add_float(f);
+  return static_cast<std::size_t>(h.h);
 }
 
-bool StepSearch::is_goal() const {
-  SceneObject* goal = engine_.find(options_.goal);
-  return goal && goal->active_in_hierarchy();
+std::uint64_t StepSearch::subtree_marks(std::uint32_t first, const Placement* above, ObjectChanges changed) {
+  if (changed.empty()) return start_share(first, above, false);
+  const std::vector<int>& parents = states_.parents();
+  const std::vector<std::uint32_t>& ends = states_.subtree_ends();
+  Placement& here = places_[first];
+  here = place(first, above, live_look(first));
+  if (!here.shown) return 0;  // nothing under an object that does not show shows
+  std::uint64_t marks = here.mark;
+  if (ends[first] == first + 1) return marks;
+  // The children as at the start, placed under the object as it is now;
+  // then those that hold changes are placed anew.
+  marks += start_share(first, &here, true);
+  std::size_t k = changed.front() == first ? 1 : 0;
+  while (k < changed.size()) {
+    std::uint32_t child = changed[k];
+    while (static_cast<std::uint32_t>(parents[child]) != first) child = static_cast<std::uint32_t>(parents[child]);
+    std::size_t end = k;
+    while (end < changed.size() && changed[end] < ends[child]) ++end;
+    marks -= start_share(child, &here, false);
+    marks += subtree_marks(child, &here, changed.subspan(k, end - k));
+    k = end;
+  }
+  return marks;
 }
 
-bool StepSearch::is_progress() const {
-  std::vector<Store::Value> now = engine_.store().values();
+std::uint64_t StepSearch::start_share(std::uint32_t first, const Placement* above, bool children_only) {
+  ShareAt at{first * 2 + (children_only ? 1u : 0u), 0, 0, 0, 0, 0, 0};
+  if (above) {
+    if (!above->shown) return 0;
+    at = {at.index,           above->world.x,    above->world.y, above->clip.left,
+          above->clip.bottom, above->clip.right, above->clip.top};
+  }
+  // A small subtree is placed at once; a larger one is looked up.
+  const std::vector<std::uint32_t>& ends = states_.subtree_ends();
+  bool keep = ends[first] - first > kPlacedAtOnce;
+  if (keep)
+    if (auto it = shares_.find(at); it != shares_.end()) return it->second;
+  // Placed from the start's values (the engine may hold others now), in
+  // room of their own: `above` may be one of places_.
+  const std::vector<int>& parents = states_.parents();
+  std::uint32_t from = children_only ? first + 1 : first;
+  std::uint32_t top = children_only ? first : static_cast<std::uint32_t>(parents[first]);
+  std::uint64_t marks = 0;
+  for (std::uint32_t i = from; i < ends[first];) {
+    auto parent = static_cast<std::uint32_t>(parents[i]);
+    const Placement* over = parent == top ? above : &scratch_[parent];
+    scratch_[i] = place(i, over, start_look(i));
+    marks += scratch_[i].mark;
+    i = scratch_[i].shown ? i + 1 : ends[i];
+  }
+  if (keep) shares_.emplace(at, marks);
+  return marks;
+}
+
+StepSearch::Look StepSearch::live_look(std::size_t index) const {
+  const SceneObject& o = *states_.objects()[index];
+  return {o.position(), o.picture(), o.active()};
+}
+
+StepSearch::Look StepSearch::start_look(std::size_t index) const {
+  const StateSet::ObjectState& s = states_.base_object(index);
+  return {s.position, s.picture, s.active};
+}
+
+std::string StepSearch::current_view() const { return view_ ? *view_ : std::string(); }
+
+bool StepSearch::is_goal() const { return goal_ && goal_->active_in_hierarchy(); }
+
+bool StepSearch::is_progress(const StateSet::State& state) const {
+  const std::vector<Store::Value>& now = state.store;
   bool gained = false;
   for (std::size_t s = 0; s < now.size(); ++s) {
     Store::Value before = s < start_values_.size() ? start_values_[s] : Store::Value{};
@@ -235,8 +337,8 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
 
   if (!started_) {
     started_ = true;
-    nodes_[0].state.restore(engine_);
-    if (is_goal()) finish(0);
+    states_.restore(nodes_[0].state);
+    if (is_goal()) finish(0, nodes_[0].state);
   }
   while (status_ == Status::Running) {
     if (queue_.empty()) {
@@ -250,39 +352,40 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (Clock::now() >= until) break;
     int at = queue_.front();
     queue_.pop_front();
-    nodes_[static_cast<std::size_t>(at)].state.restore(engine_);
+    states_.restore(nodes_[static_cast<std::size_t>(at)].state);
     std::vector<SceneObject*> taps = tappable(engine_);
     std::string view = current_view();
     bool fresh = true;
     for (SceneObject* o : taps) {
-      if (!fresh) nodes_[static_cast<std::size_t>(at)].state.restore(engine_);
+      if (!fresh) states_.restore(nodes_[static_cast<std::size_t>(at)].state);
       fresh = false;
-      Vec3 p = o->world_position();
-      engine_.tap(p.x, p.y);
+      // The same as a tap on its centre: nothing else takes one there.
+      engine_.press(*o);
       int frames = run_until_quiet();
       if (frames < 0) continue;
-      if (!keys_.insert(key()).second) continue;
-      nodes_.push_back({Snapshot::take(engine_, true), at, o, frames, view});
+      StateSet::State state = states_.take();
+      if (!keys_.insert(key(state)).second) continue;
+      bool done = is_goal() || is_progress(state);
+      nodes_.push_back({std::move(state), at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;
-      if (is_goal() || is_progress()) {
-        finish(child);
+      if (done) {
+        finish(child, nodes_.back().state);
         break;
       }
       queue_.push_back(child);
     }
     // A node's state is not needed once all its children are known.
-    if (status_ == Status::Running && at != 0) nodes_[static_cast<std::size_t>(at)].state = Snapshot();
+    if (status_ == Status::Running && at != 0) nodes_[static_cast<std::size_t>(at)].state = {};
   }
   live.restore(engine_);
   engine_.set_services(live_services);
   return status_;
 }
 
-void StepSearch::finish(int node) {
+void StepSearch::finish(int node, const StateSet::State& state) {
   status_ = Status::Found;
   step_ = {};
   step_.reaches_goal = is_goal();
-  std::vector<Store::Value> now = engine_.store().values();
   std::vector<std::pair<std::string, std::int32_t>> keys;
   // Name the changed slots by their keys.
   for (const auto& [name, value] : engine_.store().entries()) {
@@ -296,7 +399,7 @@ void StepSearch::finish(int node) {
     step_.route.push_back({x.object, script_name(engine_, *x.object), x.frames, x.view});
   }
   std::reverse(step_.route.begin(), step_.route.end());
-  result_ = Snapshot::take(engine_, true);
+  result_ = state;
   nodes_.clear();
   queue_.clear();
 }
@@ -304,7 +407,7 @@ void StepSearch::finish(int node) {
 void StepSearch::apply_result() {
   if (status_ != Status::Found) return;
   // The live store holds the same slots as the search's copy.
-  result_.restore(engine_);
+  states_.restore(result_);
   live_store_->commit();
 }
 

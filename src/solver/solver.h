@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -91,42 +93,74 @@ class StepSearch {
 
  private:
   struct Node {
-    Snapshot state;
+    StateSet::State state;
     int parent;
     SceneObject* object;
     int frames;
     std::string view;
   };
+  // Where one object is and whether it shows, as the key sees it.
+  struct Placement {
+    Vec3 world;
+    Rect clip;
+    bool shown = false;
+    std::uint64_t mark = 0;  // the object's share of the key when it shows
+  };
   std::string current_view() const;
-  std::uint64_t key() const;
-  void build_layout();
+  std::uint64_t key(const StateSet::State& state);
+  // What of an object the key looks at: where it is, its picture, whether
+  // it is active; now or at the start.
+  struct Look {
+    Vec3 position;
+    Picture picture;
+    bool active;
+  };
+  using ObjectChanges = std::span<const std::uint32_t>;  // objects by index, ascending
+  Look live_look(std::size_t index) const;
+  Look start_look(std::size_t index) const;
+  Placement place(std::size_t index, const Placement* parent, const Look& look) const;
+  // The sum of the shares of the objects of the subtree at `first` that
+  // show, its parent placed at `above`, when only the objects `changed`
+  // (all in the subtree) differ from the start.
+  std::uint64_t subtree_marks(std::uint32_t first, const Placement* above, ObjectChanges changed);
+  // The same for the subtree as it is at the start (only the descendants of
+  // `first`, placed at `above`, with `children_only`); kept by place.
+  std::uint64_t start_share(std::uint32_t first, const Placement* above, bool children_only);
   bool is_goal() const;
-  bool is_progress() const;
+  bool is_progress(const StateSet::State& state) const;
   int run_until_quiet();
-  void finish(int node);
+  void finish(int node, const StateSet::State& state);
 
   Engine& engine_;
   SolverOptions options_;
   Store* live_store_;
   std::unique_ptr<Store> store_;
   std::vector<Store::Value> start_values_;
+  StateSet states_;
   std::vector<Node> nodes_;
   std::deque<int> queue_;
   std::unordered_set<std::uint64_t> keys_;
   Status status_ = Status::Running;
   bool started_ = false;
-  // The scene tree flattened once: objects in draw order with their
-  // parents, and the fields that go into the key; with room for the
-  // per-object values the key computes.
-  std::vector<SceneObject*> objects_;
-  std::vector<int> parents_;
-  std::vector<const std::int32_t*> int_fields_;
-  std::vector<const std::string*> text_fields_;
-  mutable std::vector<Vec3> world_;
-  mutable std::vector<Rect> clip_;
-  mutable std::vector<char> shown_;
+  // The key's sum of shares at the start, room for the objects placed
+  // anew, and the shares of subtrees as at the start by where they are put.
+  std::uint64_t start_marks_ = 0;
+  std::vector<Placement> places_;
+  std::vector<Placement> scratch_;
+  struct ShareAt {
+    std::uint32_t index;  // twice the object's, plus one for its descendants only
+    float x, y, left, bottom, right, top;
+    bool operator==(const ShareAt&) const = default;
+  };
+  struct ShareAtHash {
+    std::size_t operator()(const ShareAt& a) const;
+  };
+  std::unordered_map<ShareAt, std::uint64_t, ShareAtHash> shares_;
+  std::vector<std::uint32_t> looks_changed_;  // the objects whose looks differ from the start
+  SceneObject* goal_ = nullptr;
+  const std::string* view_ = nullptr;
   ProgressStep step_;
-  Snapshot result_;
+  StateSet::State result_;
 };
 
 struct SolveResult {

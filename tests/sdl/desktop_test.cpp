@@ -458,20 +458,39 @@ TEST_F(Window, AFrameWithoutVisibleChangeIsNotRedrawn) {
   EXPECT_FALSE(game->redraw());
 }
 
-TEST_F(Window, APlayerMessageShowsOverTheGameForAFewSeconds) {
+// Near-white pixels (the message's text) inside a canvas rectangle.
+int bright_pixels(SDL_Surface* shot, const Rect& r) {
+  int bright = 0;
+  for (int y = static_cast<int>(r.bottom) + 4; y < static_cast<int>(r.top) - 4; ++y)
+    for (int x = static_cast<int>(r.left) + 4; x < static_cast<int>(r.right) - 4; ++x) {
+      Rgb c = pixel(shot, static_cast<float>(x), static_cast<float>(y));
+      if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
+    }
+  return bright;
+}
+
+struct BandCase {
+  const char* what;
+  bool place;  // the scene has a MessagePlace at `band`
+  Rect band;
+};
+
+class MessageBand : public Window, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(MessageBand, ShowsWhereTheSceneSaysForAFewSeconds) {
+  const BandCase& c = GetParam();
   open(360, 640);
+  if (c.place) {
+    float w = c.band.right - c.band.left, h = c.band.top - c.band.bottom;
+    add(game->engine().root(), "MessagePlace", c.band.left + w / 2, c.band.bottom + h / 2, w, h);
+  }
   auto band_pixels = [&] {
     SDL_Surface* shot = game->capture();
     EXPECT_TRUE(shot);
     if (!shot) return std::make_pair(Rgb{}, 0);
     // The band's dark ground at its left end, and the bright text in it.
-    Rgb ground = pixel(shot, -340, 340);
-    int bright = 0;
-    for (int y = 350; y < 430; ++y)
-      for (int x = -330; x < 330; ++x) {
-        Rgb c = pixel(shot, static_cast<float>(x), static_cast<float>(y));
-        if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
-      }
+    Rgb ground = pixel(shot, c.band.left + 8, (c.band.top + c.band.bottom) / 2);
+    int bright = bright_pixels(shot, c.band);
     SDL_FreeSurface(shot);
     return std::make_pair(ground, bright);
   };
@@ -493,6 +512,35 @@ TEST_F(Window, APlayerMessageShowsOverTheGameForAFewSeconds) {
   EXPECT_EQ(game->banner().visible(game->engine().now()), "");
   EXPECT_FALSE(game->redraw()) << "the frame that ended it drew the view again";
   EXPECT_EQ(band_pixels().first, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MessageBand,
+                         ::testing::Values(BandCase{"TopWithoutAPlace", false, Rect{-350, 510, 350, 630}},
+                                           BandCase{"UnderTheItemBar", true, Rect{-226, -640, 226, -532}}),
+                         [](const auto& param) { return std::string(param.param.what); });
+
+// A script's screenshot shows a message as long as the window would: there
+// after one second, gone after its four.
+TEST(Screenshot, AScriptShotShowsAMessageForItsTimeOnly) {
+  if (!fs::exists(fs::path(KARAKURI_CONTENT_DIR_FOR_TESTS) / "scenes/TitleScene.json"))
+    GTEST_SKIP() << "the game has no TitleScene yet";
+  // The title's message place, under the continue button.
+  const Rect band{-340, -470, 340, -392};
+  for (auto [wait, shown] : {std::pair{"1", true}, std::pair{"4", false}}) {
+    TempDir dir;
+    std::ofstream(dir.file("s.sim")) << "scene TitleScene\nwait 2.6\nclick ContinueButton\nwait " << wait << "\n";
+    std::string err;
+    ASSERT_EQ(run_game({"--script", dir.file("s.sim"), "--screenshot", dir.file("s.png"), "--no-ads", "--lang", "ja"},
+                       dir, err),
+              0)
+        << err;
+    Loaded shot(dir.file("s.png"));
+    ASSERT_TRUE(shot.surface) << IMG_GetError();
+    if (shown)
+      EXPECT_GT(bright_pixels(shot.surface, band), 200) << "after " << wait << " s";
+    else
+      EXPECT_LT(bright_pixels(shot.surface, band), 50) << "after " << wait << " s";
+  }
 }
 
 }  // namespace

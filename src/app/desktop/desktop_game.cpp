@@ -82,7 +82,9 @@ bool save_png(SDL_Surface* surface, const std::string& path, std::ostream& err) 
 }  // namespace
 
 DesktopGame::DesktopGame(Options options, std::ostream& out, std::ostream& err)
-    : options_(std::move(options)), out_(out), err_(err), links_(err), ads_(options_.ads) {}
+    : options_(std::move(options)), out_(out), err_(err), links_(err), ads_(options_.ads), banner_([this] {
+        return engine_ ? engine_->now() : 0.0;
+      }) {}
 
 DesktopGame::~DesktopGame() {
   // The scene (and the adverts and sounds its controllers hold) goes first.
@@ -322,15 +324,25 @@ void DesktopGame::draw_messages() {
   scene_renderer_->draw_text(text, 26, Color{1, 1, 1, 1}, 0, (box.top + box.bottom) / 2, 680);
 }
 
-// The player's message: a dark band across the upper part of the view, in
-// type large enough to read on a phone (36 units are 18 pixels at 360 x 640).
+// The player's message: a dark band in type large enough to read on a phone
+// (34 units are 17 pixels at 360 x 640), smaller for a long text so that it
+// stays inside the band. A scene says where the band goes with an object
+// named "MessagePlace" (its rectangle), so that it covers nothing the player
+// needs; without one it lies across the top of the canvas.
 void DesktopGame::draw_banner() {
   const std::string& text = banner_.visible(engine_->now());
   if (text.empty()) return;
-  Rect box{-350, 330, 350, 450};
+  Rect box{-350, 510, 350, 630};
+  if (const SceneObject* place = engine_->find("MessagePlace"))
+    if (std::optional<Rect> rect = place->world_rect()) box = *rect;
+  const float padding = 14;
+  const float wrap = box.right - box.left - 2 * padding;
+  float size = 34;
+  while (size > 20 && scene_renderer_->text_height(text, size, wrap) > box.top - box.bottom - padding) size -= 2;
   scene_renderer_->fill_rect(box, Color{0.08f, 0.06f, 0.05f, 0.88f});
   scene_renderer_->outline_rect(box, Color{0.85f, 0.72f, 0.45f, 1}, 3);
-  scene_renderer_->draw_text(text, 34, Color{1, 1, 1, 1}, 0, (box.top + box.bottom) / 2, 660);
+  scene_renderer_->draw_text(text, size, Color{1, 1, 1, 1}, (box.left + box.right) / 2, (box.top + box.bottom) / 2,
+                             wrap);
 }
 
 // ---- Drawing ----
@@ -543,14 +555,21 @@ void DesktopGame::pump() {
 
 // ---- Modes ----
 
+// What follows the game clock outside the scene: an advert card's time, and
+// the message band's (a message that has had its time goes, and the window
+// is drawn again without it).
+void DesktopGame::follow_clock() {
+  ads_.update(engine_->now());
+  banner_.visible(engine_->now());
+}
+
 void DesktopGame::step(float seconds) {
   engine_->set_frame_time(seconds);
   engine_->frame();
   if (mixer_) mixer_->refresh();  // voices turned down for a burst come back up
   show_dev_overlay();
-  ads_.update(engine_->now());
+  follow_clock();
   collect_messages();
-  banner_.visible(engine_->now());  // a message that has had its time goes
   if (!background_) redraw();
 }
 
@@ -583,7 +602,7 @@ int DesktopGame::screenshot() {
   for (long i = 0; i < frames; ++i) {
     engine_->set_frame_time(kFixedFrame);
     engine_->frame();
-    ads_.update(engine_->now());
+    follow_clock();
   }
   collect_messages();
   SDL_Surface* shot = capture();
@@ -606,7 +625,7 @@ int DesktopGame::run_script() {
   if (!options_.screenshot.empty()) {
     // Documentation shots: the script runs at full speed, then the canvas
     // as the script left it is saved.
-    runner.set_after_frame([&] { ads_.update(engine_->now()); });
+    runner.set_after_frame([&] { follow_clock(); });
     int status = runner.run(in, options_.script);
     collect_messages();
     SDL_Surface* shot = capture();
@@ -625,7 +644,7 @@ int DesktopGame::run_script() {
       err_ << "karakuri: the window was closed before the script " << options_.script << " ended\n";
       std::exit(1);
     }
-    ads_.update(engine_->now());
+    follow_clock();
     collect_messages();
     redraw();
     next += kFramePeriod;

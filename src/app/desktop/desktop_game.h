@@ -111,6 +111,7 @@ class DesktopGame {
   void render_canvas();
   void draw_messages();
   void draw_banner();
+  void follow_clock();
   // Takes new messages from the engine and the renderer; true if any.
   bool collect_messages();
   void fit_density();

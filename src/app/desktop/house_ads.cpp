@@ -172,9 +172,10 @@ void HouseAds::draw(SceneRenderer& r) const {
     r.draw_text(text(Text::AdCard), 32, kInk, 0, -120);
   }
   r.outline_rect(card, kGold, 6);
-  r.fill_rect({card.left + 6, card.bottom + 6, card.right - 6, card.bottom + 90}, Color{0, 0, 0, 0.6f});
-  r.draw_text(text(Text::AdLabel), 24, Color{1, 1, 1, 0.85f}, 0, card.bottom + 62);
-  r.draw_text(card_->unit_id, 24, Color{1, 1, 1, 0.6f}, 0, card.bottom + 28);
+  // What a player sees of an advert's bookkeeping: only that it is one.
+  Rect tag{card.left + 6, card.bottom + 6, card.left + 126, card.bottom + 60};
+  r.fill_rect(tag, Color{0, 0, 0, 0.6f});
+  r.draw_text(text(Text::AdvertTag), 28, Color{1, 1, 1, 0.9f}, (tag.left + tag.right) / 2, (tag.bottom + tag.top) / 2);
   // The close button is large and sits in the corner where people look for it.
   Rect close = close_button();
   float cx = (close.left + close.right) / 2, cy = (close.bottom + close.top) / 2;

@@ -1,6 +1,6 @@
 // The advertising service of the desktop game: no network, only "house
 // adverts" for the game itself. A banner is a strip at the top of the canvas
-// with the unit id in small print; a full-screen advert is a card over the
+// of the game's own art; a full-screen advert is a card over the
 // whole screen with a large close button, closing by itself after 5 s.
 #pragma once
 

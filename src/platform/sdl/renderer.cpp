@@ -540,9 +540,8 @@ TTF_Font* SceneRenderer::font(int pixels) {
   return f;
 }
 
-bool SceneRenderer::draw_text(const std::string& text, float font_size, Color color, float x, float y,
-                              float wrap_width) {
-  if (text.empty() || font_size <= 0 || color.a <= 0) return false;
+SceneRenderer::TextTexture* SceneRenderer::text_texture(const std::string& text, float font_size, float wrap_width) {
+  if (text.empty() || font_size <= 0) return nullptr;
   int pixels = std::max(1, static_cast<int>(std::lround(font_size * density_)));
   int wrap = wrap_width > 0 ? std::max(1, static_cast<int>(std::lround(wrap_width * density_))) : 0;
   std::string key = std::to_string(pixels) + ':' + std::to_string(wrap) + ':' + text;
@@ -563,9 +562,21 @@ bool SceneRenderer::draw_text(const std::string& text, float font_size, Color co
     }
     it = texts_.emplace(std::move(key), t).first;
   }
-  TextTexture& t = it->second;
-  t.last_used = ++use_counter_;
-  if (!t.texture) return false;
+  it->second.last_used = ++use_counter_;
+  return it->second.texture ? &it->second : nullptr;
+}
+
+float SceneRenderer::text_height(const std::string& text, float font_size, float wrap_width) {
+  TextTexture* t = text_texture(text, font_size, wrap_width);
+  return t ? static_cast<float>(t->height) / density_ : 0;
+}
+
+bool SceneRenderer::draw_text(const std::string& text, float font_size, Color color, float x, float y,
+                              float wrap_width) {
+  if (color.a <= 0) return false;
+  TextTexture* found = text_texture(text, font_size, wrap_width);
+  if (!found) return false;
+  TextTexture& t = *found;
   Rect rect = centred(x, y, t.width / density_, t.height / density_);
   if (rect.intersect(clip_).empty()) return false;
   Draw d;

@@ -63,6 +63,9 @@ class SceneRenderer {
   // line breaks).
   // Returns whether anything was drawn.
   bool draw_text(const std::string& text, float font_size, Color color, float x, float y, float wrap_width = 0);
+  // The height in canvas units that draw_text gives the same text (0 when
+  // it draws nothing).
+  float text_height(const std::string& text, float font_size, float wrap_width = 0);
   // Draws a picture by asset name into `rect`. Returns false when it cannot
   // be loaded; `quiet` leaves such a failure unreported.
   bool draw_picture(const std::string& name, const Rect& rect, Color color, bool quiet = false);
@@ -122,6 +125,9 @@ class SceneRenderer {
   void flush_frame();
   Texture* picture(const std::string& name, bool quiet);
   TTF_Font* font(int pixels);
+  // The cached rendering of a text, made on first use; nullptr when the
+  // text cannot be drawn.
+  TextTexture* text_texture(const std::string& text, float font_size, float wrap_width);
   void trim_caches();
   void report(std::string message);
 
