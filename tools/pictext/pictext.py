@@ -15,7 +15,7 @@ usage:
         catalogue checks list it where a language lacks it);
       - no text is drawn smaller than 24 canvas units (nor a scene
         object's text, in CONTENT_DIR/scenes);
-      - no text runs out of its box: the smallest rectangle of the picture
+      - no two texts run into each other, and no text runs out of its box: the smallest rectangle of the picture
         that holds the text's anchor, or the picture itself; a text or group
         can name its box with data-box="x y w h".
       Lists every fault and exits 1 when there is one.
@@ -288,6 +288,7 @@ def check(content, english, font_dir):
                 faults.append("%s: the text \"%s\" is not in karakuri.pot (run tools/pictext/pictext.py update)" %
                               (name, key[1]))
         for language, picture in versions:
+            drawn = []  # the boxes of this picture's texts so far
             for t in picture.texts:
                 try:
                     covered, size = text_box(t, fonts)
@@ -302,6 +303,16 @@ def check(content, english, font_dir):
                 box = its_box(picture, t)
                 if t["art"]:
                     continue
+                # Two texts that run into each other (a word wider than its
+                # place in a row): their boxes cross by more than a unit.
+                for words, other in drawn:
+                    if words == t["words"]:
+                        continue  # the same words drawn twice, as a shadow or an outline
+                    across = min(covered[2], other[2]) - max(covered[0], other[0])
+                    down = min(covered[3], other[3]) - max(covered[1], other[1])
+                    if across > 1.0 and down > 1.0:
+                        faults.append("%s (%s): \"%s\" runs into \"%s\"" % (name, language, t["words"], words))
+                drawn.append((t["words"], covered))
                 over = max(box[0] - covered[0], covered[2] - box[2], 0)
                 if over > 1.0:
                     faults.append("%s (%s): \"%s\" runs %.0f units out of its box %s" %

@@ -374,6 +374,19 @@ void SceneRenderer::set_picture_language(const std::string& code) {
   if (prefix == language_prefix_) return;
   language_prefix_ = prefix;
   forget_textures();
+  if (japanese_font_path_.empty()) japanese_font_path_ = font_path_;
+  std::string font = japanese_font_path_;
+  if (code == "en") {
+    std::error_code ec;
+    const std::string english = (std::filesystem::path(font).parent_path() / "ipagp.ttf").string();
+    if (std::filesystem::is_regular_file(english, ec)) font = english;
+  }
+  if (font == font_path_) return;
+  for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+  fonts_.clear();
+  font_bytes_.clear();
+  font_failed_ = false;
+  font_path_ = font;
 }
 
 SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bool quiet) {
