@@ -75,7 +75,48 @@ void BM_TapToHint(benchmark::State& state, const char* stop) {
   state.counters["frames"] = frames;
   state.counters["wall_s"] = seconds;
 }
+// The worst case met so far: the step of lock 1 on the solver's own route
+// from a fresh game (it searches the colour lock's lamps), reached by
+// taking the solver's steps up to it.
+void BM_TapToHintLock1(benchmark::State& state) {
+  double frames = 0, seconds = 0, states = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Harness h{std::string(KARAKURI_CONTENT_DIR)};
+    if (!h.engine.load_scene("GameScene")) {
+      state.SkipWithError("cannot load the game");
+      return;
+    }
+    h.engine.frame();
+    for (;;) {
+      karakuri::StepSearch search(h.engine);
+      if (search.run() != karakuri::StepSearch::Status::Found || search.step().reaches_goal) {
+        state.SkipWithError("the route has no step that opens lock 1");
+        return;
+      }
+      bool lock1 = false;
+      for (const karakuri::SavedChange& c : search.step().changes) lock1 = lock1 || c.key == "KEY_T1OPEN";
+      if (lock1) {
+        states = static_cast<double>(search.states());
+        break;
+      }
+      search.apply_result();
+    }
+    auto* hints = karakuri::controller_of<karakuri::HintManager>(h.engine.find("HintManager"));
+    state.ResumeTiming();
+    hints->AAAAHint_open();
+    while (hints->searching()) h.engine.frame();
+    frames = static_cast<double>(hints->last_wait_frames());
+    seconds = hints->last_wait_seconds();
+  }
+  state.counters["frames"] = frames;
+  state.counters["wall_s"] = seconds;
+  state.counters["states"] = states;
+}
+BENCHMARK(BM_TapToHintLock1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK_CAPTURE(BM_TapToHint, stage2, "# ---- 2.")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_TapToHint, stage7, "# ---- 7.")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_TapToHint, stage12, "# ---- 12.")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_TapToHint, stage21, "# ---- 21.")->Unit(benchmark::kMillisecond)->Iterations(1);
 

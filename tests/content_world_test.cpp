@@ -1,10 +1,14 @@
 // The world as the game scene lays it out: everything a player taps in a
 // view lies inside that view's cell of the stage, so it moves with the view
 // and is never cut off by the viewport; the spots a view shows at the start
-// are a finger wide and never overlap, so a tap reaches the thing under it.
+// are a finger wide and never overlap, so a tap reaches the thing under it;
+// every button of every scene takes taps over at least 96 x 96 units (48 dp
+// on a phone 360 dp wide), the size Android asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,7 +46,7 @@ bool inside(const SceneObject& inner, const SceneObject& outer) {
   return false;
 }
 
-TEST(ContentWorld, TheSpotsOfAViewAreAFingerWideAndDoNotOverlap) {
+TEST(ContentWorld, TheSpotsOfAViewDoNotOverlap) {
   Harness h{std::string(KARAKURI_CONTENT_DIR)};
   std::string error;
   ASSERT_TRUE(h.engine.load_scene("GameScene", &error)) << error;
@@ -57,18 +61,100 @@ TEST(ContentWorld, TheSpotsOfAViewAreAFingerWideAndDoNotOverlap) {
       if (o.takes_touch() && o.button() && o.active_in_hierarchy()) spots.push_back(&o);
     });
     for (std::size_t i = 0; i < spots.size(); ++i) {
-      Rect a = *spots[i]->world_rect();
-      // A row of dial windows is as wide as the windows' spacing allows.
-      bool dial = spots[i]->name().find("_Dial") != std::string::npos;
-      EXPECT_GE(a.right - a.left, dial ? 90.0f : 96.0f) << spots[i]->path();
-      EXPECT_GE(a.top - a.bottom, dial ? 90.0f : 96.0f) << spots[i]->path();
+      Rect a = *spots[i]->hit_rect();
       for (std::size_t j = i + 1; j < spots.size(); ++j) {
         if (inside(*spots[i], *spots[j]) || inside(*spots[j], *spots[i])) continue;
-        Rect b = *spots[j]->world_rect();
+        Rect b = *spots[j]->hit_rect();
         bool overlap = a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
         EXPECT_FALSE(overlap) << spots[i]->path() << " overlaps " << spots[j]->path();
       }
     }
+  }
+}
+
+// Rows of dial windows set closer than a finger: each window takes taps as
+// wide as the distance to its neighbour, which the glyphs painted beneath
+// the row fix, and 96 high.
+struct NarrowRow {
+  const char* prefix;
+  float spacing;
+};
+constexpr NarrowRow kNarrowRows[] = {
+    {"Change3_Dial", 95},  // HIDARI: windows at x = -20, 75, 170, 265
+    {"Change4_Dial", 90},  // MIGI: windows at x = -60, 30, 120, 210
+    {"Change5_Dial", 90},  // MANNAKA: windows at x = -135, -45, 45, 135
+};
+
+float least_width(const SceneObject& o) {
+  for (const NarrowRow& row : kNarrowRows)
+    if (o.name().rfind(row.prefix, 0) == 0) return row.spacing;
+  return 96;
+}
+
+// Every button of both scenes, shown or not: the title, the menu and its
+// pages, the item bar and the close-up, every spot and puzzle key of every
+// view. The buttons of the never-shown cell are left out.
+TEST(ContentWorld, EveryButtonOfEverySceneTakesTapsOverAFingerWideArea) {
+  for (const char* scene : {"TitleScene", "GameScene"}) {
+    Harness h{std::string(KARAKURI_CONTENT_DIR)};
+    std::string error;
+    ASSERT_TRUE(h.engine.load_scene(scene, &error)) << error;
+    SceneObject* unseen = h.engine.find("Cell_24_16");
+    std::string small;
+    int buttons = 0;
+    for_each_object(h.engine.root(), [&](SceneObject& o) {
+      if (!o.button() || o.button()->ignore_touch || (unseen && inside(o, *unseen))) return;
+      ++buttons;
+      std::optional<Rect> r = o.hit_rect();
+      float w = r ? r->right - r->left : 0, ht = r ? r->top - r->bottom : 0;
+      if (w < least_width(o) || ht < 96)
+        small += "\n  " + o.path() + " " + std::to_string(std::lround(w)) + " x " + std::to_string(std::lround(ht));
+    });
+    EXPECT_GT(buttons, 0) << scene;
+    EXPECT_EQ(small, "") << scene << ": buttons smaller than 96 x 96:" << small;
+  }
+}
+
+TEST(ContentWorld, ANarrowRowOfDialsIsAsWideAsItsSpacing) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  std::string error;
+  ASSERT_TRUE(h.engine.load_scene("GameScene", &error)) << error;
+  for (const NarrowRow& row : kNarrowRows) {
+    std::vector<float> centres;
+    for (int n = 1; n <= 4; ++n) {
+      SceneObject* dial = h.engine.find(row.prefix + std::to_string(n));
+      ASSERT_NE(dial, nullptr) << row.prefix << n;
+      centres.push_back(dial->world_position().x);
+    }
+    std::sort(centres.begin(), centres.end());
+    for (std::size_t i = 1; i < centres.size(); ++i)
+      EXPECT_FLOAT_EQ(centres[i] - centres[i - 1], row.spacing) << row.prefix << " windows " << i << " and " << i + 1;
+  }
+}
+
+// Buttons under one parent are shown together (or one instead of another,
+// in the same place): a hit area grown past its picture never reaches into a
+// neighbour's.
+TEST(ContentWorld, NeighbouringButtonsDoNotShareTheirHitAreas) {
+  for (const char* scene : {"TitleScene", "GameScene"}) {
+    Harness h{std::string(KARAKURI_CONTENT_DIR)};
+    std::string error;
+    ASSERT_TRUE(h.engine.load_scene(scene, &error)) << error;
+    for_each_object(h.engine.root(), [&](SceneObject& parent) {
+      std::vector<SceneObject*> row;
+      for (auto& child : parent.children())
+        if (child->button() && !child->button()->ignore_touch && child->button()->hit) row.push_back(child.get());
+      for (SceneObject* grown : row) {
+        Rect a = *grown->hit_rect();
+        for (auto& other : parent.children()) {
+          if (other.get() == grown || !other->button() || other->button()->ignore_touch) continue;
+          std::optional<Rect> b = other->hit_rect();
+          if (!b) continue;
+          bool overlap = a.left < b->right && b->left < a.right && a.bottom < b->top && b->bottom < a.top;
+          EXPECT_FALSE(overlap) << grown->path() << " reaches into " << other->path();
+        }
+      }
+    });
   }
 }
 

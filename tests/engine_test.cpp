@@ -129,6 +129,28 @@ TEST_F(EngineScene, AMaskedChildIsHittableOnlyInsideTheMask) {
   EXPECT_EQ(tap_centre("Inside"), &h.object("Inside"));
 }
 
+TEST_F(EngineScene, AButtonSmallerThanItsHitSizeTakesTapsAroundItsPicture) {
+  // A 60 x 40 picture whose button reaches 96 x 96, in an empty corner.
+  auto knob = std::make_unique<SceneObject>("Knob");
+  knob->set_position(-300, 560, 0);
+  knob->set_size(Size{60, 40});
+  knob->button() = Button{};
+  knob->button()->hit = Size{96, 96};
+  SceneObject& k = h.engine.root().add_child(std::move(knob));
+  Rect drawn = *k.world_rect();
+  EXPECT_FLOAT_EQ(drawn.right - drawn.left, 60);
+  struct Case {
+    float dx, dy;
+    bool reached;
+  };
+  for (Case c : {Case{0, 0, true}, Case{47, 0, true}, Case{-47, 47, true}, Case{0, -47, true}, Case{49, 0, false},
+                 Case{0, 49, false}})
+    EXPECT_EQ(h.engine.hit_test(-300 + c.dx, 560 + c.dy), c.reached ? &k : nullptr) << c.dx << " " << c.dy;
+  // A hit size smaller than the picture never shrinks what takes taps.
+  k.button()->hit = Size{20, 20};
+  EXPECT_EQ(h.engine.hit_test(-300 + 29, 560 + 19), &k);
+}
+
 TEST_F(EngineScene, HiddenParentsHideTheirChildrenFromTaps) {
   h.object("Window").hide();
   EXPECT_EQ(h.engine.hit_test(0, -200), nullptr);
@@ -228,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "field 'beep': no sound \"boop\""},
         LoaderCase{"unknown component", R"({"objects": [{"name": "C", "components": [{"type": "Nobody"}]}]})",
                    "no component type 'Nobody'"},
+        LoaderCase{
+            "bad hit size",
+            R"({"objects": [{"name": "C", "components": [{"type": "Probe"}]}, {"name": "B", "button": {"handlers": ["C.First"], "hit": [96]}}]})",
+            "object 'B', field 'button.hit': expected [width, height]"},
         LoaderCase{"unknown property", R"({"objects": [{"name": "C", "positon": [0, 0]}]})",
                    "object 'C', field 'positon': unknown property"},
         LoaderCase{

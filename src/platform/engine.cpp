@@ -289,7 +289,9 @@ SceneObject* hit(SceneObject& o, float x, float y, const std::optional<Rect>& cl
   const auto& children = o.children();
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     if (SceneObject* found = hit(**it, x, y, child_clip)) return found;
-  if (o.takes_touch() && rect && rect->contains(x, y) && (!clip || clip->contains(x, y))) return &o;
+  if (!o.takes_touch() || (clip && !clip->contains(x, y))) return nullptr;
+  std::optional<Rect> reach = o.hit_rect();
+  if (reach && reach->contains(x, y)) return &o;
   return nullptr;
 }
 }  // namespace

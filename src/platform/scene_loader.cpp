@@ -157,12 +157,18 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
       const json* handlers = &value;
       if (value.is_object()) {
         for (auto& [bk, bv] : value.items())
-          if (bk != "handlers") return fail(&o, "button." + bk, "unknown property of a button");
+          if (bk != "handlers" && bk != "hit") return fail(&o, "button." + bk, "unknown property of a button");
         if (!value.contains("handlers")) return fail(&o, key, "a button needs \"handlers\"");
         handlers = &value["handlers"];
       }
       if (!handlers->is_array()) return fail(&o, key, "expected a list of \"Object.Method\" handlers");
       if (!o.button()) o.button() = Button{};
+      if (value.is_object() && value.contains("hit")) {
+        float v[2] = {0, 0};
+        if (!read_floats(value["hit"], 2, 2, v) || v[0] < 0 || v[1] < 0)
+          return fail(&o, "button.hit", "expected [width, height]");
+        o.button()->hit = Size{v[0], v[1]};
+      }
       for (const json& h : *handlers) {
         std::string text = h.is_string() ? h.get<std::string>() : "";
         std::size_t dot = text.rfind('.');

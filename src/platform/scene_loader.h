@@ -3,7 +3,8 @@
 // A scene file is {"objects": [OBJECT, ...]}; an OBJECT has a "name" and may
 // have "active", "position" [x, y] or [x, y, z], "size" [w, h], "picture",
 // "color" [r, g, b, a], "mask", "text" {"string", "size", "color"},
-// "button" [ "Object.Method", ... ] (or {"handlers": [...]}),
+// "button" [ "Object.Method", ... ] (or {"handlers": [...], "hit": [w, h]},
+// where "hit" is the least size of the area that takes its taps, centred),
 // "ignore_touch", "blocks_touch", "audio", "music", "keep_alive",
 // "components" [{"type": NAME, "fields": {...}}] and "children" [...].
 //

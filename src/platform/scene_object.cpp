@@ -80,6 +80,14 @@ std::optional<Rect> SceneObject::world_rect() const {
   return Rect{p.x - s->width / 2, p.y - s->height / 2, p.x + s->width / 2, p.y + s->height / 2};
 }
 
+std::optional<Rect> SceneObject::hit_rect() const {
+  std::optional<Rect> rect = world_rect();
+  if (!rect || !button_ || !button_->hit) return rect;
+  float grow_x = std::max(0.0f, button_->hit->width - (rect->right - rect->left)) / 2;
+  float grow_y = std::max(0.0f, button_->hit->height - (rect->top - rect->bottom)) / 2;
+  return Rect{rect->left - grow_x, rect->bottom - grow_y, rect->right + grow_x, rect->top + grow_y};
+}
+
 void SceneObject::set_mask(bool mask) {
   if (mask_ == mask) return;
   mask_ = mask;

@@ -62,6 +62,10 @@ struct Binding {
 struct Button {
   std::vector<Binding> bindings;  // called in this order on a tap
   bool ignore_touch = false;      // IgnoreTouch: never hit, taps pass through
+  // The least size of the area a tap reaches, centred on the object: a
+  // picture smaller than a finger keeps its drawn size and takes taps over
+  // this larger area.
+  std::optional<Size> hit{};
 };
 
 class SceneObject {
@@ -103,6 +107,9 @@ class SceneObject {
 
   // The object's rectangle in canvas coordinates, if it has a size.
   std::optional<Rect> world_rect() const;
+  // The rectangle a tap reaches: the object's rectangle, grown on each axis
+  // to its button's hit size where that is larger.
+  std::optional<Rect> hit_rect() const;
 
   bool masks_children() const { return mask_; }
   void set_mask(bool mask);

@@ -85,8 +85,9 @@ class HintManager : public Component {
   std::int64_t last_wait_frames() const { return last_wait_frames_; }
   const HintTexts& texts() const { return texts_; }
 
-  // The search's share of each frame.
-  static constexpr std::chrono::milliseconds kSliceBudget{4};
+  // The search's share of each frame: half a frame at 60 a second, so the
+  // game keeps drawing while the panel says it is thinking.
+  static constexpr std::chrono::milliseconds kSliceBudget{8};
 
  private:
   void show_tier();
