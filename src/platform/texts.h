@@ -71,10 +71,10 @@ enum class Text {
   CueDone,            // a place of the left room, closed once its work is done
   CueRoomClosed,      // a side room, closed once the garden is open
   // The game's own adverts (drawn when the build has no advert picture).
-  AdName,    // the game's name on the card and the banner
-  AdBanner,  // the banner's line
-  AdCard,    // the card's line
-  AdvertTag,          // the small mark on a full-screen advert
+  AdName,     // the game's name on the card and the banner
+  AdBanner,   // the banner's line
+  AdCard,     // the card's line
+  AdvertTag,  // the small mark on a full-screen advert
   Count
 };
 
