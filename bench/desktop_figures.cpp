@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
       game.redraw();
       if (trace && ++frame % 20 == 0)
         std::cerr << "frame " << frame << " hwm_kib " << status_kib("VmHWM:") << " view "
-                  << game.scene_renderer().texture_bytes() / 1024 << "\n";
+                  << game.scene_renderer().texture_bytes() / 1024 << " texts "
+                  << game.scene_renderer().text_bytes() / 1024 << "\n";
     });
     status = runner.run(in, argv[3]);
   } else if (mode != "title") {

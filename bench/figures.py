@@ -172,8 +172,17 @@ def memory(build, size):
     exe = os.path.join(build, "bench", "desktop_figures")
     if not os.path.exists(exe):
         return None, None
+    # The dummy audio driver where no sound device is (Xvfb), so that what
+    # the sounds hold counts as it does for a player.
+    env = dict(os.environ)
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
+
     def one(*args):
-        r = subprocess.run([exe, *args], capture_output=True, text=True)
+        r = subprocess.run([exe, *args], capture_output=True, text=True, env=env)
+        if r.returncode != 0:
+            # A run that did not play through measures nothing worth a row.
+            print(f"figures.py: desktop_figures {' '.join(args)} failed:\n{r.stderr[-2000:]}", file=sys.stderr)
+            return None
         figures = dict(line.split() for line in r.stdout.splitlines() if line.strip())
         return int(figures.get("peak_rss_kib", "0")) / 1024
     title = one("title", size)

@@ -93,8 +93,8 @@ BENCHMARK(BM_TitleFadeFrame)->Unit(benchmark::kMillisecond);
 void BM_GameFadeFrame(benchmark::State& state) { run(state, {"GameScene", Change::Alpha, "Clear_fadeout"}); }
 BENCHMARK(BM_GameFadeFrame)->Unit(benchmark::kMillisecond);
 
-// The wipe's two layers: the sliding doors (pictures) and the dimmer (one
-// colour each).
+// The wipe's two layers: the sliding doors (layered pictures: two door
+// pictures and a dimmed band) and the dimmer (one colour each).
 void BM_WipeFrame(benchmark::State& state) { run(state, {"GameScene", Change::Pictures, "Fade_Go", "wipe/fade_"}); }
 BENCHMARK(BM_WipeFrame)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,9 @@
-# cmake -DOGGENC=PROGRAM -DWAV=IN.wav -DOGG=OUT.ogg -P encode_sound.cmake
+# cmake -DOGGENC=PROGRAM -DWAV=IN.wav -DOGG=OUT.ogg
+#       [-DOGGDEC=PROGRAM -DSOUNDCHECK=PROGRAM -DPEAK=OUT.peak] -P encode_sound.cmake
 # Encodes a synthesised WAV (16-bit PCM, 44-byte header) as Ogg Vorbis.
+# With PEAK, the encoded file is decoded again and its largest sample (0 ..
+# 1 of full scale, Vorbis can overshoot the WAV's) written there: the game
+# reads it for the music, which it streams and never decodes whole.
 # The stream ends on the WAV's last sample, and LOOPSTART/LOOPLENGTH tags
 # (read by SDL_mixer) name the whole length in samples, so a looping piece
 # of music joins its end to its start without a gap or a click.
@@ -33,3 +37,15 @@ if(failed)
   message(FATAL_ERROR "oggenc failed on ${WAV}")
 endif()
 file(RENAME "${OGG}.tmp" "${OGG}")
+if(PEAK)
+  execute_process(COMMAND "${OGGDEC}" --quiet --output=${PEAK}.wav "${OGG}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "oggdec failed on ${OGG}")
+  endif()
+  execute_process(COMMAND "${SOUNDCHECK}" --peak "${PEAK}.wav" OUTPUT_FILE "${PEAK}.tmp" RESULT_VARIABLE failed)
+  file(REMOVE "${PEAK}.wav")
+  if(failed)
+    message(FATAL_ERROR "cannot measure the peak of ${OGG}")
+  endif()
+  file(RENAME "${PEAK}.tmp" "${PEAK}")
+endif()

@@ -29,7 +29,7 @@ install(FILES ${karakuri_content_files} DESTINATION "${karakuri_share}/content")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/locale" DESTINATION "${karakuri_share}/content"
   FILES_MATCHING PATTERN "*.po")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/pictures" DESTINATION "${karakuri_share}/content"
-  FILES_MATCHING PATTERN "*.svg")
+  FILES_MATCHING PATTERN "*.svg" PATTERN "*.layers")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/sounds" DESTINATION "${karakuri_share}/content"
   FILES_MATCHING PATTERN "*.sound")
 if(TARGET karakuri_assets)

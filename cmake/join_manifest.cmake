@@ -1,12 +1,13 @@
 # cmake -DMANIFEST=FILE -DFILES=LIST -P join_manifest.cmake, where LIST
-# names one picture's line file (.pic) a line.
+# names one line file (.pic) a line: one picture's line, or the lines of a
+# table of layered pictures.
 # Writes the picture manifest: a header line, then every picture's line,
 # sorted by name.
 file(STRINGS "${FILES}" lines)
 set(entries "")
 foreach(file IN LISTS lines)
-  file(STRINGS "${file}" line LIMIT_COUNT 1)
-  list(APPEND entries "${line}")
+  file(STRINGS "${file}" file_lines)
+  list(APPEND entries ${file_lines})
 endforeach()
 list(SORT entries)
 list(JOIN entries "\n" body)

@@ -30,6 +30,22 @@ function(karakuri_render_picture name source render_base out_base quality scale 
   set(${outputs} ${${outputs}} "${line}" PARENT_SCOPE)
 endfunction()
 
+# One build rule for a table of layered pictures (NAME.layers, see
+# src/platform/picture_manifest.h): its lines checked and made manifest
+# lines in RENDER_BASE.pic, appended to the list variable OUTPUTS.
+function(karakuri_layered_pictures source render_base outputs)
+  set(line "${render_base}.pic")
+  get_filename_component(render_dir "${line}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${line}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${render_dir}"
+    COMMAND picturepack --layers "${source}" "${line}"
+    DEPENDS "${source}" picturepack
+    COMMENT "Layered pictures ${source}"
+    VERBATIM)
+  set(${outputs} ${${outputs}} "${line}" PARENT_SCOPE)
+endfunction()
+
 # Joins the manifest lines LINES (from karakuri_render_picture) into
 # MANIFEST, sorted by name, so the game learns every picture's size and
 # stored box from one small file.

@@ -346,6 +346,50 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   EXPECT_FALSE(m.find("views/B"));
 }
 
+TEST(PictureManifest, GivesTheLayersOfALayeredPictureWithTheirPartsSizes) {
+  PictureManifest m;
+  std::string error;
+  ASSERT_TRUE(
+      m.parse("wipe/door 364 1280 0 0 364 1280 1x opaque\n"
+              "wipe/half 720 1280 0 0 720 1280 layers fill 00000029 168 0 384 1280 picture wipe/door -196 0\n",
+              "m", error))
+      << error;
+  EXPECT_TRUE(m.find("wipe/door")->opaque);
+  const PictureEntry* half = m.find("wipe/half");
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->files, PictureEntry::Files::Layers);
+  ASSERT_EQ(half->layers.size(), 2u);
+  const PictureLayer& fill = half->layers[0];
+  EXPECT_TRUE(fill.picture.empty());
+  EXPECT_EQ(fill.rgba[3], 0x29);
+  EXPECT_EQ(fill.left, 168);
+  EXPECT_EQ(fill.width, 384);
+  const PictureLayer& door = half->layers[1];
+  EXPECT_EQ(door.picture, "wipe/door");
+  EXPECT_EQ(door.left, -196);
+  EXPECT_EQ(door.width, 364);  // the part's own size
+  EXPECT_EQ(door.height, 1280);
+}
+
+TEST(PictureManifest, ATableOfLayeredPicturesBecomesManifestLines) {
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_TRUE(
+      layered_lines("# the wipe\n\nwipe/open 720 1280\n"
+                    "wipe/shut  720 1280   picture wipe/door -2 0\tfill 000000ff 10 0 20 30\n",
+                    "t.layers", lines, error))
+      << error;
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "wipe/open 720 1280 0 0 720 1280 empty 00000000",
+                       "wipe/shut 720 1280 0 0 720 1280 layers picture wipe/door -2 0 fill 000000ff 10 0 20 30"}));
+  lines.clear();
+  EXPECT_FALSE(layered_lines("wipe/a 720 1280\nwipe/b 720 1280 picture wipe/door\n", "t.layers", lines, error));
+  EXPECT_NE(error.find("t.layers:2: a picture layer of 'wipe/b' is not 'picture NAME LEFT TOP'"), std::string::npos)
+      << error;
+  EXPECT_FALSE(layered_lines("wipe/a 720\n", "t.layers", lines, error));
+  EXPECT_NE(error.find("t.layers:1: expected NAME WIDTH HEIGHT"), std::string::npos) << error;
+}
+
 struct BadManifest {
   const char* text;
   const char* message;
@@ -362,18 +406,22 @@ TEST_P(PictureManifestErrors, NameTheLineAndWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PictureManifestErrors,
-    ::testing::Values(
-        BadManifest{"a 10 10 0 0 10\n", "manifest.txt:1: expected NAME WIDTH"},
-        BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
-                    "manifest.txt:2: the box of 'b' does not lie within its size"},
-        BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
-        BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
-        BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n", "'a' is listed twice"},
-        BadManifest{"a 10 10 0 0 10 10 1x-patch\n", "the patch 'a' has no language"},
-        BadManifest{"en/a 10 10 0 0 5 5 1x-patch\n", "the patch 'en/a' does not fit a stored picture 'a'"},
-        BadManifest{"a 10 10 2 2 5 5 1x\nen/a 10 10 0 0 5 5 1x-patch\n", "the patch 'en/a' does not fit"},
-        BadManifest{"a 10 10 0 0 10 10 solid 00000000\nen/a 10 10 0 0 5 5 2x-patch\n", "the patch 'en/a' does not fit"},
-        BadManifest{"a 10 10 0 0 10 10 1x\nen/a 10 10 0 0 5 5 solid-patch\n", "a patch is 1x-patch or 2x-patch"}));
+    ::testing::Values(BadManifest{"a 10 10 0 0 10\n", "manifest.txt:1: expected NAME WIDTH"},
+                      BadManifest{"a 10 10 0 0 10 10 1x\nb 10 10 5 0 10 10 1x\n",
+                                  "manifest.txt:2: the box of 'b' does not lie within its size"},
+                      BadManifest{"a 10 10 0 0 10 10 3x\n", "unknown FILES '3x' of 'a'"},
+                      BadManifest{"a 10 10 0 0 10 10 solid\n", "'a' is solid but has no colour"},
+                      BadManifest{"a 10 10 0 0 10 10 1x\na 10 10 0 0 10 10 1x\n", "'a' is listed twice"},
+                      BadManifest{"a 10 10 0 0 10 10 1x clear\n", "unknown word 'clear' after"},
+                      BadManifest{"a 10 10 0 0 10 10 layers\n", "'a' has no layers"},
+                      BadManifest{"a 10 10 0 0 10 10 layers dots 1 2\n", "unknown layer 'dots'"},
+                      BadManifest{"a 10 10 0 0 10 10 layers fill red 0 0 5 5\n",
+                                  "a fill layer of 'a' is not 'fill RRGGBBAA"},
+                      BadManifest{"b 9 9 0 0 9 9 1x\na 10 10 0 0 10 10 layers picture c 0 0\n",
+                                  "manifest.txt:2: 'a' draws the picture 'c', which is not listed"},
+                      BadManifest{"b 9 9 0 0 9 9 layers fill 000000ff 0 0 1 1\n"
+                                  "a 10 10 0 0 10 10 layers picture b 0 0\n",
+                                  "'a' draws the picture 'b', which is layered itself"}));
 
 TEST(PictureManifest, ContentTakesPicturesAndSizesFromIt) {
   const std::string dir = scratch_content("manifest", {});
@@ -386,6 +434,18 @@ TEST(PictureManifest, ContentTakesPicturesAndSizesFromIt) {
   EXPECT_FALSE(content.has_picture("red"));  // a source alone does not count any more
   EXPECT_FALSE(content.use_manifest(dir + "/missing.txt", error));
   EXPECT_NE(error.find("cannot read the picture manifest"), std::string::npos) << error;
+}
+
+TEST(PictureManifest, WithoutOneTheSourcesLayeredPicturesExist) {
+  const std::string dir = scratch_content("layered", {});
+  std::filesystem::create_directories(dir + "/pictures/wipe");
+  std::ofstream(dir + "/pictures/wipe/doors.layers") << "# doors\nwipe/shut 720 1280 fill 000000ff 0 0 720 1280\n";
+  std::ofstream(dir + "/pictures/wipe/bad.layers") << "wipe/odd 720\n";
+  Content content(dir);
+  EXPECT_TRUE(content.has_picture("wipe/shut"));
+  EXPECT_EQ(content.picture_size("wipe/shut"), std::make_optional(std::make_pair(720.0f, 1280.0f)));
+  EXPECT_FALSE(content.has_picture("wipe/odd"));
+  EXPECT_FALSE(content.has_picture("wipe/open"));
 }
 
 }  // namespace

@@ -142,7 +142,15 @@ void ItemManager::use_item(std::string_view handler) {
 // ---- The fan: two steps of two seconds end in item 17 and its close-up ----
 
 void ItemManager::AUtiwa_ari() {
-  if (haveItem[items::kFoldedNote] != 0 || !ready_for("AUtiwa_ari")) return;
+  // The swept tray has nothing more to give.
+  if (haveItem[items::kFoldedNote] != 0) {
+    engine().messages().show(text(Text::CueDone));
+    return;
+  }
+  if (!ready_for("AUtiwa_ari")) {
+    engine().messages().show(text(items::cue_for("AUtiwa_ari")));
+    return;
+  }
   if (MoveManager* mm = move_manager()) mm->NoBack_In = 1;
   show_if(Utiwa_Go[0], true);
   invoke("UTIWA_1", kFanStep);

@@ -95,7 +95,30 @@ bool Content::has_picture(std::string_view picture) const {
   if (permissive_) return true;
   if (manifest_) return manifest_->find(picture) != nullptr;
   std::error_code ec;
-  return std::filesystem::is_regular_file(picture_source(picture), ec);
+  return std::filesystem::is_regular_file(picture_source(picture), ec) || layered_sources().count(picture) > 0;
+}
+
+const std::map<std::string, std::pair<float, float>, std::less<>>& Content::layered_sources() const {
+  if (layered_) return *layered_;
+  layered_.emplace();
+  std::error_code ec;
+  const std::filesystem::path root = dir_ + "/pictures";
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() != ".layers" || !it->is_regular_file(ec)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> lines;
+    std::string error;
+    if (!layered_lines(text.str(), it->path().string(), lines, error)) continue;
+    for (const std::string& line : lines) {
+      std::string name;
+      PictureEntry e;
+      if (parse_manifest_line(line, name, e, error)) (*layered_)[name] = {e.width, e.height};
+    }
+  }
+  return *layered_;
 }
 
 bool Content::has_sound(std::string_view sound) const {
@@ -113,7 +136,11 @@ std::optional<std::pair<float, float>> Content::picture_size(std::string_view pi
     return std::make_pair(e->width, e->height);
   }
   std::ifstream in(picture_source(picture));
-  if (!in) return std::nullopt;
+  if (!in) {
+    auto layered = layered_sources().find(picture);
+    if (layered != layered_sources().end()) return layered->second;
+    return std::nullopt;
+  }
   // The root element comes first; 4 KiB is plenty to reach it.
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));

@@ -41,7 +41,8 @@ class Content {
   bool has_picture(std::string_view picture) const;
   bool has_sound(std::string_view sound) const;
   // Width and height from the manifest, or else from the root element of the
-  // picture's SVG, if given.
+  // picture's SVG, if given, or from its line in a table of layered
+  // pictures (pictures/**/*.layers).
   std::optional<std::pair<float, float>> picture_size(std::string_view picture) const;
 
   // A value of settings.json, or nothing.
@@ -59,6 +60,11 @@ class Content {
   bool permissive_ = false;
   std::optional<PictureManifest> manifest_;
   std::string manifest_path_;
+  // Without a manifest: the layered pictures of the sources and their
+  // sizes, read on first need (a table with a fault counts for nothing
+  // here; the build names the fault).
+  const std::map<std::string, std::pair<float, float>, std::less<>>& layered_sources() const;
+  mutable std::optional<std::map<std::string, std::pair<float, float>, std::less<>>> layered_;
 };
 
 // Where the game's data is: the content folder (scenes, settings) and the

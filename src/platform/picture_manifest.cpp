@@ -5,6 +5,127 @@
 
 namespace karakuri {
 
+namespace {
+
+bool read_colour(const std::string& text, std::uint8_t (&rgba)[4]) {
+  if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  for (int i = 0; i < 4; ++i)
+    rgba[i] = static_cast<std::uint8_t>(std::stoi(text.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16));
+  return true;
+}
+
+// The layers of a layered picture, from what follows "layers" on its line.
+bool read_layers(std::istringstream& fields, const std::string& name, PictureEntry& e, std::string& error) {
+  std::string kind;
+  while (fields >> kind) {
+    PictureLayer layer;
+    if (kind == "fill") {
+      std::string colour;
+      if (!(fields >> colour >> layer.left >> layer.top >> layer.width >> layer.height) ||
+          !read_colour(colour, layer.rgba) || layer.width < 0 || layer.height < 0) {
+        error = "a fill layer of '" + name + "' is not 'fill RRGGBBAA LEFT TOP WIDTH HEIGHT'";
+        return false;
+      }
+    } else if (kind == "picture") {
+      if (!(fields >> layer.picture >> layer.left >> layer.top)) {
+        error = "a picture layer of '" + name + "' is not 'picture NAME LEFT TOP'";
+        return false;
+      }
+    } else {
+      error = "unknown layer '" + kind + "' of '" + name + "' (expected fill or picture)";
+      return false;
+    }
+    e.layers.push_back(std::move(layer));
+  }
+  if (e.layers.empty()) {
+    error = "the layered picture '" + name + "' has no layers";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_manifest_line(std::string_view line, std::string& name, PictureEntry& e, std::string& error) {
+  std::istringstream fields{std::string(line)};
+  std::string files, word;
+  e = PictureEntry{};
+  if (!(fields >> name >> e.width >> e.height >> e.box_left >> e.box_top >> e.box_width >> e.box_height >> files)) {
+    error = "expected NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES";
+    return false;
+  }
+  if (e.width <= 0 || e.height <= 0 || e.box_width < 0 || e.box_height < 0 || e.box_left < 0 || e.box_top < 0 ||
+      e.box_left + e.box_width > e.width || e.box_top + e.box_height > e.height) {
+    error = "the box of '" + name + "' does not lie within its size";
+    return false;
+  }
+  if (files.size() > 6 && files.compare(files.size() - 6, 6, "-patch") == 0) {
+    files.resize(files.size() - 6);
+    if (files != "1x" && files != "2x") {
+      error = "a patch is 1x-patch or 2x-patch, not '" + files + "-patch'";
+      return false;
+    }
+    if (PictureManifest::base_of(name).empty()) {
+      error = "the patch '" + name + "' has no language folder";
+      return false;
+    }
+    e.patch = true;
+  }
+  if (files == "1x" || files == "2x") {
+    e.files = files == "1x" ? PictureEntry::Files::OneX : PictureEntry::Files::TwoX;
+    if (fields >> word) {
+      if (word != "opaque") {
+        error = "unknown word '" + word + "' after the FILES of '" + name + "' (expected opaque or nothing)";
+        return false;
+      }
+      e.opaque = true;
+    }
+  } else if (files == "solid" || files == "empty") {
+    e.files = files == "solid" ? PictureEntry::Files::Solid : PictureEntry::Files::Empty;
+    fields >> word;
+    if (!read_colour(word, e.rgba)) {
+      error = "'" + name + "' is " + files + " but has no colour RRGGBBAA";
+      return false;
+    }
+  } else if (files == "layers") {
+    e.files = PictureEntry::Files::Layers;
+    if (!read_layers(fields, name, e, error)) return false;
+  } else {
+    error = "unknown FILES '" + files + "' of '" + name + "' (expected 1x, 2x, solid, empty or layers)";
+    return false;
+  }
+  return true;
+}
+
+bool layered_lines(std::string_view table, const std::string& label, std::vector<std::string>& lines,
+                   std::string& error) {
+  std::istringstream in{std::string(table)};
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::istringstream fields(line);
+    std::string name, width, height;
+    if (!(fields >> name) || name[0] == '#') continue;
+    if (!(fields >> width >> height)) {
+      error = label + ":" + std::to_string(number) + ": expected NAME WIDTH HEIGHT, then the layers";
+      return false;
+    }
+    std::string out = name + " " + width + " " + height + " 0 0 " + width + " " + height;
+    std::string word, layers;
+    while (fields >> word) layers += " " + word;
+    out += layers.empty() ? " empty 00000000" : " layers" + layers;
+    std::string checked_name;
+    PictureEntry e;
+    if (!parse_manifest_line(out, checked_name, e, error)) {
+      error = label + ":" + std::to_string(number) + ": " + error;
+      return false;
+    }
+    lines.push_back(std::move(out));
+  }
+  return true;
+}
+
 bool PictureManifest::load(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -21,60 +142,45 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
   std::istringstream in{std::string(text)};
   std::string line;
   int number = 0;
+  std::unordered_map<std::string, int> line_of;
+  auto fail = [&](int at, const std::string& what) {
+    error = label + ":" + std::to_string(at) + ": " + what;
+    entries_.clear();
+    return false;
+  };
   while (std::getline(in, line)) {
     ++number;
     if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, files, colour;
+    std::string name, what;
     PictureEntry e;
-    auto fail = [&](const std::string& what) {
-      error = label + ":" + std::to_string(number) + ": " + what;
-      entries_.clear();
-      return false;
-    };
-    if (!(fields >> name >> e.width >> e.height >> e.box_left >> e.box_top >> e.box_width >> e.box_height >> files))
-      return fail("expected NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES");
-    if (e.width <= 0 || e.height <= 0 || e.box_width < 0 || e.box_height < 0 || e.box_left < 0 || e.box_top < 0 ||
-        e.box_left + e.box_width > e.width || e.box_top + e.box_height > e.height)
-      return fail("the box of '" + name + "' does not lie within its size");
-    if (files.size() > 6 && files.compare(files.size() - 6, 6, "-patch") == 0) {
-      if (base_of(name).empty()) return fail("the patch '" + name + "' has no language folder");
-      e.patch = true;
-      files.resize(files.size() - 6);
-      if (files != "1x" && files != "2x") return fail("a patch is 1x-patch or 2x-patch, not '" + files + "-patch'");
-    }
-    if (files == "1x") {
-      e.files = PictureEntry::Files::OneX;
-    } else if (files == "2x") {
-      e.files = PictureEntry::Files::TwoX;
-    } else if (files == "solid" || files == "empty") {
-      e.files = files == "solid" ? PictureEntry::Files::Solid : PictureEntry::Files::Empty;
-      fields >> colour;
-      if (colour.size() != 8 || colour.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return fail("'" + name + "' is " + files + " but has no colour RRGGBBAA");
-      for (int i = 0; i < 4; ++i)
-        e.rgba[i] =
-            static_cast<std::uint8_t>(std::stoi(colour.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16));
-    } else {
-      return fail("unknown FILES '" + files + "' of '" + name + "' (expected 1x, 2x, solid or empty)");
-    }
-    if (!entries_.emplace(name, e).second) return fail("'" + name + "' is listed twice");
+    if (!parse_manifest_line(line, name, e, what)) return fail(number, what);
+    if (!entries_.emplace(name, std::move(e)).second) return fail(number, "'" + name + "' is listed twice");
+    line_of[name] = number;
   }
   // A patch is drawn over its base: the base must be a stored picture of
   // the same size whose box holds the patch's.
   for (const auto& [name, e] : entries_) {
     if (!e.patch) continue;
-    const PictureEntry* base = find(base_of(name));
-    if (!base || base->patch || base->files == PictureEntry::Files::Solid ||
-        base->files == PictureEntry::Files::Empty || base->width != e.width || base->height != e.height ||
-        e.box_left < base->box_left || e.box_top < base->box_top ||
-        e.box_left + e.box_width > base->box_left + base->box_width ||
-        e.box_top + e.box_height > base->box_top + base->box_height) {
-      error = label + ": the patch '" + name + "' does not fit a stored picture '" + base_of(name) + "'";
-      entries_.clear();
-      return false;
-    }
+    auto base = entries_.find(base_of(name));
+    if (base == entries_.end() || base->second.patch ||
+        (base->second.files != PictureEntry::Files::OneX && base->second.files != PictureEntry::Files::TwoX) ||
+        base->second.width != e.width || base->second.height != e.height || e.box_left < base->second.box_left ||
+        e.box_top < base->second.box_top || e.box_left + e.box_width > base->second.box_left + base->second.box_width ||
+        e.box_top + e.box_height > base->second.box_top + base->second.box_height)
+      return fail(line_of[name], "the patch '" + name + "' does not fit a stored picture '" + base_of(name) + "'");
   }
+  // A layered picture's parts, once every line is known.
+  for (auto& [name, e] : entries_)
+    for (PictureLayer& layer : e.layers) {
+      if (layer.picture.empty()) continue;
+      auto part = entries_.find(layer.picture);
+      if (part == entries_.end())
+        return fail(line_of[name], "'" + name + "' draws the picture '" + layer.picture + "', which is not listed");
+      if (part->second.files == PictureEntry::Files::Layers)
+        return fail(line_of[name], "'" + name + "' draws the picture '" + layer.picture + "', which is layered itself");
+      layer.width = part->second.width;
+      layer.height = part->second.height;
+    }
   return true;
 }
 

@@ -8,13 +8,25 @@
 // WIDTH x HEIGHT is the picture's natural size in canvas units; the stored
 // file holds only the box LEFT, TOP, BOX_WIDTH x BOX_HEIGHT of it (measured
 // from the top-left corner, in canvas units), the rest being clear. FILES
-// is "1x" or "2x" (NAME.webp, at one or two pixels per canvas unit),
-// "solid" (no file: the whole picture is the colour RRGGBBAA) or "empty"
-// (nothing visible). "1x-patch" or "2x-patch" is a picture in another
-// language ("en/views/MIGI") stored as what changes from the picture of the
-// same name without the language folder (its base): the file holds the
-// changed pixels (the rest clear) in the box, which lies within the base's
-// box; the picture is the base with the file drawn over it.
+// is "1x" or "2x" (NAME.webp, at one or two pixels per canvas unit; the
+// word "opaque" may follow when every stored pixel is fully opaque),
+// "solid" (no file: the whole picture is the colour RRGGBBAA), "empty"
+// (nothing visible) or "layers" (no file: the picture is drawn from other
+// pictures and coloured rectangles, see below). "1x-patch" or "2x-patch" is
+// a picture in another language ("en/views/MIGI") stored as what changes
+// from the picture of the same name without the language folder (its
+// base): the file holds the changed pixels (the rest clear) in the box,
+// which lies within the base's box; the picture is the base with the file
+// drawn over it.
+//
+// A layered picture's line goes on with its layers, back to front, in
+// canvas units from the picture's top-left corner:
+//   fill RRGGBBAA LEFT TOP WIDTH HEIGHT   a rectangle of one colour
+//   picture NAME LEFT TOP                 a picture of the manifest (not a
+//                                         layered one) at its own size
+// Nothing of a layer is drawn outside the picture's own rectangle. The
+// build writes these lines from the tables in content/pictures/**/*.layers,
+// whose lines are "NAME WIDTH HEIGHT LAYER..." (see layered_lines).
 #pragma once
 
 #include <cstdint>
@@ -22,17 +34,40 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace karakuri {
 
+// One layer of a layered picture: a rectangle filled with `rgba`, or, where
+// `picture` names one, that picture with its top-left corner at
+// (left, top) and its own size (which the manifest fills in as the size).
+struct PictureLayer {
+  std::string picture;
+  float left = 0, top = 0, width = 0, height = 0;
+  std::uint8_t rgba[4] = {0, 0, 0, 0};
+};
+
 struct PictureEntry {
-  enum class Files { OneX, TwoX, Solid, Empty };  // see the file format above
+  enum class Files { OneX, TwoX, Solid, Empty, Layers };  // see the file format above
   float width = 0, height = 0;
   float box_left = 0, box_top = 0, box_width = 0, box_height = 0;
   Files files = Files::OneX;
+  bool opaque = false;                  // a stored file without see-through pixels
   bool patch = false;                   // drawn over its base (see the file format above)
   std::uint8_t rgba[4] = {0, 0, 0, 0};  // the colour of a solid picture
+  std::vector<PictureLayer> layers;     // of a layered picture
 };
+
+// Reads one manifest line (not a comment) into `name` and `entry`; on a
+// fault `error` says what is wrong (without the line's place).
+bool parse_manifest_line(std::string_view line, std::string& name, PictureEntry& entry, std::string& error);
+
+// Turns a table of layered pictures (lines "NAME WIDTH HEIGHT LAYER...",
+// comments starting with '#') into manifest lines, a picture without layers
+// becoming an empty one. Returns false with `error` naming `label`, the
+// line and what is wrong.
+bool layered_lines(std::string_view table, const std::string& label, std::vector<std::string>& lines,
+                   std::string& error);
 
 class PictureManifest {
  public:
@@ -40,6 +75,7 @@ class PictureManifest {
   // when it cannot be read or a line is not understood.
   bool load(const std::string& path, std::string& error);
   // Reads the manifest from text (for tests); `label` names it in errors.
+  // Every picture a layered one draws must be listed, and not be layered.
   bool parse(std::string_view text, const std::string& label, std::string& error);
 
   const PictureEntry* find(std::string_view name) const;

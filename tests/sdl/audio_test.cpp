@@ -94,5 +94,46 @@ TEST_F(Mixer, ARestartedSongPlaysOnce) {
   EXPECT_EQ(mixer->copies_playing(song), 1);
 }
 
+TEST_F(Mixer, DecodedSoundsBeyondTheBudgetAreReleasedUnlessTheyPlay) {
+  // Eight sounds of 5 s, each about 0.9 MB decoded (stereo at 44.1 kHz):
+  // twice the budget.
+  std::vector<Sound> clips;
+  for (int i = 0; i < 8; ++i) {
+    write_wav(dir / ("clip" + std::to_string(i) + ".ogg"), 0.1, 5);
+    clips.push_back(sounds.intern("clip" + std::to_string(i)));
+  }
+  for (Sound clip : clips) mixer->play(player, clip, 0);
+  EXPECT_GT(mixer->clip_bytes(), MixerAudio::kClipBudget) << "all of them play, so none is released";
+  for (Sound clip : clips) EXPECT_EQ(mixer->copies_playing(clip), 1);
+  Mix_HaltChannel(-1);  // they have ended
+  mixer->play(player, clips[0], 0);
+  EXPECT_LE(mixer->clip_bytes(), MixerAudio::kClipBudget);
+  EXPECT_EQ(mixer->copies_playing(clips[0]), 1);
+  mixer->play(player, clips[1], 0);  // released above: loaded again
+  EXPECT_EQ(mixer->copies_playing(clips[1]), 1);
+  EXPECT_LE(mixer->clip_bytes(), MixerAudio::kClipBudget);
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Mixer, TheMusicPeakComesFromTheFileBesideIt) {
+  struct Case {
+    const char* peak_file;  // nullptr: none
+    int volume;             // with the lantern (peak 0.5) playing over it
+  };
+  mixer.reset();  // one mixer at a time
+  // Music is read as what its name says: a real Ogg Vorbis file of the game.
+  const std::filesystem::path game_sound = std::filesystem::path(KARAKURI_GAME_SOUNDS) / "GAME.ogg";
+  if (!std::filesystem::exists(game_sound)) GTEST_SKIP() << "the game's sounds were not built";
+  std::filesystem::copy_file(game_sound, dir / "loop.ogg");
+  for (const Case& c : {Case{"0.25\n", 128}, Case{nullptr, 85}, Case{"loud\n", 85}}) {
+    std::filesystem::remove(dir / "loop.peak");
+    if (c.peak_file) std::ofstream(dir / "loop.peak") << c.peak_file;
+    MixerAudio fresh(dir.string(), false, err);
+    fresh.set_music(sounds.intern("loop"));
+    fresh.play(player, sounds.intern("lantern"), 0);
+    EXPECT_EQ(fresh.volume(), c.volume) << (c.peak_file ? c.peak_file : "no peak file");
+  }
+}
+
 }  // namespace
 }  // namespace karakuri::desktop

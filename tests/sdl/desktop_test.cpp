@@ -525,7 +525,7 @@ TEST(Screenshot, AScriptShotShowsAMessageForItsTimeOnly) {
   if (!fs::exists(fs::path(KARAKURI_CONTENT_DIR_FOR_TESTS) / "scenes/TitleScene.json"))
     GTEST_SKIP() << "the game has no TitleScene yet";
   // The title's message place, under the continue button.
-  const Rect band{-340, -470, 340, -392};
+  const Rect band{-340, -474, 340, -398};
   for (auto [wait, shown] : {std::pair{"1", true}, std::pair{"4", false}}) {
     TempDir dir;
     std::ofstream(dir.file("s.sim")) << "scene TitleScene\nwait 2.6\nclick ContinueButton\nwait " << wait << "\n";

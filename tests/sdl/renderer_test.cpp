@@ -1,11 +1,12 @@
 // The scene renderer on SDL's software renderer: a frame drawn over the kept
 // still layers (while something animates) has the same pixels as the same
-// frame drawn whole.
+// frame drawn whole; a layered picture draws its layers within its frame.
 #include "platform/sdl/renderer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ struct Canvas {
   ~Canvas() {
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
+  }
+  // The red, green and blue of the pixel at SDL's (x, y).
+  std::array<int, 3> at(int x, int y) const {
+    Uint32 p = pixels()[static_cast<std::size_t>(y) * 720 + static_cast<std::size_t>(x)];
+    return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
   }
   std::vector<Uint32> pixels() const {
     const auto* p = static_cast<const Uint32*>(surface->pixels);
@@ -66,6 +72,44 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   EXPECT_EQ(fresh.drawn_from_cache(), 0);
   EXPECT_EQ(animated.pixels(), whole.pixels());
   EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
+  SDL_Quit();
+}
+
+TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  PictureRegistry pictures;
+  SceneObject root("");
+  SceneObject& back = root.add_child(std::make_unique<SceneObject>("Back"));
+  back.set_picture(pictures.intern("white"));
+  back.set_size(Size{720, 1280});
+  back.set_color({0.2f, 0.4f, 0.6f, 1});
+  // The 100 x 100 picture drawn at 200 x 200 around the centre: SDL's x 260
+  // .. 460, y 540 .. 740.
+  SceneObject& doors = root.add_child(std::make_unique<SceneObject>("Doors"));
+  doors.set_picture(pictures.intern("doors"));
+  doors.set_size(Size{200, 200});
+
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer scene(canvas.renderer, std::string(SDL_TEST_ASSETS) + "/pictures", "", err);
+  scene.draw_scene(root);
+  EXPECT_EQ(err.str(), "");
+  const std::array<int, 3> background{51, 102, 153}, white{255, 255, 255}, black{0, 0, 0};
+  const std::array<int, 3> band{25, 179, 76};  // half green over the background
+  struct Point {
+    int x, y;
+    std::array<int, 3> rgb;
+    const char* what;
+  };
+  for (const Point& p :
+       {Point{250, 640, background, "the first halves' black half, outside the frame"},
+        Point{280, 640, white, "the first halves' white half"}, Point{330, 640, white, "the white half over the band"},
+        Point{360, 560, band, "the band above the halves"}, Point{360, 730, band, "the band below the halves"},
+        Point{290, 560, background, "left of the band"}, Point{420, 640, black, "the second halves' black half"},
+        Point{470, 640, background, "the second halves' white half, outside the frame"}}) {
+    std::array<int, 3> got = canvas.at(p.x, p.y);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], p.rgb[c], 2) << p.what << ", channel " << c;
+  }
   SDL_Quit();
 }
 

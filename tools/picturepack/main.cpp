@@ -2,6 +2,7 @@
 // loads, and writes the picture's line of the picture manifest.
 //
 //   picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]
+//   picturepack --layers TABLE LINE_FILE
 //
 // PNG is the picture rendered at SCALE (1 or 2) pixels per canvas unit.
 // QUALITY is a WebP quality 0..100, or "lossless".
@@ -23,8 +24,14 @@
 //
 // The manifest line (one line, see src/platform/picture_manifest.h):
 //   NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES [RRGGBBAA]
-// in canvas units, FILES being "1x" or "2x" (the stored file's density),
-// "solid" (with the colour) or "empty" (nothing visible).
+// in canvas units, FILES being "1x" or "2x" (the stored file's density,
+// followed by "opaque" when no stored pixel is see-through, which the game
+// copies without blending), "solid" (with the colour) or "empty" (nothing
+// visible).
+//
+// With --layers, TABLE is a table of layered pictures (NAME.layers): each
+// of its lines is checked and becomes a manifest line in LINE_FILE; a
+// fault names the table's line.
 #include <png.h>
 #include <webp/encode.h>
 
@@ -35,8 +42,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/picture_manifest.h"
 
 namespace {
 
@@ -88,6 +98,13 @@ Box visible_box(const Image& im, int scale) {
   int left = std::max(0, x0 / scale - 1), top = std::max(0, y0 / scale - 1);
   int right = std::min(w, x1 / scale + 2), bottom = std::min(h, y1 / scale + 2);
   return {left, top, right - left, bottom - top};
+}
+
+bool all_opaque(const Image& im, const Box& unit_box, int scale) {
+  for (int y = unit_box.top * scale; y < (unit_box.top + unit_box.height) * scale; ++y)
+    for (int x = unit_box.left * scale; x < (unit_box.left + unit_box.width) * scale; ++x)
+      if (im.at(x, y)[3] != 255) return false;
+  return true;
 }
 
 bool one_colour(const Image& im) {
@@ -188,11 +205,36 @@ bool make_patch(const Image& im, const Image& base, int rim, Image& patch) {
   return true;
 }
 
+int layers(const std::string& table, const std::string& line_file) {
+  std::ifstream in(table, std::ios::binary);
+  if (!in) {
+    std::cerr << "picturepack: cannot read " << table << "\n";
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> lines;
+  std::string error;
+  if (!karakuri::layered_lines(text.str(), table, lines, error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  std::ofstream out(line_file);
+  for (const std::string& line : lines) out << line << "\n";
+  if (!out) {
+    std::cerr << "picturepack: cannot write " << line_file << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--layers") return layers(argv[2], argv[3]);
   if (argc != 7 && argc != 8) {
-    std::cerr << "usage: picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]\n";
+    std::cerr << "usage: picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]\n"
+                 "       picturepack --layers TABLE LINE_FILE\n";
     return 2;
   }
   const std::string name = argv[1], png = argv[2], scale_arg = argv[3], quality = argv[4], out_base = argv[5],
@@ -242,8 +284,8 @@ int main(int argc, char** argv) {
   } else {
     Box box = visible_box(im, scale);
     if (!write_webp(im, box, scale, quality, out_base + ".webp")) return 1;
-    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %dx", name.c_str(), width, height, box.left, box.top,
-                  box.width, box.height, scale);
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %dx%s", name.c_str(), width, height, box.left, box.top,
+                  box.width, box.height, scale, all_opaque(im, box, scale) ? " opaque" : "");
   }
   std::ofstream out(line_file);
   out << line << "\n";

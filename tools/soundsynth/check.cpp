@@ -2,6 +2,9 @@
 // naming what is wrong, when it is off its kind's level, clips, carries a DC
 // offset, ends in a long silence, or (a loop) dips at its loop point.
 // soundcheck --report RECIPE.sound SOUND.wav prints the figures instead.
+// soundcheck --peak SOUND.wav prints the largest sample, 0 .. 1 of full
+// scale (the game reads it for the music, whose decoded loop it never holds
+// whole).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,9 +34,23 @@ bool read(const std::string& path, std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--peak") {
+    std::vector<std::uint8_t> wav;
+    std::vector<float> samples;
+    std::string error;
+    if (!read(argv[2], wav) || !decode_wav(wav, samples, error)) {
+      std::cerr << argv[2] << ": " << (error.empty() ? "cannot read" : error) << "\n";
+      return 1;
+    }
+    float peak = 0;
+    for (float v : samples) peak = std::max(peak, std::abs(v));
+    std::printf("%.6f\n", static_cast<double>(peak));
+    return 0;
+  }
   bool report = argc == 4 && std::string(argv[1]) == "--report";
   if (argc != 3 && !report) {
-    std::cerr << "usage: soundcheck [--report] RECIPE.sound SOUND.wav\n";
+    std::cerr << "usage: soundcheck [--report] RECIPE.sound SOUND.wav\n"
+                 "       soundcheck --peak SOUND.wav\n";
     return 2;
   }
   std::string recipe_path = argv[report ? 2 : 1], wav_path = argv[report ? 3 : 2];

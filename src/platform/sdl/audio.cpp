@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "platform/scene_object.h"
 
@@ -57,23 +60,46 @@ MixerAudio::~MixerAudio() {
   for (auto& [name, m] : music_)
     if (m) Mix_FreeMusic(m);
   for (auto& [name, c] : chunks_)
-    if (c) Mix_FreeChunk(c);
+    if (c.chunk) Mix_FreeChunk(c.chunk);
   Mix_CloseAudio();
 }
 
 Mix_Chunk* MixerAudio::chunk(const std::string& name) {
   auto it = chunks_.find(name);
-  if (it != chunks_.end()) return it->second;
+  if (it != chunks_.end()) {
+    it->second.last_started = ++plays_;
+    return it->second.chunk;
+  }
   Mix_Chunk* c = Mix_LoadWAV(path(name).c_str());
   if (!c) err_ << "karakuri: cannot load the sound '" << name << "': " << Mix_GetError() << "\n";
-  chunks_.emplace(name, c);
+  chunks_.emplace(name, Clip{c, ++plays_});
   if (c) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
     chunk_peaks_[c] = peak_of_buffer(c->abuf, c->alen, format);
+    clip_bytes_ += c->alen;
   }
   return c;
+}
+
+void MixerAudio::trim_clips() {
+  if (clip_bytes_ <= kClipBudget) return;
+  std::vector<std::pair<std::uint64_t, std::string>> by_age;
+  for (auto& [name, clip] : chunks_)
+    if (clip.chunk) by_age.emplace_back(clip.last_started, name);
+  std::sort(by_age.begin(), by_age.end());
+  for (auto& [age, name] : by_age) {
+    if (clip_bytes_ <= kClipBudget) break;
+    Mix_Chunk* c = chunks_[name].chunk;
+    bool playing = false;
+    for (int ch = 0; ch < channels_ && !playing; ++ch) playing = Mix_Playing(ch) && Mix_GetChunk(ch) == c;
+    if (playing) continue;
+    clip_bytes_ -= c->alen;
+    chunk_peaks_.erase(c);
+    Mix_FreeChunk(c);
+    chunks_.erase(name);
+  }
 }
 
 Mix_Music* MixerAudio::music(const std::string& name) {
@@ -82,17 +108,11 @@ Mix_Music* MixerAudio::music(const std::string& name) {
   Mix_Music* m = Mix_LoadMUS(path(name).c_str());
   if (!m) err_ << "karakuri: cannot load the music '" << name << "': " << Mix_GetError() << "\n";
   music_.emplace(name, m);
-  // The loop's peak, read once by decoding its file whole; full scale when
-  // it cannot be.
+  // The loop's peak, measured by the build; full scale (every other voice
+  // turned down the most) when it is not there.
   double peak = 1.0;
-  if (m)
-    if (Mix_Chunk* whole = Mix_LoadWAV(path(name).c_str())) {
-      int frequency = 0, channels = 0;
-      Uint16 format = 0;
-      Mix_QuerySpec(&frequency, &format, &channels);
-      peak = peak_of_buffer(whole->abuf, whole->alen, format);
-      Mix_FreeChunk(whole);
-    }
+  std::ifstream in(sound_dir_ + "/" + name + ".peak");
+  if (double measured = 0; in >> measured && measured >= 0 && measured <= 2) peak = measured;
   music_peaks_[name] = peak;
   return m;
 }
@@ -131,6 +151,7 @@ void MixerAudio::start(Sound sound, bool restart) {
     return;
   }
   started_[static_cast<std::size_t>(channel)] = ++plays_;
+  trim_clips();
 }
 
 double MixerAudio::chunk_peak(const Mix_Chunk* c) const {
@@ -155,10 +176,10 @@ void MixerAudio::refresh() { balance(nullptr); }
 int MixerAudio::copies_playing(Sound sound) const {
   if (!open_ || !sound) return 0;
   auto it = chunks_.find(sound->name);
-  if (it == chunks_.end() || !it->second) return 0;
+  if (it == chunks_.end() || !it->second.chunk) return 0;
   int copies = 0;
   for (int ch = 0; ch < channels_; ++ch)
-    if (Mix_Playing(ch) && Mix_GetChunk(ch) == it->second) ++copies;
+    if (Mix_Playing(ch) && Mix_GetChunk(ch) == it->second.chunk) ++copies;
   return copies;
 }
 

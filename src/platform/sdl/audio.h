@@ -5,7 +5,13 @@
 // Bursts stay clean: at most kMaxCopies copies of one sound play at once
 // (a further one replaces the oldest), and every voice, music included, is
 // turned down together so that the loudest possible sum of what plays never
-// goes past full scale. Each sound's peak is measured when it is loaded.
+// goes past full scale. Each sound's peak is measured when it is loaded; a
+// music loop's comes from NAME.peak beside it (written by the build), as the
+// loop is streamed and never decoded whole.
+//
+// Decoded sounds are kept for the next time they play, within a budget
+// (kClipBudget bytes): beyond it the least recently started sounds that
+// do not play are released.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -31,6 +37,7 @@ double peak_of(const std::int16_t* samples, std::size_t count);
 class MixerAudio final : public AudioOut {
  public:
   static constexpr int kMaxCopies = 3;
+  static constexpr std::size_t kClipBudget = std::size_t{4} << 20;
 
   // `sound_dir` holds NAME.ogg for every sound. When the audio device cannot
   // be opened the game goes on silently (with one message on `err`).
@@ -47,6 +54,8 @@ class MixerAudio final : public AudioOut {
   // How many copies of `sound` play now, and the volume every voice has.
   int copies_playing(Sound sound) const;
   int volume() const { return volume_; }
+  // Bytes of decoded sounds kept now.
+  std::size_t clip_bytes() const { return clip_bytes_; }
 
   bool open() const { return open_; }
   bool muted() const { return muted_; }
@@ -56,6 +65,9 @@ class MixerAudio final : public AudioOut {
 
  private:
   Mix_Chunk* chunk(const std::string& name);
+  // Releases the least recently started sounds that do not play while the
+  // kept ones are over the budget.
+  void trim_clips();
   Mix_Music* music(const std::string& name);
   void start(Sound sound, bool restart);
   // Sets every voice to the volume that keeps what plays from clipping.
@@ -69,7 +81,12 @@ class MixerAudio final : public AudioOut {
   bool muted_ = false;
   bool background_ = false;
   int channels_ = 0;
-  std::unordered_map<std::string, Mix_Chunk*> chunks_;  // nullptr: failed to load (reported once)
+  struct Clip {
+    Mix_Chunk* chunk = nullptr;  // nullptr: failed to load (reported once)
+    std::uint64_t last_started = 0;
+  };
+  std::unordered_map<std::string, Clip> chunks_;
+  std::size_t clip_bytes_ = 0;
   std::unordered_map<std::string, Mix_Music*> music_;
   std::unordered_map<const Mix_Chunk*, double> chunk_peaks_;
   std::unordered_map<std::string, double> music_peaks_;

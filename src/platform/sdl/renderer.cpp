@@ -23,7 +23,11 @@ constexpr float kHalfHeight = 640;
 // holds the current view and about the one the player just left, and memory
 // stays flat however many views are visited.
 constexpr std::size_t kTextureBudget1x = std::size_t{4} << 20;
+// Rendered texts kept for later frames: at most this many, and at most this
+// many bytes at one pixel per canvas unit (four times this at 2x); what the
+// current frame draws always stays.
 constexpr std::size_t kTextCacheSize = 256;
+constexpr std::size_t kTextBudget1x = std::size_t{1} << 20;
 
 SDL_FRect to_sdl(const Rect& r) {
   return {r.left + kHalfWidth, kHalfHeight - r.top, r.right - r.left, r.top - r.bottom};
@@ -38,6 +42,13 @@ void set_rgba(Uint8 (&rgba)[4], const C& color) {
   rgba[1] = channel(color.g);
   rgba[2] = channel(color.b);
   rgba[3] = channel(color.a);
+}
+
+// A colour of the manifest (a solid picture, a fill layer) tinted by a
+// draw's colour.
+void tint(Uint8 (&rgba)[4], const std::uint8_t (&base)[4], Color color) {
+  const float by[4] = {color.r, color.g, color.b, color.a};
+  for (int i = 0; i < 4; ++i) rgba[i] = static_cast<Uint8>(std::lround(base[i] * std::clamp(by[i], 0.0f, 1.0f)));
 }
 
 Rect centred(float x, float y, float width, float height) {
@@ -70,6 +81,7 @@ void SceneRenderer::forget_textures() {
   pictures_.clear();
   texts_.clear();
   texture_bytes_ = 0;
+  text_bytes_ = 0;
   forget_still_layers();
 }
 
@@ -130,6 +142,9 @@ void SceneRenderer::emit(Draw d) {
 void SceneRenderer::perform(const Draw& d) {
   SDL_RenderSetClipRect(renderer_, &d.clip);
   if (d.texture) {
+    // A picture without see-through pixels, drawn fully opaque, is copied
+    // without blending, which costs much less on the software renderer.
+    SDL_SetTextureBlendMode(d.texture, d.opaque && d.rgba[3] == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(d.texture, d.rgba[0], d.rgba[1], d.rgba[2]);
     SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
     SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
@@ -283,6 +298,11 @@ bool SceneRenderer::has_picture_file(const std::string& name) const {
   const PictureEntry* e = manifest_.find(name);
   if (!e) return false;
   if (e->files == PictureEntry::Files::Solid || e->files == PictureEntry::Files::Empty) return true;
+  if (e->files == PictureEntry::Files::Layers) {
+    for (const PictureLayer& layer : e->layers)
+      if (!layer.picture.empty() && !has_picture_file(layer.picture)) return false;
+    return true;
+  }
   std::error_code ec;
   return std::filesystem::is_regular_file(picture_dir_ + "/" + name + ".webp", ec);
 }
@@ -291,7 +311,71 @@ namespace {
 
 // Decodes a WebP file into a texture of width x height pixels, scaling while
 // decoding when the file is larger (a 2x file drawn at one pixel per unit).
-// A WebP file decoded to straight-alpha RGBA at width x height.
+SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int width, int height, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the file";
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
+    error = "not a WebP picture";
+    return nullptr;
+  }
+  if (config.input.width != width || config.input.height != height) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    // The software renderer's texture is its pixels in memory: decode
+    // straight into it, so a large picture is never held twice while it
+    // loads (that second copy set the peak memory of the game).
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+      error = SDL_GetError();
+      if (texture) SDL_DestroyTexture(texture);
+      return nullptr;
+    }
+    // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
+    config.output.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = static_cast<std::uint8_t*>(pixels);
+    config.output.u.RGBA.stride = pitch;
+    config.output.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
+    const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
+    SDL_UnlockTexture(texture);
+    WebPFreeDecBuffer(&config.output);
+    if (!decoded) {
+      SDL_DestroyTexture(texture);
+      error = "the WebP data is damaged";
+      return nullptr;
+    }
+    return texture;
+  }
+  config.output.colorspace = MODE_RGBA;
+  if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
+    error = "the WebP data is damaged";
+    return nullptr;
+  }
+  const WebPRGBABuffer& rgba = config.output.u.RGBA;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.rgba, config.output.width, config.output.height, 32,
+                                                            rgba.stride, SDL_PIXELFORMAT_RGBA32);
+  SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
+  if (!texture) error = SDL_GetError();
+  SDL_FreeSurface(surface);
+  WebPFreeDecBuffer(&config.output);
+  return texture;
+}
+
+// A WebP file decoded to straight-alpha RGBA at width x height (for a
+// patch, which is drawn into its base's pixels before they become a
+// texture).
 struct Pixels {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
@@ -314,20 +398,18 @@ bool decode_webp(const std::string& path, int width, int height, Pixels& out, st
     config.options.scaled_width = width;
     config.options.scaled_height = height;
   }
+  out.width = width;
+  out.height = height;
+  out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   config.output.colorspace = MODE_RGBA;
-  if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
-    error = "the WebP data is damaged";
-    return false;
-  }
-  const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  out.width = config.output.width;
-  out.height = config.output.height;
-  out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-  for (int y = 0; y < out.height; ++y)
-    std::copy_n(rgba.rgba + static_cast<std::size_t>(y) * rgba.stride, static_cast<std::size_t>(out.width) * 4,
-                out.rgba.begin() + static_cast<std::ptrdiff_t>(y) * out.width * 4);
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = out.rgba.data();
+  config.output.u.RGBA.stride = width * 4;
+  config.output.u.RGBA.size = out.rgba.size();
+  const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
   WebPFreeDecBuffer(&config.output);
-  return true;
+  if (!decoded) error = "the WebP data is damaged";
+  return decoded;
 }
 
 // Draws `patch` over `base` with its top-left corner at (x, y) pixels.
@@ -410,7 +492,8 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
-  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty) {
+  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
+      entry->files == PictureEntry::Files::Layers) {
     t.solid = true;
     t.loaded = true;
     return &pictures_.emplace(scene_name, t).first->second;
@@ -422,34 +505,36 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   const float load_density = density_ > 1 ? file_density : 1.0f;
   const int w = std::max(1, static_cast<int>(std::lround(entry->box_width * load_density)));
   const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
+  // Room first: on a change of scene the new pictures would otherwise load
+  // while all of the old ones are still held.
+  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  const std::size_t budget = texture_budget();
+  release_pictures(budget > bytes ? budget - bytes : 0);
   std::string path = picture_dir_ + "/" + name + ".webp";
   std::string error;
-  Pixels pixels;
-  bool decoded = decode_webp(path, w, h, pixels, error);
-  if (decoded && entry->patch) {
+  if (!entry->patch) {
+    t.texture = load_webp(renderer_, path, w, h, error);
+  } else {
     // A patch: the base picture with the changed pixels drawn over it, kept
     // as one texture of the base's box (the manifest checked that the
     // patch's box lies within it).
-    const PictureEntry& base = *manifest_.find(PictureManifest::base_of(name));
+    const std::string base_name = PictureManifest::base_of(name);
+    const PictureEntry& base = *manifest_.find(base_name);
     const float base_density = density_ > 1 && base.files == PictureEntry::Files::TwoX ? 2.0f : 1.0f;
-    Pixels under;
-    const std::string base_path = picture_dir_ + "/" + PictureManifest::base_of(name) + ".webp";
+    Pixels over, under;
     if (base_density != load_density) {
-      decoded = false;
       error = "its base is stored at another density";
-    } else if (!decode_webp(base_path, std::max(1, static_cast<int>(std::lround(base.box_width * load_density))),
-                            std::max(1, static_cast<int>(std::lround(base.box_height * load_density))), under, error)) {
-      decoded = false;
-      path = base_path;
-    } else {
-      draw_over(under, pixels, static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
-                static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
-      pixels = std::move(under);
-      t.entry = base;
-      t.entry.patch = false;
+    } else if (decode_webp(path, w, h, over, error)) {
+      path = picture_dir_ + "/" + base_name + ".webp";
+      if (decode_webp(path, std::max(1, static_cast<int>(std::lround(base.box_width * load_density))),
+                      std::max(1, static_cast<int>(std::lround(base.box_height * load_density))), under, error)) {
+        draw_over(under, over, static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
+                  static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
+        t.texture = make_texture(renderer_, under, error);
+        t.entry = base;
+      }
     }
   }
-  if (decoded) t.texture = make_texture(renderer_, pixels, error);
   if (!t.texture) {
     if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
     return &pictures_.emplace(scene_name, t).first->second;
@@ -469,14 +554,15 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
   Draw d;
   d.id = t.id;
   d.texture = t.texture;
+  if (e.files == PictureEntry::Files::Layers) {
+    emit_layers(e, rect, color);
+    return true;
+  }
   if (t.solid) {
     // A picture of one colour: its rectangle filled, tinted like a texture.
     if (e.files == PictureEntry::Files::Empty) return false;
     d.texture = nullptr;
-    d.rgba[0] = static_cast<Uint8>(std::lround(e.rgba[0] * std::clamp(color.r, 0.0f, 1.0f)));
-    d.rgba[1] = static_cast<Uint8>(std::lround(e.rgba[1] * std::clamp(color.g, 0.0f, 1.0f)));
-    d.rgba[2] = static_cast<Uint8>(std::lround(e.rgba[2] * std::clamp(color.b, 0.0f, 1.0f)));
-    d.rgba[3] = static_cast<Uint8>(std::lround(e.rgba[3] * std::clamp(color.a, 0.0f, 1.0f)));
+    tint(d.rgba, e.rgba, color);
     if (d.rgba[3] == 0) return false;
     d.dst = to_sdl(rect);
   } else {
@@ -487,9 +573,36 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
     if (box.intersect(clip_).empty()) return true;
     set_rgba(d.rgba, color);
     d.dst = to_sdl(box);
+    d.opaque = e.opaque;
   }
   emit(d);
   return true;
+}
+
+void SceneRenderer::emit_layers(const PictureEntry& e, const Rect& rect, Color color) {
+  const Rect outer = clip_;
+  const Rect inner = outer.intersect(rect);
+  if (inner.empty()) return;
+  set_clip(inner);
+  // Canvas units of the picture to canvas units on screen (a picture may be
+  // drawn at another size than its own); y goes down in the picture.
+  const float sx = (rect.right - rect.left) / e.width, sy = (rect.top - rect.bottom) / e.height;
+  for (const PictureLayer& layer : e.layers) {
+    const Rect box{rect.left + layer.left * sx, rect.top - (layer.top + layer.height) * sy,
+                   rect.left + (layer.left + layer.width) * sx, rect.top - layer.top * sy};
+    if (box.intersect(inner).empty()) continue;
+    if (layer.picture.empty()) {
+      Draw d;
+      tint(d.rgba, layer.rgba, color);
+      if (d.rgba[3] == 0) continue;
+      d.dst = to_sdl(box);
+      emit(d);
+    } else if (Texture* part = picture(layer.picture, false);
+               part && part->loaded && part->entry.files != PictureEntry::Files::Layers) {
+      emit_picture(*part, box, color);
+    }
+  }
+  set_clip(outer);
 }
 
 bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Color color, bool quiet) {
@@ -500,26 +613,31 @@ bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Colo
   return true;
 }
 
+void SceneRenderer::release_pictures(std::size_t keep) {
+  if (texture_bytes_ <= keep) return;
+  std::vector<std::pair<std::uint64_t, std::string>> by_age;
+  for (auto& [name, t] : pictures_)
+    if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
+  // Oldest first: the least recently drawn are released until the rest fit.
+  std::sort(by_age.begin(), by_age.end());
+  for (auto& [age, name] : by_age) {
+    if (texture_bytes_ <= keep) break;
+    Texture& t = pictures_[name];
+    SDL_DestroyTexture(t.texture);
+    texture_bytes_ -= t.bytes;
+    pictures_.erase(name);
+  }
+}
+
 void SceneRenderer::trim_caches() {
   const std::size_t budget = texture_budget();
-  if (texture_bytes_ > budget) {
-    std::vector<std::pair<std::uint64_t, std::string>> by_age;
-    for (auto& [name, t] : pictures_)
-      if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
-    // Oldest first: the least recently drawn are released until the rest fit.
-    std::sort(by_age.begin(), by_age.end());
-    for (auto& [age, name] : by_age) {
-      if (texture_bytes_ <= budget) break;
-      Texture& t = pictures_[name];
-      SDL_DestroyTexture(t.texture);
-      texture_bytes_ -= t.bytes;
-      pictures_.erase(name);
-    }
-  }
-  if (texts_.size() > kTextCacheSize) {
+  release_pictures(budget);
+  const std::size_t text_budget = budget / kTextureBudget1x * kTextBudget1x;
+  if (texts_.size() > kTextCacheSize || text_bytes_ > text_budget) {
     for (auto it = texts_.begin(); it != texts_.end();) {
       if (it->second.last_used <= frame_start_) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        text_bytes_ -= it->second.bytes;
         it = texts_.erase(it);
       } else {
         ++it;
@@ -569,6 +687,8 @@ SceneRenderer::TextTexture* SceneRenderer::text_texture(const std::string& text,
         t.id = ++next_id_;
         t.width = s->w;
         t.height = s->h;
+        t.bytes = static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4;
+        text_bytes_ += t.bytes;
         SDL_FreeSurface(s);
         if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
       }

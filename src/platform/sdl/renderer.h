@@ -83,6 +83,8 @@ class SceneRenderer {
   int drawn_from_cache() const { return drawn_from_cache_; }
   // Bytes of picture textures loaded now, and the budget they are held to.
   std::size_t texture_bytes() const { return texture_bytes_; }
+  // Bytes of rendered texts kept now.
+  std::size_t text_bytes() const { return text_bytes_; }
   std::size_t texture_budget() const;
   // Textures are gone after a device reset; load them again when needed.
   void forget_textures();
@@ -92,7 +94,7 @@ class SceneRenderer {
  private:
   struct Texture {
     SDL_Texture* texture = nullptr;  // nullptr: failed to load, or a solid picture
-    bool solid = false;              // drawn as a filled rectangle of `rgba`
+    bool solid = false;              // no texture: a solid, empty or layered picture
     bool loaded = false;             // a picture that can be drawn
     float density = 1;               // pixels per canvas unit
     int width = 0, height = 0;       // pixels of the stored box
@@ -104,6 +106,7 @@ class SceneRenderer {
   struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    std::size_t bytes = 0;
     std::uint64_t id = 0;
     std::uint64_t last_used = 0;
   };
@@ -111,6 +114,7 @@ class SceneRenderer {
   // texture, `dst` filled with the colour; within `clip`.
   struct Draw {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // a texture without see-through pixels
     std::uint64_t id = 0;
     SDL_FRect dst{};
     SDL_Rect clip{};
@@ -122,6 +126,8 @@ class SceneRenderer {
   void set_clip(const Rect& clip);
   // Draws a loaded picture whose whole frame is `rect`, tinted by `color`.
   bool emit_picture(Texture& t, const Rect& rect, Color color);
+  // Draws a layered picture's layers, clipped to its frame `rect`.
+  void emit_layers(const PictureEntry& e, const Rect& rect, Color color);
   void emit(Draw d);
   void perform(const Draw& d);
   void flush_frame();
@@ -131,6 +137,9 @@ class SceneRenderer {
   // text cannot be drawn.
   TextTexture* text_texture(const std::string& text, float font_size, float wrap_width);
   void trim_caches();
+  // Releases the least recently drawn picture textures that the current
+  // frame does not draw until at most `keep` bytes are held.
+  void release_pictures(std::size_t keep);
   void report(std::string message);
 
   SDL_Renderer* renderer_;
@@ -145,6 +154,7 @@ class SceneRenderer {
   std::uint64_t frame_start_ = 0;  // use_counter_ when the current draw began
   Rect clip_ = canvas_rect();      // the clip in force, in canvas units
   std::size_t texture_bytes_ = 0;
+  std::size_t text_bytes_ = 0;
   std::unordered_map<std::string, Texture> pictures_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::map<int, TTF_Font*> fonts_;
