@@ -2,11 +2,17 @@
 // controllers' frame ticks (which write all 93 saved keys every frame) and
 // the store's end-of-frame commit, on a bare fixture and on the real game
 // scene, idle and with one saved value changing; plus the saved-key walk on
-// its own.
+// its own. And what loading the game scene costs: the whole load (reading
+// and checking every scene file and building the tree), and the JSON parse
+// of its files alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
 
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
@@ -39,6 +45,37 @@ void BM_IdleRealGameFrame(benchmark::State& state) {
   for (auto _ : state) h.engine.frame();
 }
 BENCHMARK(BM_IdleRealGameFrame);
+
+void BM_LoadGameScene(benchmark::State& state) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  std::string error;
+  for (auto _ : state)
+    if (!h.engine.load_scene("GameScene", &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+}
+BENCHMARK(BM_LoadGameScene)->Unit(benchmark::kMillisecond);
+
+// The JSON parse of every scene file from memory (the files read once
+// before), the part a build step could do in advance.
+void BM_ParseSceneFiles(benchmark::State& state) {
+  std::vector<std::string> texts;
+  std::size_t bytes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(KARAKURI_CONTENT_DIR) + "/scenes"))
+    if (entry.path().extension() == ".json") {
+      std::ifstream in(entry.path());
+      std::ostringstream text;
+      text << in.rdbuf();
+      texts.push_back(text.str());
+      bytes += texts.back().size();
+    }
+  for (auto _ : state)
+    for (const std::string& text : texts) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+  state.counters["files"] = static_cast<double>(texts.size());
+  state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(BM_ParseSceneFiles)->Unit(benchmark::kMillisecond);
 
 // The same with one saved value flipping every frame, so each frame writes
 // and commits one change.

@@ -266,6 +266,87 @@ TEST_P(HintTest, TheHintNamesTheSolversNextStepAndRingsWhatAClickHits) {
 
 INSTANTIATE_TEST_SUITE_P(Playthrough, HintTest, ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
 
+// The hint searched ahead during play, as the game runs it.
+struct SearchAhead {
+  SearchAhead() { HintManager::set_search_ahead(true); }
+  ~SearchAhead() { HintManager::set_search_ahead(false); }
+};
+
+// Frames until the kept search is done (or a bound is reached).
+void settle_search(testing::Harness& h, HintManager& hints) {
+  for (int i = 0; i < 60 * 120 && (hints.search_frame() < 0 || hints.search_running()); ++i) h.frames(1);
+  ASSERT_GE(hints.search_frame(), 0);
+  ASSERT_FALSE(hints.search_running());
+}
+
+// What a tap-time search from the state now says, then the hint the game
+// shows after the menu and the hint button, and the frames it waited.
+void expect_ready_hint(testing::Harness& h, HintManager& hints, const std::string& where) {
+  Hint expected;
+  {
+    StepSearch search(h.engine);
+    ASSERT_EQ(search.run(), StepSearch::Status::Found) << where;
+    expected = hint_for(search.step());
+  }
+  std::int64_t searched_from = hints.search_frame();
+  tap(h.engine, "MenuButton");
+  h.frames(1);
+  tap(h.engine, "HintButton");
+  h.frames(1);
+  EXPECT_FALSE(hints.searching()) << where;
+  EXPECT_EQ(hints.last_wait_frames(), 0) << where;
+  EXPECT_EQ(hints.search_frame(), searched_from) << where << ": the kept answer was not used";
+  EXPECT_EQ(hints.hint().kind, expected.kind) << where;
+  EXPECT_EQ(hints.hint().thing, expected.thing) << where;
+  EXPECT_EQ(hints.hint().view, expected.view) << where;
+  EXPECT_EQ(h.engine.find("HintText")->text()->string, hints.texts().tier_text(expected, 0)) << where;
+  tap(h.engine, "HintClose");
+  h.frames(1);
+}
+
+// Searched ahead from a point of progress, the hint shows on the first
+// frame after the tap and says what a search at the tap says; a step of
+// progress drops the kept answer and the next one is searched from the new
+// state; so does a move that makes no progress.
+TEST(HintAhead, TheReadyHintShowsAtOnceAndAMoveDropsIt) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  play_until(h, "# ---- 2.");
+  SearchAhead ahead;
+  h.frames(1);
+  auto* hints = controller_of<HintManager>(h.engine.find("HintManager"));
+  ASSERT_TRUE(hints);
+  settle_search(h, *hints);
+  expect_ready_hint(h, *hints, "before stage 2");
+
+  // Progress: the solver's next step, taken.
+  std::int64_t old_search = hints->search_frame();
+  {
+    StepSearch step(h.engine);
+    ASSERT_EQ(step.run(), StepSearch::Status::Found);
+    step.apply_result();
+  }
+  h.frames(1);
+  settle_search(h, *hints);
+  EXPECT_GT(hints->search_frame(), old_search);
+  expect_ready_hint(h, *hints, "a step later");
+
+  // No progress, only the view moves: the answer searched before is dropped.
+  old_search = hints->search_frame();
+  auto* moves = controller_of<MoveManager>(h.engine.find("MoveManager"));
+  std::string view = moves->wallNo;
+  // Any tap that moves the view and sets nothing.
+  for (SceneObject* o : StepSearch::tappable(h.engine))
+    if (o->button() && !o->button()->bindings.empty() && o->button()->bindings[0].method.rfind("PushButton", 0) == 0) {
+      h.engine.press(*o);
+      break;
+    }
+  h.frames(60);  // the move's wipe, then the next check
+  settle_search(h, *hints);
+  ASSERT_NE(moves->wallNo, view) << "no arrow moved the view";
+  EXPECT_GT(hints->search_frame(), old_search);
+  expect_ready_hint(h, *hints, "after a move");
+}
+
 HintTexts hint_texts() {
   HintTexts texts;
   std::string error;

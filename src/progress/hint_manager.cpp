@@ -1,5 +1,6 @@
 #include "progress/hint_manager.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -161,36 +162,79 @@ void HintManager::set_text(SceneObject* object, const std::string& text) {
   object->set_text(style);
 }
 
-void HintManager::AAAAHint_open() {
-  if (search_) return;
-  if (Menu_Go) Menu_Go->hide();
-  if (HintRing_Go) HintRing_Go->hide();
-  // The search starts from the game as it stands behind the menu.
-  search_ = std::make_unique<StepSearch>(engine());
-  found_ = false;
-  tier_In = 0;
-  asked_at_ = std::chrono::steady_clock::now();
-  asked_frame_ = engine().frame_index();
-  set_text(HintText_Go, content_text(texts_.thinking));
-  if (HintMore_Go) HintMore_Go->hide();
-  if (Hint_Go) Hint_Go->show();
+bool HintManager::settled() const {
+  auto hidden = [](const SceneObject* o) { return !o || !o->active(); };
+  return engine().pending_calls() == 0 && hidden(Menu_Go) && hidden(Hint_Go) && hidden(HintRing_Go);
+}
+
+void HintManager::start_search() {
+  drop_search();
+  SolverOptions options;
+  options.ignored_keys = {kHintsKey};
+  options.ignored_ints = {&tier_In, &hints_In};
+  search_ = std::make_unique<StepSearch>(engine(), options);
+  search_frame_ = engine().frame_index();
   StepSearch* search = search_.get();
   engine().run_between_frames([search] { return search->run(kSliceBudget) != StepSearch::Status::Running; });
 }
 
+void HintManager::drop_search() {
+  if (search_running()) engine().run_between_frames(nullptr);
+  search_.reset();
+}
+
+void HintManager::AAAAHint_open() {
+  if (asked_) return;
+  if (Menu_Go) Menu_Go->hide();
+  if (HintRing_Go) HintRing_Go->hide();
+  // The search is from the game as it stands behind the menu: the kept one
+  // when it started here, else a new one.
+  if (!search_ || !search_->starts_here()) start_search();
+  asked_ = true;
+  tier_In = 0;
+  asked_at_ = std::chrono::steady_clock::now();
+  asked_frame_ = engine().frame_index();
+  if (HintMore_Go) HintMore_Go->hide();
+  if (Hint_Go) Hint_Go->show();
+  if (search_running())
+    set_text(HintText_Go, content_text(texts_.thinking));
+  else
+    show_answer();
+}
+
+void HintManager::show_answer() {
+  asked_ = false;
+  last_wait_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked_at_).count();
+  last_wait_frames_ = engine().frame_index() - asked_frame_;
+  found_ = search_->status() == StepSearch::Status::Found;
+  hint_ = found_ ? hint_for(search_->step()) : Hint{};
+  if (found_ && !hint_.kind.empty()) {
+    ++hints_In;
+    engine().store().set(kHintsKey, hints_In);
+    set_text(HintCount_Go, count_text(texts_, hints_In));
+  }
+  show_tier();
+}
+
 void HintManager::update() {
-  if (search_ && search_->status() != StepSearch::Status::Running) {
-    last_wait_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked_at_).count();
-    last_wait_frames_ = engine().frame_index() - asked_frame_;
-    found_ = search_->status() == StepSearch::Status::Found;
-    hint_ = found_ ? hint_for(search_->step()) : Hint{};
-    search_.reset();
-    if (found_ && !hint_.kind.empty()) {
-      ++hints_In;
-      engine().store().set(kHintsKey, hints_In);
-      set_text(HintCount_Go, count_text(texts_, hints_In));
+  // A search plays frames of its own: this manager stays out of them.
+  if (StepSearch::searching()) return;
+  if (asked_ && !search_running()) show_answer();
+  // Searching ahead: a step of progress ends the spot's ring; a settled game
+  // whose state is not the kept search's start gets a search of its own.
+  if (search_ahead_ && !asked_) {
+    std::vector<Store::Value> values = engine().store().values();
+    Store::Slot hints = engine().store().slot(kHintsKey);
+    if (hints < values.size()) values[hints] = {};
+    auto same = [](const Store::Value& a, const Store::Value& b) {
+      return a.present == b.present && (!a.present || a.value == b.value);
+    };
+    if (!std::equal(values.begin(), values.end(), seen_values_.begin(), seen_values_.end(), same)) {
+      seen_values_ = std::move(values);
+      if (HintRing_Go) HintRing_Go->hide();
+      if (search_ && !search_->starts_here()) drop_search();
     }
-    show_tier();
+    if (engine().frame_index() % kCheckEvery == 0 && settled() && (!search_ || !search_->starts_here())) start_search();
   }
   // The count on the ending's screen follows a switch of the language.
   if (HintCount_Go && HintCount_Go->active_in_hierarchy()) set_text(HintCount_Go, count_text(texts_, hints_In));
@@ -209,7 +253,7 @@ void HintManager::show_tier() {
 }
 
 void HintManager::AAAAHint_more() {
-  if (search_ || !found_ || hint_.kind.empty()) return;
+  if (asked_ || !found_ || hint_.kind.empty()) return;
   if (tier_In == 0) {
     tier_In = 1;
     show_tier();
@@ -231,10 +275,8 @@ void HintManager::AAAAHint_more() {
 }
 
 void HintManager::AAAAHint_close() {
-  if (search_) {
-    engine().run_between_frames(nullptr);
-    search_.reset();
-  }
+  // A search still running goes on: its answer is kept for this state.
+  asked_ = false;
   if (Hint_Go) Hint_Go->hide();
 }
 

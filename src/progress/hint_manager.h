@@ -3,7 +3,16 @@
 // A tap on the hint button closes the menu and asks the solver for the next
 // step of progress from the player's own state. The search runs between
 // frames, a few milliseconds at a time, so the game keeps drawing; when it
-// is done the hint panel shows the first tier (where to go). Each further
+// is done the hint panel shows the first tier (where to go).
+//
+// In the game the search runs ahead: once the game is quiet after its state
+// moved on (a step of progress, a new game or a continued one, or any other
+// change), a search starts from that state in the background of play and its
+// answer is kept. A tap then shows the kept answer at once when the game is
+// still in the state it was searched from, or lets the running search go on;
+// from any other state it searches anew, so a hint is always the solver's
+// next step from where the player is. A search from a state the game has
+// left is dropped. Nothing runs while nothing changes. Each further
 // tap shows the next tier: what to look at or do, then the spot itself (the
 // view where it is, with a ring over the object to tap).
 //
@@ -77,10 +86,14 @@ class HintManager : public Component {
   void AAAAHint_more();
   void AAAAHint_close();
 
-  // For tests and the benchmark: the hint shown last, whether a search is
-  // running, and the time from the tap to the hint (wall clock and frames).
+  // For tests and the benchmark: the hint shown last, whether the player
+  // waits for a hint, whether a search runs (asked for or ahead), and the
+  // time from the tap to the hint (wall clock and frames).
   const Hint& hint() const { return hint_; }
-  bool searching() const { return search_ != nullptr; }
+  bool searching() const { return asked_; }
+  bool search_running() const { return search_ && search_->status() == StepSearch::Status::Running; }
+  // The frame the kept search started from (-1 when none is kept).
+  std::int64_t search_frame() const { return search_ ? search_frame_ : -1; }
   double last_wait_seconds() const { return last_wait_seconds_; }
   std::int64_t last_wait_frames() const { return last_wait_frames_; }
   const HintTexts& texts() const { return texts_; }
@@ -88,15 +101,34 @@ class HintManager : public Component {
   // The search's share of each frame: half a frame at 60 a second, so the
   // game keeps drawing while the panel says it is thinking.
   static constexpr std::chrono::milliseconds kSliceBudget{8};
+  // How often (in frames) a quiet game is checked for a state the kept
+  // search does not start from.
+  static constexpr int kCheckEvery = 10;
+
+  // Whether hints are searched ahead during play. The game turns it on;
+  // scripts and tests that do not ask for it play without it.
+  static void set_search_ahead(bool on) { search_ahead_ = on; }
 
  private:
   void show_tier();
+  // The player's hint from the finished search.
+  void show_answer();
+  // A new search from the game's state now, run between frames.
+  void start_search();
+  void drop_search();
+  // The game is settled and no hint screen is up: a state a tap would
+  // search from.
+  bool settled() const;
   void set_text(SceneObject* object, const std::string& text);
 
   HintTexts texts_;
   std::unique_ptr<StepSearch> search_;
   Hint hint_;
   bool found_ = false;
+  bool asked_ = false;  // the player waits for the running search
+  std::int64_t search_frame_ = 0;
+  std::vector<Store::Value> seen_values_;  // saved values at the last check
+  inline static bool search_ahead_ = false;
   std::chrono::steady_clock::time_point asked_at_;
   std::int64_t asked_frame_ = 0;
   double last_wait_seconds_ = 0;

@@ -131,6 +131,14 @@ std::string StepSearch::script_name(Engine& engine, SceneObject& object) {
 
 StepSearch::StepSearch(Engine& engine, SolverOptions options)
     : engine_(engine), options_(std::move(options)), live_store_(&engine.store()), states_(engine) {
+  for (const std::string& k : options_.ignored_keys) {
+    Store::Slot s = live_store_->slot(k);
+    if (ignored_slots_.size() <= s) ignored_slots_.resize(s + 1);
+    ignored_slots_[s] = true;
+  }
+  for (const std::int32_t* field : states_.int_fields())
+    ignored_fields_.push_back(std::find(options_.ignored_ints.begin(), options_.ignored_ints.end(), field) !=
+                              options_.ignored_ints.end());
   store_ = std::make_unique<MemoryStore>();
   store_->copy_from(*live_store_);
   start_values_ = store_->values();
@@ -147,12 +155,15 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
         view_ = static_cast<const std::string*>(f->target);
   // The search starts from the state now, whatever happens before it runs.
   StateSet::State start = states_.take();
-  keys_.insert(key(start));
+  start_key_ = key(start);
+  keys_.insert(start_key_);
   nodes_.push_back({std::move(start), -1, nullptr, 0, {}});
   queue_.push_back(0);
 }
 
 StepSearch::~StepSearch() = default;
+
+bool StepSearch::starts_here() { return key(states_.take()) == start_key_; }
 
 StepSearch::Placement StepSearch::place(std::size_t index, const Placement* parent, const Look& look) const {
   const SceneObject& o = *states_.objects()[index];
@@ -186,13 +197,20 @@ StepSearch::Placement StepSearch::place(std::size_t index, const Placement* pare
 
 std::uint64_t StepSearch::key(const StateSet::State& state) {
   Hasher h;
-  for (const Store::Value& v : state.store) h.add(static_cast<std::uint32_t>(v.present ? v.value : INT32_MIN));
+  for (std::size_t s = 0; s < state.store.size(); ++s) {
+    const Store::Value& v = state.store[s];
+    bool ignored = s < ignored_slots_.size() && ignored_slots_[s];
+    h.add(static_cast<std::uint32_t>(v.present && !ignored ? v.value : INT32_MIN));
+  }
   h.add(state.store.size());
+  std::size_t ints = 0;
   for (const auto& [i, v] : state.ints) {
+    if (i < ignored_fields_.size() && ignored_fields_[i]) continue;
     h.add(i);
     h.add(static_cast<std::uint32_t>(v));
+    ++ints;
   }
-  h.add(state.ints.size());
+  h.add(ints);
   // Integer lists stay out of the key: each one is either saved (and the
   // store is in the key) or shown on screen (the puzzle board's lamps and
   // candles, the coin spots, the placing board), and what is on screen counts.
@@ -334,6 +352,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   RecordingMessages quiet;  // nothing a search causes is shown to the player
   search_services.messages = &quiet;
   engine_.set_services(search_services);
+  ++searching_;
 
   if (!started_) {
     started_ = true;
@@ -379,6 +398,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   }
   live.restore(engine_);
   engine_.set_services(live_services);
+  --searching_;
   return status_;
 }
 

@@ -64,6 +64,11 @@ struct SolverOptions {
   std::string view_field = "wallNo";
   // Frames to run at most after one tap while delayed calls are pending.
   int max_wait_frames = 60 * 30;
+  // Saved values and controller fields that are not part of the game's
+  // state (the hint count, the hint panel's own fields): states are told
+  // apart without them. None of them changes while searching.
+  std::vector<std::string> ignored_keys;
+  std::vector<const std::int32_t*> ignored_ints;
 };
 
 // Searches for the next step of progress from the engine's state now. It can
@@ -85,6 +90,13 @@ class StepSearch {
   std::size_t states() const { return keys_.size(); }
   // Leaves the engine in the state the found step ends in.
   void apply_result();
+  // Whether the engine's state now is the one the search started from, as
+  // the search tells states apart (the clock aside). Cheap: it looks only
+  // at what differs from the start.
+  bool starts_here();
+
+  // Whether a search is playing frames now (its own, not the player's).
+  static bool searching() { return searching_ > 0; }
 
   // The objects a tap may reach in the engine's state now, in draw order.
   static std::vector<SceneObject*> tappable(Engine& engine);
@@ -159,6 +171,10 @@ class StepSearch {
   std::vector<std::uint32_t> looks_changed_;  // the objects whose looks differ from the start
   SceneObject* goal_ = nullptr;
   const std::string* view_ = nullptr;
+  std::vector<bool> ignored_slots_;   // by store slot
+  std::vector<bool> ignored_fields_;  // by index into the int fields
+  std::uint64_t start_key_ = 0;
+  inline static int searching_ = 0;
   ProgressStep step_;
   StateSet::State result_;
 };

@@ -19,6 +19,7 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/renderer.h"
 #include "platform/texts.h"
+#include "progress/hint_manager.h"
 
 #ifndef KARAKURI_FONT
 #define KARAKURI_FONT "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
@@ -219,6 +220,8 @@ int DesktopGame::open() {
   std::string manifest_error;
   content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
   register_components_once();
+  // The player's next hint is searched in the background of play.
+  HintManager::set_search_ahead(true);
   engine_ = std::make_unique<Engine>(std::move(content),
                                      Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
   choose_language();
