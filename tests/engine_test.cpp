@@ -343,7 +343,8 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
       m.parse("# karakuri picture manifest 1\n"
               "views/A 720 900 10 20 300 400 2x\n"
               "views/B 720 900 0 0 720 900 1.5x\n"
-              "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n",
+              "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n"
+              "en/views/A 720 900 40 60 100 50 2x-patch\n",
               "m", error))
       << error;
   const PictureEntry* a = m.find("views/A");
@@ -351,6 +352,12 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   EXPECT_EQ(a->files, PictureEntry::Files::TwoX);
   EXPECT_EQ(a->density, 2);
   EXPECT_EQ(m.find("views/B")->density, 1.5f);
+  EXPECT_FALSE(a->patch);
+  const PictureEntry* english = m.find("en/views/A");
+  ASSERT_TRUE(english);
+  EXPECT_TRUE(english->patch);
+  EXPECT_EQ(english->files, PictureEntry::Files::TwoX);
+  EXPECT_EQ(PictureManifest::base_of("en/views/A"), "views/A");
   EXPECT_EQ(a->width, 720);
   EXPECT_EQ(a->box_top, 20);
   EXPECT_EQ(a->box_height, 400);

@@ -53,7 +53,7 @@ def read_manifest(assets):
             fields = line.split()
             if len(fields) < 8:
                 sys.exit(f'stage_data: {manifest}:{number}: not a manifest line')
-            if fields[7].endswith('x'):
+            if fields[7].endswith('x') or fields[7].endswith('x-patch'):
                 files[fields[0]] = fields[0] + '.webp'
             elif fields[7] == 'layers':
                 parts[fields[0]] = [fields[i + 1] for i, w in enumerate(fields[8:-1], 8) if w == 'picture']

@@ -1,14 +1,14 @@
 // picturepack: turns the PNG rendering of one picture into what the game
 // loads, and writes the picture's line of the picture manifest.
 //
-//   picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [DENSITY]
+//   picturepack [--density D] NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]
 //   picturepack --layers TABLE LINE_FILE
 //
 // PNG is the picture rendered at SCALE (1 or 2) pixels per canvas unit.
-// QUALITY is a WebP quality 0..100, or "lossless". DENSITY (1 to SCALE,
-// SCALE when not given) is the pixels per unit of the stored file: a
-// smaller file for a screen that shows no more (the browser build's
-// pictures), scaled down from the rendering.
+// QUALITY is a WebP quality 0..100, or "lossless". --density D (1 to SCALE;
+// not with BASE_PNG) stores the file at D pixels per unit, scaled down from
+// the rendering: a smaller file for a screen that shows no more (the
+// browser build's pictures); its manifest line says "Dx" ("1.5x").
 //
 // What it writes:
 // - a picture of one colour all over (a wall, a dimmer, a wipe frame) needs
@@ -18,9 +18,16 @@
 //   large frame costs a small texture. A 2x picture serves both densities:
 //   the game decodes it at half size where one pixel per unit is drawn.
 //
+// - with BASE_PNG (the rendering of the picture in the game's first
+//   language, when PNG is the same picture in another), where the two
+//   differ only where the base is opaque, only the changed pixels (and,
+//   for lossy coding, a rim of opaque ones around them) are stored, the rest left clear, as a
+//   patch that the game draws over the base: a view whose sign is in
+//   English costs the sign, not a second view.
+//
 // The manifest line (one line, see src/platform/picture_manifest.h):
 //   NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES [RRGGBBAA]
-// in canvas units, FILES being the stored file's density ("1x", "1.5x", "2x",
+// in canvas units, FILES being "1x" or "2x" (the stored file's density,
 // followed by "opaque" when no stored pixel is see-through, which the game
 // copies without blending), "solid" (with the colour) or "empty" (nothing
 // visible).
@@ -113,9 +120,8 @@ bool one_colour(const Image& im) {
 }
 
 // Stores the part `box` (canvas units) of a picture at `scale`.
-// At `density` pixels per unit: scaled down when less than `scale`.
-bool write_webp(const Image& im, const Box& unit_box, int scale, float density, const std::string& quality,
-                const std::string& path) {
+bool write_webp(const Image& im, const Box& unit_box, int scale, const std::string& quality, const std::string& path,
+                bool patch = false, float density = 0) {
   const Box box{unit_box.left * scale, unit_box.top * scale, unit_box.width * scale, unit_box.height * scale};
   WebPConfig config;
   WebPPicture pic;
@@ -126,8 +132,9 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, float density, 
     config.quality = std::strtof(quality.c_str(), nullptr);
     config.method = 6;
     // Keep the colour of transparent pixels, so a picture drawn scaled with
-    // linear filtering gets no dark fringe.
-    config.exact = 1;
+    // linear filtering gets no dark fringe (a patch is drawn into its base's
+    // pixels, not scaled on its own).
+    config.exact = patch ? 0 : 1;
   }
   pic.use_argb = 1;
   pic.width = box.width;
@@ -137,7 +144,7 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, float density, 
     WebPPictureFree(&pic);
     return false;
   }
-  if (density < static_cast<float>(scale)) {
+  if (density > 0 && density < static_cast<float>(scale)) {
     const int width = std::max(1, static_cast<int>(std::lround(unit_box.width * density)));
     const int height = std::max(1, static_cast<int>(std::lround(unit_box.height * density)));
     // Scaled on premultiplied colours, so edges keep their colour.
@@ -162,6 +169,54 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, float density, 
   }
   WebPMemoryWriterClear(&writer);
   return ok;
+}
+
+// The patch that turns `base` into `im`: `im`'s pixels where the two differ
+// and within `rim` pixels of such a pixel, clear elsewhere. False when they
+// differ where either is not opaque (a patch drawn over a see-through base
+// would not give `im` there) or do not differ at all.
+bool make_patch(const Image& im, const Image& base, int rim, Image& patch) {
+  if (im.width != base.width || im.height != base.height) return false;
+  const int w = im.width, h = im.height;
+  std::vector<std::uint8_t> changed(static_cast<std::size_t>(w) * h, 0);
+  bool any = false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (!std::equal(im.at(x, y), im.at(x, y) + 4, base.at(x, y))) {
+        if (im.at(x, y)[3] != 255 || base.at(x, y)[3] != 255) return false;
+        changed[static_cast<std::size_t>(y) * w + x] = 1;
+        any = true;
+      }
+  if (!any) return false;
+  patch.width = w;
+  patch.height = h;
+  patch.rgba.assign(im.rgba.size(), 0);
+  // The rim keeps the lossy coding's edges off the changed pixels; only
+  // opaque pixels of the base take part, where drawing over is exact.
+  std::vector<int> near_row(static_cast<std::size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y) {
+    int last = -1 - rim;
+    for (int x = 0; x < w; ++x) {
+      if (changed[static_cast<std::size_t>(y) * w + x]) last = x;
+      near_row[static_cast<std::size_t>(y) * w + x] = x - last <= rim;
+    }
+    last = w + rim;
+    for (int x = w - 1; x >= 0; --x) {
+      if (changed[static_cast<std::size_t>(y) * w + x]) last = x;
+      if (last - x <= rim) near_row[static_cast<std::size_t>(y) * w + x] = 1;
+    }
+  }
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      bool near = false;
+      for (int dy = -rim; dy <= rim && !near; ++dy) {
+        const int yy = y + dy;
+        near = yy >= 0 && yy < h && near_row[static_cast<std::size_t>(yy) * w + x];
+      }
+      if (near && base.at(x, y)[3] == 255)
+        std::copy_n(im.at(x, y), 4, &patch.rgba[(static_cast<std::size_t>(y) * w + x) * 4]);
+    }
+  return true;
 }
 
 int layers(const std::string& table, const std::string& line_file) {
@@ -191,8 +246,20 @@ int layers(const std::string& table, const std::string& line_file) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--layers") return layers(argv[2], argv[3]);
+  float density = 0;  // the rendering's own
+  const bool dense_option = argc > 2 && std::string(argv[1]) == "--density";
+  if (dense_option) {
+    char* end = nullptr;
+    density = std::strtof(argv[2], &end);
+    if (end == argv[2] || *end != '\0' || density < 1 || density > 2) {
+      std::cerr << "picturepack: the density must be 1 to 2, not '" << argv[2] << "'\n";
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 7 && argc != 8) {
-    std::cerr << "usage: picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [DENSITY]\n"
+    std::cerr << "usage: picturepack [--density D] NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]\n"
                  "       picturepack --layers TABLE LINE_FILE\n";
     return 2;
   }
@@ -203,15 +270,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int scale = scale_arg == "2" ? 2 : 1;
-  float density = static_cast<float>(scale);
-  if (argc == 8) {
-    char* end = nullptr;
-    density = std::strtof(argv[7], &end);
-    if (end == argv[7] || *end != '\0' || density < 1 || density > static_cast<float>(scale)) {
-      std::cerr << "picturepack: the density must be 1 to " << scale << ", not '" << argv[7] << "'\n";
-      return 2;
-    }
+  if (dense_option && (density > static_cast<float>(scale) || argc == 8)) {
+    std::cerr << "picturepack: --density must be at most the scale, and not with BASE_PNG\n";
+    return 2;
   }
+  if (density == 0) density = static_cast<float>(scale);
   if (quality != "lossless") {
     char* end = nullptr;
     float q = std::strtof(quality.c_str(), &end);
@@ -233,14 +296,25 @@ int main(int argc, char** argv) {
   std::filesystem::remove(out_base + ".webp", ec);
 
   char line[512];
-  if (one_colour(im)) {
+  Image base, patch;
+  if (argc == 8 && !load_png(argv[7], base)) return 1;
+  // The rim: lossy coding keeps its edges off the changed pixels, and
+  // lossless coding stores runs of the ground more cheaply than ragged
+  // edges between ground and clear (12 units measured smallest).
+  const int rim = 12 * scale;
+  if (argc == 8 && make_patch(im, base, rim, patch)) {
+    Box box = visible_box(patch, scale);
+    if (!write_webp(patch, box, scale, quality, out_base + ".webp", true)) return 1;
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %dx-patch", name.c_str(), width, height, box.left, box.top,
+                  box.width, box.height, scale);
+  } else if (one_colour(im)) {
     const std::uint8_t* c = im.at(0, 0);
     const char* files = c[3] == 0 ? "empty" : "solid";
     std::snprintf(line, sizeof line, "%s %d %d 0 0 %d %d %s %02x%02x%02x%02x", name.c_str(), width, height, width,
                   height, files, c[0], c[1], c[2], c[3]);
   } else {
     Box box = visible_box(im, scale);
-    if (!write_webp(im, box, scale, density, quality, out_base + ".webp")) return 1;
+    if (!write_webp(im, box, scale, quality, out_base + ".webp", false, density)) return 1;
     std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %gx%s", name.c_str(), width, height, box.left, box.top,
                   box.width, box.height, static_cast<double>(density), all_opaque(im, box, scale) ? " opaque" : "");
   }
