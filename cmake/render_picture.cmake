@@ -6,6 +6,14 @@
 # variable OUTPUTS; karakuri_picture_manifest joins the lines. NAME is the
 # picture's asset name. RSVG_CONVERT must name the program.
 function(karakuri_render_picture name source render_base out_base quality scale outputs)
+  # An optional last argument: the render base of the picture this one is a
+  # translation of, so that only what changes is stored (a patch).
+  set(base_args "")
+  set(base_depends "")
+  if(ARGC GREATER 7)
+    set(base_args "${ARGV7}.png")
+    set(base_depends "${ARGV7}.pic")
+  endif()
   set(png "${render_base}.png")
   set(line "${render_base}.pic")
   get_filename_component(render_dir "${png}" DIRECTORY)
@@ -15,8 +23,8 @@ function(karakuri_render_picture name source render_base out_base quality scale 
     BYPRODUCTS "${out_base}.webp" "${png}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${render_dir}" "${out_dir}"
     COMMAND ${RSVG_CONVERT} --zoom=${scale} --output "${png}" "${source}"
-    COMMAND picturepack "${name}" "${png}" "${scale}" "${quality}" "${out_base}" "${line}"
-    DEPENDS "${source}" picturepack
+    COMMAND picturepack "${name}" "${png}" "${scale}" "${quality}" "${out_base}" "${line}" ${base_args}
+    DEPENDS "${source}" picturepack ${base_depends}
     COMMENT "Picture ${name}"
     VERBATIM)
   set(${outputs} ${${outputs}} "${line}" PARENT_SCOPE)

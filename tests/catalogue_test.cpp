@@ -208,7 +208,10 @@ TEST_F(ContentCatalogues, EnglishPicturesHoldTheCataloguesWords) {
     svg << in.rdbuf();
     for (const CatalogueEntry& e : en.entries()) {
       if (e.context != picture || e.text.empty()) continue;
-      EXPECT_NE(svg.str().find(">" + e.text + "<"), std::string::npos) << picture << " lacks \"" << e.text << "\"";
+      // Words laid out in lines hold each line as a text of its own.
+      std::istringstream lines(e.text);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(svg.str().find(">" + line + "<"), std::string::npos) << picture << " lacks \"" << line << "\"";
       EXPECT_EQ(svg.str().find(">" + e.id + "<"), std::string::npos) << picture << " still says \"" << e.id << "\"";
     }
   }

@@ -322,12 +322,19 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   ASSERT_TRUE(
       m.parse("# karakuri picture manifest 1\n"
               "views/A 720 900 10 20 300 400 2x\n"
-              "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n",
+              "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n"
+              "en/views/A 720 900 40 60 100 50 2x-patch\n",
               "m", error))
       << error;
   const PictureEntry* a = m.find("views/A");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->files, PictureEntry::Files::TwoX);
+  EXPECT_FALSE(a->patch);
+  const PictureEntry* english = m.find("en/views/A");
+  ASSERT_TRUE(english);
+  EXPECT_TRUE(english->patch);
+  EXPECT_EQ(english->files, PictureEntry::Files::TwoX);
+  EXPECT_EQ(PictureManifest::base_of("en/views/A"), "views/A");
   EXPECT_EQ(a->width, 720);
   EXPECT_EQ(a->box_top, 20);
   EXPECT_EQ(a->box_height, 400);

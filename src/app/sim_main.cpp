@@ -10,6 +10,7 @@
 #include "game/components.h"
 #include "platform/engine.h"
 #include "platform/store.h"
+#include "platform/texts.h"
 #ifndef KARAKURI_SIM_WITHOUT_GAME
 #include <sqlite3.h>
 
@@ -28,6 +29,7 @@ const char* kUsage =
     "  --content DIR         the content folder (default: the source tree's content/ in\n"
     "                        a build tree, else the installed share/karakuri/content)\n"
     "  --frame-time SECONDS  simulated frame time (default 1/60)\n"
+    "  --lang ja|en          the language of the game's messages (default ja)\n"
     "  --solve               search the game from a fresh game for a shortest\n"
     "                        route to the ending's link screen; print it\n"
     "  --store FILE          with --solve: start from this saved game (only read)\n"
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
   std::string wander;
   bool solve = false;
   float frame_time = 1.0f / 60.0f;
+  karakuri::Language language = karakuri::Language::Japanese;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -137,6 +140,12 @@ int main(int argc, char** argv) {
       wander = argv[++i];
     } else if (arg == "--store" && i + 1 < argc) {
       store_path = argv[++i];
+    } else if (arg == "--lang" && i + 1 < argc) {
+      const std::string code = argv[++i];
+      if (!karakuri::language_from_code(code, language)) {
+        std::cerr << "karakuri-sim: --lang takes ja or en, not '" << code << "'\n";
+        return 2;
+      }
     } else if (arg == "--content" && i + 1 < argc) {
       content_dir = argv[++i];
     } else if (arg == "--frame-time" && i + 1 < argc) {
@@ -178,6 +187,15 @@ int main(int argc, char** argv) {
 #ifndef KARAKURI_SIM_WITHOUT_GAME
   karakuri::register_components_once();
 #endif
+  if (language != karakuri::Language::Japanese) {
+    karakuri::Catalogue catalogue;
+    std::string error;
+    if (!karakuri::read_language(content_dir, language, catalogue, error)) {
+      std::cerr << "karakuri-sim: " << error << "\n";
+      return 2;
+    }
+    karakuri::set_text_language(language, std::move(catalogue));
+  }
   karakuri::MemoryStore store;
   karakuri::RecordingAudio audio;
   karakuri::RecordingLinks links;

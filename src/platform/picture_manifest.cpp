@@ -59,6 +59,18 @@ bool parse_manifest_line(std::string_view line, std::string& name, PictureEntry&
     error = "the box of '" + name + "' does not lie within its size";
     return false;
   }
+  if (files.size() > 6 && files.compare(files.size() - 6, 6, "-patch") == 0) {
+    files.resize(files.size() - 6);
+    if (files != "1x" && files != "2x") {
+      error = "a patch is 1x-patch or 2x-patch, not '" + files + "-patch'";
+      return false;
+    }
+    if (PictureManifest::base_of(name).empty()) {
+      error = "the patch '" + name + "' has no language folder";
+      return false;
+    }
+    e.patch = true;
+  }
   if (files == "1x" || files == "2x") {
     e.files = files == "1x" ? PictureEntry::Files::OneX : PictureEntry::Files::TwoX;
     if (fields >> word) {
@@ -145,6 +157,18 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
     if (!entries_.emplace(name, std::move(e)).second) return fail(number, "'" + name + "' is listed twice");
     line_of[name] = number;
   }
+  // A patch is drawn over its base: the base must be a stored picture of
+  // the same size whose box holds the patch's.
+  for (const auto& [name, e] : entries_) {
+    if (!e.patch) continue;
+    auto base = entries_.find(base_of(name));
+    if (base == entries_.end() || base->second.patch ||
+        (base->second.files != PictureEntry::Files::OneX && base->second.files != PictureEntry::Files::TwoX) ||
+        base->second.width != e.width || base->second.height != e.height || e.box_left < base->second.box_left ||
+        e.box_top < base->second.box_top || e.box_left + e.box_width > base->second.box_left + base->second.box_width ||
+        e.box_top + e.box_height > base->second.box_top + base->second.box_height)
+      return fail(line_of[name], "the patch '" + name + "' does not fit a stored picture '" + base_of(name) + "'");
+  }
   // A layered picture's parts, once every line is known.
   for (auto& [name, e] : entries_)
     for (PictureLayer& layer : e.layers) {
@@ -158,6 +182,11 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
       layer.height = part->second.height;
     }
   return true;
+}
+
+std::string PictureManifest::base_of(std::string_view name) {
+  const std::size_t slash = name.find('/');
+  return slash == std::string_view::npos ? std::string() : std::string(name.substr(slash + 1));
 }
 
 const PictureEntry* PictureManifest::find(std::string_view name) const {

@@ -12,7 +12,12 @@
 // word "opaque" may follow when every stored pixel is fully opaque),
 // "solid" (no file: the whole picture is the colour RRGGBBAA), "empty"
 // (nothing visible) or "layers" (no file: the picture is drawn from other
-// pictures and coloured rectangles, see below).
+// pictures and coloured rectangles, see below). "1x-patch" or "2x-patch" is
+// a picture in another language ("en/views/MIGI") stored as what changes
+// from the picture of the same name without the language folder (its
+// base): the file holds the changed pixels (the rest clear) in the box,
+// which lies within the base's box; the picture is the base with the file
+// drawn over it.
 //
 // A layered picture's line goes on with its layers, back to front, in
 // canvas units from the picture's top-left corner:
@@ -48,6 +53,7 @@ struct PictureEntry {
   float box_left = 0, box_top = 0, box_width = 0, box_height = 0;
   Files files = Files::OneX;
   bool opaque = false;                  // a stored file without see-through pixels
+  bool patch = false;                   // drawn over its base (see the file format above)
   std::uint8_t rgba[4] = {0, 0, 0, 0};  // the colour of a solid picture
   std::vector<PictureLayer> layers;     // of a layered picture
 };
@@ -73,6 +79,8 @@ class PictureManifest {
   bool parse(std::string_view text, const std::string& label, std::string& error);
 
   const PictureEntry* find(std::string_view name) const;
+  // The name of the base of a patch: "en/views/MIGI" -> "views/MIGI".
+  static std::string base_of(std::string_view name);
   std::size_t size() const { return entries_.size(); }
 
  private:

@@ -68,6 +68,9 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::CueChimeSilent, "青い風鈴には舌がなくて鳴らない"},
     {Text::CueDone, "ここはもう調べ終えた"},
     {Text::CueRoomClosed, "もうこの部屋に用はない"},
+    {Text::AdName, "からくり"},
+    {Text::AdBanner, "karakuri  —  謎を解いて屋敷から脱出"},
+    {Text::AdCard, "十六の錠を開けて、最後の扉へ。"},
     {Text::AdvertTag, "広告"},
 }};
 

@@ -70,7 +70,11 @@ enum class Text {
   CueChimeSilent,     // the blue chime without its clapper
   CueDone,            // a place of the left room, closed once its work is done
   CueRoomClosed,      // a side room, closed once the garden is open
-  AdvertTag,          // the small mark on a full-screen advert
+  // The game's own adverts (drawn when the build has no advert picture).
+  AdName,     // the game's name on the card and the banner
+  AdBanner,   // the banner's line
+  AdCard,     // the card's line
+  AdvertTag,  // the small mark on a full-screen advert
   Count
 };
 

@@ -1,7 +1,7 @@
 // picturepack: turns the PNG rendering of one picture into what the game
 // loads, and writes the picture's line of the picture manifest.
 //
-//   picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE
+//   picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]
 //   picturepack --layers TABLE LINE_FILE
 //
 // PNG is the picture rendered at SCALE (1 or 2) pixels per canvas unit.
@@ -14,6 +14,13 @@
 //   transparent) pixels and stored as OUT_BASE.webp, so a small thing in a
 //   large frame costs a small texture. A 2x picture serves both densities:
 //   the game decodes it at half size where one pixel per unit is drawn.
+//
+// - with BASE_PNG (the rendering of the picture in the game's first
+//   language, when PNG is the same picture in another), where the two
+//   differ only where the base is opaque, only the changed pixels (and,
+//   for lossy coding, a rim of opaque ones around them) are stored, the rest left clear, as a
+//   patch that the game draws over the base: a view whose sign is in
+//   English costs the sign, not a second view.
 //
 // The manifest line (one line, see src/platform/picture_manifest.h):
 //   NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES [RRGGBBAA]
@@ -109,7 +116,8 @@ bool one_colour(const Image& im) {
 }
 
 // Stores the part `box` (canvas units) of a picture at `scale`.
-bool write_webp(const Image& im, const Box& unit_box, int scale, const std::string& quality, const std::string& path) {
+bool write_webp(const Image& im, const Box& unit_box, int scale, const std::string& quality, const std::string& path,
+                bool patch = false) {
   const Box box{unit_box.left * scale, unit_box.top * scale, unit_box.width * scale, unit_box.height * scale};
   WebPConfig config;
   WebPPicture pic;
@@ -120,8 +128,9 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, const std::stri
     config.quality = std::strtof(quality.c_str(), nullptr);
     config.method = 6;
     // Keep the colour of transparent pixels, so a picture drawn scaled with
-    // linear filtering gets no dark fringe.
-    config.exact = 1;
+    // linear filtering gets no dark fringe (a patch is drawn into its base's
+    // pixels, not scaled on its own).
+    config.exact = patch ? 0 : 1;
   }
   pic.use_argb = 1;
   pic.width = box.width;
@@ -146,6 +155,54 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, const std::stri
   }
   WebPMemoryWriterClear(&writer);
   return ok;
+}
+
+// The patch that turns `base` into `im`: `im`'s pixels where the two differ
+// and within `rim` pixels of such a pixel, clear elsewhere. False when they
+// differ where either is not opaque (a patch drawn over a see-through base
+// would not give `im` there) or do not differ at all.
+bool make_patch(const Image& im, const Image& base, int rim, Image& patch) {
+  if (im.width != base.width || im.height != base.height) return false;
+  const int w = im.width, h = im.height;
+  std::vector<std::uint8_t> changed(static_cast<std::size_t>(w) * h, 0);
+  bool any = false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (!std::equal(im.at(x, y), im.at(x, y) + 4, base.at(x, y))) {
+        if (im.at(x, y)[3] != 255 || base.at(x, y)[3] != 255) return false;
+        changed[static_cast<std::size_t>(y) * w + x] = 1;
+        any = true;
+      }
+  if (!any) return false;
+  patch.width = w;
+  patch.height = h;
+  patch.rgba.assign(im.rgba.size(), 0);
+  // The rim keeps the lossy coding's edges off the changed pixels; only
+  // opaque pixels of the base take part, where drawing over is exact.
+  std::vector<int> near_row(static_cast<std::size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y) {
+    int last = -1 - rim;
+    for (int x = 0; x < w; ++x) {
+      if (changed[static_cast<std::size_t>(y) * w + x]) last = x;
+      near_row[static_cast<std::size_t>(y) * w + x] = x - last <= rim;
+    }
+    last = w + rim;
+    for (int x = w - 1; x >= 0; --x) {
+      if (changed[static_cast<std::size_t>(y) * w + x]) last = x;
+      if (last - x <= rim) near_row[static_cast<std::size_t>(y) * w + x] = 1;
+    }
+  }
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      bool near = false;
+      for (int dy = -rim; dy <= rim && !near; ++dy) {
+        const int yy = y + dy;
+        near = yy >= 0 && yy < h && near_row[static_cast<std::size_t>(yy) * w + x];
+      }
+      if (near && base.at(x, y)[3] == 255)
+        std::copy_n(im.at(x, y), 4, &patch.rgba[(static_cast<std::size_t>(y) * w + x) * 4]);
+    }
+  return true;
 }
 
 int layers(const std::string& table, const std::string& line_file) {
@@ -175,8 +232,8 @@ int layers(const std::string& table, const std::string& line_file) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--layers") return layers(argv[2], argv[3]);
-  if (argc != 7) {
-    std::cerr << "usage: picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE\n"
+  if (argc != 7 && argc != 8) {
+    std::cerr << "usage: picturepack NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]\n"
                  "       picturepack --layers TABLE LINE_FILE\n";
     return 2;
   }
@@ -208,7 +265,18 @@ int main(int argc, char** argv) {
   std::filesystem::remove(out_base + ".webp", ec);
 
   char line[512];
-  if (one_colour(im)) {
+  Image base, patch;
+  if (argc == 8 && !load_png(argv[7], base)) return 1;
+  // The rim: lossy coding keeps its edges off the changed pixels, and
+  // lossless coding stores runs of the ground more cheaply than ragged
+  // edges between ground and clear (12 units measured smallest).
+  const int rim = 12 * scale;
+  if (argc == 8 && make_patch(im, base, rim, patch)) {
+    Box box = visible_box(patch, scale);
+    if (!write_webp(patch, box, scale, quality, out_base + ".webp", true)) return 1;
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %dx-patch", name.c_str(), width, height, box.left, box.top,
+                  box.width, box.height, scale);
+  } else if (one_colour(im)) {
     const std::uint8_t* c = im.at(0, 0);
     const char* files = c[3] == 0 ? "empty" : "solid";
     std::snprintf(line, sizeof line, "%s %d %d 0 0 %d %d %s %02x%02x%02x%02x", name.c_str(), width, height, width,

@@ -324,7 +324,7 @@ void DesktopGame::draw_messages() {
   for (const std::string& m : all) text += (text.empty() ? "" : "\n") + m;
   Rect box{-360, -640, 360, -380};
   scene_renderer_->fill_rect(box, Color{0.35f, 0.02f, 0.02f, 0.92f});
-  scene_renderer_->draw_text(text, 20, Color{1, 1, 1, 1}, 0, (box.top + box.bottom) / 2, 680);
+  scene_renderer_->draw_text(text, 26, Color{1, 1, 1, 1}, 0, (box.top + box.bottom) / 2, 680);
 }
 
 // The player's message: a dark band in type large enough to read on a phone

@@ -154,8 +154,8 @@ void HouseAds::draw(SceneRenderer& r) const {
       r.fill_rect(*strip, kNight);
       r.fill_rect({strip->left, strip->bottom, strip->right, strip->bottom + 4}, kGold);
       r.fill_rect({strip->left + 16, cy - 34, strip->left + 124, cy + 34}, kVermilion);
-      r.draw_text("からくり", 24, kInk, strip->left + 70, cy);
-      r.draw_text("karakuri  —  謎を解いて屋敷から脱出", 30, kInk, 60, cy + 10);
+      r.draw_text(text(Text::AdName), 24, kInk, strip->left + 70, cy);
+      r.draw_text(text(Text::AdBanner), 30, kInk, 60, cy + 10);
     }
   }
   if (!card_) return;
@@ -167,9 +167,9 @@ void HouseAds::draw(SceneRenderer& r) const {
   if (!r.draw_picture("house_ad/card", card, Color{}, true) && !r.draw_picture("title/title_bg", card, Color{}, true)) {
     r.fill_rect(card, kNight);
     r.fill_rect({-200, 100, 200, 340}, kVermilion);
-    r.draw_text("からくり", 80, kInk, 0, 220);
+    r.draw_text(text(Text::AdName), 80, kInk, 0, 220);
     r.draw_text("karakuri", 56, kGold, 0, -20);
-    r.draw_text("十六の錠を開けて、最後の扉へ。", 32, kInk, 0, -120);
+    r.draw_text(text(Text::AdCard), 32, kInk, 0, -120);
   }
   r.outline_rect(card, kGold, 6);
   // What a player sees of an advert's bookkeeping: only that it is one.

@@ -373,6 +373,76 @@ SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int widt
   return texture;
 }
 
+// A WebP file decoded to straight-alpha RGBA at width x height (for a
+// patch, which is drawn into its base's pixels before they become a
+// texture).
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+bool decode_webp(const std::string& path, int width, int height, Pixels& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the file";
+    return false;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
+    error = "not a WebP picture";
+    return false;
+  }
+  if (config.input.width != width || config.input.height != height) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
+  }
+  out.width = width;
+  out.height = height;
+  out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = out.rgba.data();
+  config.output.u.RGBA.stride = width * 4;
+  config.output.u.RGBA.size = out.rgba.size();
+  const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
+  WebPFreeDecBuffer(&config.output);
+  if (!decoded) error = "the WebP data is damaged";
+  return decoded;
+}
+
+// Draws `patch` over `base` with its top-left corner at (x, y) pixels.
+void draw_over(Pixels& base, const Pixels& patch, int x, int y) {
+  for (int py = 0; py < patch.height; ++py) {
+    const int by = y + py;
+    if (by < 0 || by >= base.height) continue;
+    for (int px = 0; px < patch.width; ++px) {
+      const int bx = x + px;
+      if (bx < 0 || bx >= base.width) continue;
+      const std::uint8_t* p = &patch.rgba[(static_cast<std::size_t>(py) * patch.width + px) * 4];
+      std::uint8_t* b = &base.rgba[(static_cast<std::size_t>(by) * base.width + bx) * 4];
+      const int a = p[3];
+      if (a == 0) continue;
+      // Straight alpha "over": the patch's pixels are opaque where the
+      // picture changes, so this is mostly a copy.
+      const int out_a = a + b[3] * (255 - a) / 255;
+      for (int c = 0; c < 3; ++c)
+        b[c] = static_cast<std::uint8_t>(out_a == 0 ? 0 : (p[c] * a + b[c] * b[3] * (255 - a) / 255) / out_a);
+      b[3] = static_cast<std::uint8_t>(out_a);
+    }
+  }
+}
+
+SDL_Texture* make_texture(SDL_Renderer* renderer, Pixels& pixels, std::string& error) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.data(), pixels.width, pixels.height, 32,
+                                                            pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
+  if (!texture) error = SDL_GetError();
+  SDL_FreeSurface(surface);
+  return texture;
+}
+
 }  // namespace
 
 void SceneRenderer::set_density(float density) {
@@ -386,6 +456,19 @@ void SceneRenderer::set_picture_language(const std::string& code) {
   if (prefix == language_prefix_) return;
   language_prefix_ = prefix;
   forget_textures();
+  if (japanese_font_path_.empty()) japanese_font_path_ = font_path_;
+  std::string font = japanese_font_path_;
+  if (code == "en") {
+    std::error_code ec;
+    const std::string english = (std::filesystem::path(font).parent_path() / "ipagp.ttf").string();
+    if (std::filesystem::is_regular_file(english, ec)) font = english;
+  }
+  if (font == font_path_) return;
+  for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+  fonts_.clear();
+  font_bytes_.clear();
+  font_failed_ = false;
+  font_path_ = font;
 }
 
 SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bool quiet) {
@@ -429,7 +512,29 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   release_pictures(budget > bytes ? budget - bytes : 0);
   std::string path = picture_dir_ + "/" + name + ".webp";
   std::string error;
-  t.texture = load_webp(renderer_, path, w, h, error);
+  if (!entry->patch) {
+    t.texture = load_webp(renderer_, path, w, h, error);
+  } else {
+    // A patch: the base picture with the changed pixels drawn over it, kept
+    // as one texture of the base's box (the manifest checked that the
+    // patch's box lies within it).
+    const std::string base_name = PictureManifest::base_of(name);
+    const PictureEntry& base = *manifest_.find(base_name);
+    const float base_density = density_ > 1 && base.files == PictureEntry::Files::TwoX ? 2.0f : 1.0f;
+    Pixels over, under;
+    if (base_density != load_density) {
+      error = "its base is stored at another density";
+    } else if (decode_webp(path, w, h, over, error)) {
+      path = picture_dir_ + "/" + base_name + ".webp";
+      if (decode_webp(path, std::max(1, static_cast<int>(std::lround(base.box_width * load_density))),
+                      std::max(1, static_cast<int>(std::lround(base.box_height * load_density))), under, error)) {
+        draw_over(under, over, static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
+                  static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
+        t.texture = make_texture(renderer_, under, error);
+        t.entry = base;
+      }
+    }
+  }
   if (!t.texture) {
     if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
     return &pictures_.emplace(scene_name, t).first->second;

@@ -42,7 +42,9 @@ class SceneRenderer {
   void set_density(float density);
   // The language of the pictures: a picture with texts has a rendering per
   // language, stored as "LANG/NAME" ("en/title/button_newgame"); an empty
-  // code (or a picture without one) draws NAME itself, in Japanese.
+  // code (or a picture without one) draws NAME itself, in Japanese. Text
+  // in English is drawn in the proportional face ipagp.ttf where the font's
+  // folder has it (the game's font is fixed-width in Latin letters).
   void set_picture_language(const std::string& code);
 
   // Clears the canvas and draws the tree: pictures tinted by their colour,
@@ -144,6 +146,7 @@ class SceneRenderer {
   std::string picture_dir_;
   std::string language_prefix_;  // "en/", or empty
   std::string font_path_;
+  std::string japanese_font_path_;  // the font given; font_path_ is the one in use
   std::ostream& err_;
   float density_ = 1;
   int drawn_ = 0;
