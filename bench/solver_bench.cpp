@@ -1,8 +1,10 @@
 // The solver on the real game: a whole solve from a fresh game and from a
 // late save (the state before the last stage of the full playthrough), with
 // the states visited as a counter; and the time from a tap on the hint
-// button to the hint shown, with the search taking its slice of each frame.
+// button to the hint shown, with the search taking its slice of each frame,
+// searched at the tap or ahead of it.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -53,72 +55,113 @@ BENCHMARK(BM_SolveFresh)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_SolveLateSave(benchmark::State& state) { solve_from(state, "# ---- 23."); }
 BENCHMARK(BM_SolveLateSave)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Tap to hint, from the state before stage `stage` of the playthrough: the
-// wall-clock time and the frames (at 60 a second) until the hint shows.
-void BM_TapToHint(benchmark::State& state, const char* stop) {
-  double frames = 0, seconds = 0;
+// Reaches the state a tap-to-hint case starts from: the state before the
+// playthrough line that starts with `stop`, or (for "lock1") the step of
+// lock 1 on the solver's own route from a fresh game, the worst case met so
+// far (it searches the colour lock's lamps), reached by taking the solver's
+// steps up to it. `states`: the states the hint's search visits.
+bool reach(Harness& h, const std::string& stop, double& states) {
+  if (stop != "lock1") {
+    if (!play_until(h, stop)) return false;
+    h.engine.frame();
+    karakuri::StepSearch search(h.engine);
+    search.run();
+    states = static_cast<double>(search.states());
+    return true;
+  }
+  if (!h.engine.load_scene("GameScene")) return false;
+  h.engine.frame();
+  for (;;) {
+    karakuri::StepSearch search(h.engine);
+    if (search.run() != karakuri::StepSearch::Status::Found || search.step().reaches_goal) return false;
+    bool lock1 = false;
+    for (const karakuri::SavedChange& c : search.step().changes) lock1 = lock1 || c.key == "KEY_T1OPEN";
+    if (lock1) {
+      states = static_cast<double>(search.states());
+      return true;
+    }
+    search.apply_result();
+  }
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Tap to hint: the frames (at 60 a second) and the wall-clock time from a
+// tap on the hint button until the hint shows, the search taking its slice
+// of each frame.
+// - ahead < 0: the search starts at the tap (no search ahead).
+// - ahead >= 0: the game searches ahead; the tap comes `ahead` frames after
+//   the search started from the state of progress (0: right after it; 600:
+//   after 10 s in which the player looks around without a tap).
+// Counters: the frames and wall time to the hint, the states, and the CPU
+// the search took in all (the extra CPU a step of progress costs).
+void BM_TapToHint(benchmark::State& state, const char* stop, int ahead) {
+  double frames = 0, seconds = 0, states = 0, cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Harness h{std::string(KARAKURI_CONTENT_DIR)};
-    if (!play_until(h, stop)) {
+    if (!reach(h, stop, states)) {
       state.SkipWithError("cannot reach the start state");
       return;
     }
-    h.engine.frame();
     auto* hints = karakuri::controller_of<karakuri::HintManager>(h.engine.find("HintManager"));
+    double cpu_at = thread_cpu_seconds();
     state.ResumeTiming();
+    if (ahead >= 0) {
+      karakuri::HintManager::set_search_ahead(true);
+      while (hints->search_frame() < 0) h.engine.frame();
+      for (int i = 0; i < ahead; ++i) h.engine.frame();
+    }
     hints->AAAAHint_open();
     while (hints->searching()) h.engine.frame();
     frames = static_cast<double>(hints->last_wait_frames());
     seconds = hints->last_wait_seconds();
-  }
-  state.counters["frames"] = frames;
-  state.counters["wall_s"] = seconds;
-}
-// The worst case met so far: the step of lock 1 on the solver's own route
-// from a fresh game (it searches the colour lock's lamps), reached by
-// taking the solver's steps up to it.
-void BM_TapToHintLock1(benchmark::State& state) {
-  double frames = 0, seconds = 0, states = 0;
-  for (auto _ : state) {
+    // The rest of the search, had the tap come before it was done.
+    while (hints->search_running()) h.engine.frame();
     state.PauseTiming();
-    Harness h{std::string(KARAKURI_CONTENT_DIR)};
-    if (!h.engine.load_scene("GameScene")) {
-      state.SkipWithError("cannot load the game");
-      return;
-    }
-    h.engine.frame();
-    for (;;) {
-      karakuri::StepSearch search(h.engine);
-      if (search.run() != karakuri::StepSearch::Status::Found || search.step().reaches_goal) {
-        state.SkipWithError("the route has no step that opens lock 1");
-        return;
-      }
-      bool lock1 = false;
-      for (const karakuri::SavedChange& c : search.step().changes) lock1 = lock1 || c.key == "KEY_T1OPEN";
-      if (lock1) {
-        states = static_cast<double>(search.states());
-        break;
-      }
-      search.apply_result();
-    }
-    auto* hints = karakuri::controller_of<karakuri::HintManager>(h.engine.find("HintManager"));
+    cpu = thread_cpu_seconds() - cpu_at;
+    karakuri::HintManager::set_search_ahead(false);
     state.ResumeTiming();
-    hints->AAAAHint_open();
-    while (hints->searching()) h.engine.frame();
-    frames = static_cast<double>(hints->last_wait_frames());
-    seconds = hints->last_wait_seconds();
   }
   state.counters["frames"] = frames;
   state.counters["wall_s"] = seconds;
   state.counters["states"] = states;
+  state.counters["cpu_s"] = cpu;
 }
-BENCHMARK(BM_TapToHintLock1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_CAPTURE(BM_TapToHint, stage2, "# ---- 2.")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_TapToHint, stage7, "# ---- 7.")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_TapToHint, stage12, "# ---- 12.")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_TapToHint, stage21, "# ---- 21.")->Unit(benchmark::kMillisecond)->Iterations(1);
+#define TAP_TO_HINT(name, stop)                                                                            \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_at_tap, stop, -1)->Unit(benchmark::kMillisecond)->Iterations(1);  \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_ahead_0s, stop, 0)->Unit(benchmark::kMillisecond)->Iterations(1); \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_ahead_10s, stop, 600)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+// The cost of the game's frames once the search ahead is done and nothing
+// changes (before stage 12), with and without searching ahead: the check of
+// whether the state moved on is all that is left.
+void BM_IdleFrames(benchmark::State& state, bool ahead) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  double unused = 0;
+  if (!reach(h, "# ---- 12.", unused)) {
+    state.SkipWithError("cannot reach the start state");
+    return;
+  }
+  auto* hints = karakuri::controller_of<karakuri::HintManager>(h.engine.find("HintManager"));
+  karakuri::HintManager::set_search_ahead(ahead);
+  for (int i = 0; i < 6000 && (hints->search_frame() < 0 || hints->search_running()) && ahead; ++i) h.engine.frame();
+  for (auto _ : state) h.engine.frame();
+  karakuri::HintManager::set_search_ahead(false);
+}
+BENCHMARK_CAPTURE(BM_IdleFrames, without_search_ahead, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_IdleFrames, with_search_ahead, true)->Unit(benchmark::kMicrosecond);
+
+TAP_TO_HINT(lock1, "lock1");
+TAP_TO_HINT(stage2, "# ---- 2.");
+TAP_TO_HINT(stage7, "# ---- 7.");
+TAP_TO_HINT(stage12, "# ---- 12.");
+TAP_TO_HINT(stage21, "# ---- 21.");
 
 }  // namespace
 

@@ -132,14 +132,20 @@ TEST_F(TurningTest, TheLockFlagStopsEveryPress) {
     for (int p = 1; p < z.positions; ++p) set_face(z, p, z.target[p]);
     bp.buttonNo = 0;
     mm.topen[z.lock] = 1;
+    h.messages.shown.clear();
     for (int p = 0; p < z.positions; ++p) press(z, p);
     EXPECT_EQ(face(z, 0), (z.target[0] + z.faces - 1) % z.faces);
     for (int p = 1; p < z.positions; ++p) EXPECT_EQ(face(z, p), z.target[p]);
     EXPECT_EQ(h.sounds(), Sounds{});
     EXPECT_EQ(bp.buttonNo, 0);
+    // Each refused press says that the place is done.
+    EXPECT_EQ(h.messages.shown,
+              std::vector<std::string>(static_cast<std::size_t>(z.positions), "ここはもう調べ終えた"));
     mm.topen[z.lock] = 0;
+    h.messages.shown.clear();
     press(z, 0);
     EXPECT_EQ(bp.buttonNo, 1);
+    EXPECT_TRUE(h.messages.shown.empty());
     h.sounds();
   }
 }

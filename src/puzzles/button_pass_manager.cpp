@@ -6,6 +6,7 @@
 
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
+#include "platform/texts.h"
 
 namespace karakuri {
 
@@ -283,6 +284,14 @@ bool ButtonPassManager::locked(int lock) const {
   return move->topen[lock] != 0;
 }
 
+bool ButtonPassManager::done_here(int lock) {
+  if (!locked(lock)) return false;
+  // The puzzle's pictures are not saved, so after a restart a solved puzzle
+  // may look untouched: say why the press does nothing.
+  engine().messages().show(text(Text::CueDone));
+  return true;
+}
+
 std::int32_t ButtonPassManager::selected_slot() const {
   const ItemManager* items = controller_of<ItemManager>(conect2);
   return items ? items->item_Flame_Set : 0;
@@ -291,7 +300,7 @@ std::int32_t ButtonPassManager::selected_slot() const {
 // ---- Candles ----
 
 void ButtonPassManager::Candle_Change(int candleNo) {
-  if (locked(1) || selected_slot() != 0) return;
+  if (done_here(1) || selected_slot() != 0) return;
   auto i = static_cast<std::size_t>(candleNo);
   if (Candle_In[i] == 0) {
     set_shown(entry(Candle_Go, candleNo), true);
@@ -320,7 +329,7 @@ void ButtonPassManager::Candle_Miss() {
 
 void ButtonPassManager::Change_Change(int set, int dial) {
   const DialSet& s = dial_set(set);
-  if (locked(s.lock)) return;
+  if (done_here(s.lock)) return;
   const auto& dials = Change_Go[set];
   const ImageList& faces = Change_Sp[set];
   turn(entry(dials, dial), faces, s.faces);
@@ -333,7 +342,7 @@ void ButtonPassManager::Change_Change(int set, int dial) {
 // ---- Lamp panels ----
 
 void ButtonPassManager::Tentou_Change(int panel, int lamp) {
-  if (locked(kLampLock)) return;
+  if (done_here(kLampLock)) return;
   auto& state = Tentou_In[panel];
   auto i = static_cast<std::size_t>(lamp);
   bool on = state[i] == 0;
@@ -355,7 +364,7 @@ void ButtonPassManager::Tika_Push(int sequence, int button) {
 
 void ButtonPassManager::Tika_Change(int sequence, int button) {
   const StepSequence& q = step_sequence(sequence);
-  if (locked(q.lock)) return;
+  if (done_here(q.lock)) return;
   set_shown(entry(Tika_Go[sequence], button), true);
   invoke(q.reset, kHighlightTime);
   play(this->*q.sound);
@@ -371,7 +380,7 @@ void ButtonPassManager::TIKA_MODORU(int sequence) {
 
 void ButtonPassManager::Iroiro_Push(int board, int position) {
   const SelectorBoard& r = selector_board(board);
-  if (locked(r.lock)) return;
+  if (done_here(r.lock)) return;
   turn(entry(Iroiro_Go[board], position), Iroiro_Sp[board][position + 1], r.faces);
   Iroiro_CHECK(board);
   play(this->*r.sound);

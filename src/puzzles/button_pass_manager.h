@@ -111,6 +111,8 @@ class ButtonPassManager : public Component {
   // Lock gate: lock flag `lock` of MoveManager (t1open for 1 ...) is not 0,
   // read at the moment of the press.
   bool locked(int lock) const;
+  // locked(lock), and when it is, a short cue that the place is done.
+  bool done_here(int lock);
   // Fills the next display window of the dice box with button `button`'s pips.
   void Button1_Show(int button);
   // `item_Flame_Set` of ItemManager, read now (0 when nothing is selected).

@@ -420,8 +420,9 @@ void StepSearch::finish(int node, const StateSet::State& state) {
   }
   std::reverse(step_.route.begin(), step_.route.end());
   result_ = state;
-  nodes_.clear();
-  queue_.clear();
+  // Their room too: a search the game keeps holds only its answer.
+  nodes_ = {};
+  queue_ = {};
 }
 
 void StepSearch::apply_result() {
