@@ -147,6 +147,7 @@ class Engine {
  private:
   friend class Snapshot;  // platform/snapshot.h reads and writes the state below
   friend class StateSet;
+  friend struct EngineRun;
   struct PendingCall {
     double due;
     std::uint64_t sequence;

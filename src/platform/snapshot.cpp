@@ -4,6 +4,30 @@
 
 namespace karakuri {
 
+EngineRun EngineRun::of(const Engine& engine) {
+  EngineRun r;
+  for (const auto& call : engine.calls_) r.calls.push_back({call.due, call.sequence, call.frame, call.method});
+  for (const auto& tap : engine.queued_taps_) r.taps.emplace_back(tap.x, tap.y);
+  r.requested_scene = engine.requested_scene_;
+  r.now = engine.now_;
+  r.frame_index = engine.frame_index_;
+  r.next_sequence = engine.next_sequence_;
+  r.music = engine.music_;
+  return r;
+}
+
+void EngineRun::put(Engine& engine) const {
+  engine.calls_.clear();
+  for (const auto& call : calls) engine.calls_.push_back({call.due, call.sequence, call.frame, call.method});
+  engine.queued_taps_.clear();
+  for (const auto& [x, y] : taps) engine.queued_taps_.push_back({x, y});
+  engine.requested_scene_ = requested_scene;
+  engine.now_ = now;
+  engine.frame_index_ = frame_index;
+  engine.next_sequence_ = next_sequence;
+  engine.music_ = music;
+}
+
 namespace {
 
 // Every component of the tree in draw order, the order both directions use.
@@ -59,13 +83,7 @@ Snapshot Snapshot::take(Engine& engine, bool with_store) {
       }
     for (float* v : c.remembered()) s.floats_.push_back(*v);
   });
-  for (const auto& call : engine.calls_) s.calls_.push_back({call.due, call.sequence, call.frame, call.method});
-  for (const auto& tap : engine.queued_taps_) s.taps_.emplace_back(tap.x, tap.y);
-  s.requested_scene_ = engine.requested_scene_;
-  s.now_ = engine.now_;
-  s.frame_index_ = engine.frame_index_;
-  s.next_sequence_ = engine.next_sequence_;
-  s.music_ = engine.music_;
+  s.run_ = EngineRun::of(engine);
   s.with_store_ = with_store;
   if (with_store) s.store_ = engine.store().values();
   return s;
@@ -131,15 +149,7 @@ bool Snapshot::restore(Engine& engine) const {
       }
     for (float* v : c.remembered()) *v = floats_[nf++];
   });
-  engine.calls_.clear();
-  for (const auto& call : calls_) engine.calls_.push_back({call.due, call.sequence, call.frame, call.method});
-  engine.queued_taps_.clear();
-  for (const auto& [x, y] : taps_) engine.queued_taps_.push_back({x, y});
-  engine.requested_scene_ = requested_scene_;
-  engine.now_ = now_;
-  engine.frame_index_ = frame_index_;
-  engine.next_sequence_ = next_sequence_;
-  engine.music_ = music_;
+  run_.put(engine);
   if (with_store_) engine.store().restore_values(store_);
   return true;
 }
@@ -289,13 +299,7 @@ StateSet::State StateSet::take() {
     if (components_[i]->started() != base_started_[i])
       s.started.emplace_back(static_cast<std::uint32_t>(i), components_[i]->started());
   s.store = engine_.store().values();
-  for (const auto& call : engine_.calls_) s.calls.push_back({call.due, call.sequence, call.frame, call.method});
-  for (const auto& tap : engine_.queued_taps_) s.taps.emplace_back(tap.x, tap.y);
-  s.requested_scene = engine_.requested_scene_;
-  s.now = engine_.now_;
-  s.frame_index = engine_.frame_index_;
-  s.next_sequence = engine_.next_sequence_;
-  s.music = engine_.music_;
+  s.run = EngineRun::of(engine_);
   return s;
 }
 
@@ -330,15 +334,7 @@ bool StateSet::restore(const State& s) {
     }
   }
   engine_.store().restore_values(s.store);
-  engine_.calls_.clear();
-  for (const auto& call : s.calls) engine_.calls_.push_back({call.due, call.sequence, call.frame, call.method});
-  engine_.queued_taps_.clear();
-  for (const auto& [x, y] : s.taps) engine_.queued_taps_.push_back({x, y});
-  engine_.requested_scene_ = s.requested_scene;
-  engine_.now_ = s.now;
-  engine_.frame_index_ = s.frame_index;
-  engine_.next_sequence_ = s.next_sequence;
-  engine_.music_ = s.music;
+  s.run.put(engine_);
   return true;
 }
 

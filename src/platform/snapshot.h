@@ -21,13 +21,35 @@
 
 namespace karakuri {
 
+// The engine's own running state, outside the scene tree: the pending
+// delayed calls, queued taps, requested scene change, clock and music. Both
+// kinds of snapshot keep it whole.
+struct EngineRun {
+  struct PendingCall {
+    double due;
+    std::uint64_t sequence;
+    std::int64_t frame;
+    const Method* method;
+  };
+  std::vector<PendingCall> calls;
+  std::vector<std::pair<float, float>> taps;
+  std::optional<std::string> requested_scene;
+  double now = 0;
+  std::int64_t frame_index = 0;
+  std::uint64_t next_sequence = 0;
+  Sound music = nullptr;
+
+  static EngineRun of(const Engine& engine);
+  void put(Engine& engine) const;
+};
+
 class Snapshot {
  public:
   // `with_store`: also keep the values of the engine's store now.
   static Snapshot take(Engine& engine, bool with_store = true);
   // False (and nothing changed) when the engine shows another scene tree.
   bool restore(Engine& engine) const;
-  double time() const { return now_; }
+  double time() const { return run_.now; }
 
  private:
   struct ObjectState {
@@ -36,12 +58,6 @@ class Snapshot {
     Color color;
     bool active;
     bool has_text;
-  };
-  struct PendingCall {
-    double due;
-    std::uint64_t sequence;
-    std::int64_t frame;
-    const Method* method;
   };
 
   const SceneObject* root_ = nullptr;
@@ -53,13 +69,7 @@ class Snapshot {
   std::vector<std::string> strings_;                      // Text fields
   std::vector<SceneObject*> refs_;                        // Object and ObjectList fields
   std::vector<bool> started_;
-  std::vector<PendingCall> calls_;
-  std::vector<std::pair<float, float>> taps_;
-  std::optional<std::string> requested_scene_;
-  double now_ = 0;
-  std::int64_t frame_index_ = 0;
-  std::uint64_t next_sequence_ = 0;
-  Sound music_ = nullptr;
+  EngineRun run_;
   bool with_store_ = false;
   std::vector<Store::Value> store_;
 };
@@ -82,12 +92,6 @@ class StateSet {
     std::optional<TextStyle> text;
     bool operator==(const ObjectState&) const = default;
   };
-  struct PendingCall {
-    double due;
-    std::uint64_t sequence;
-    std::int64_t frame;
-    const Method* method;
-  };
   template <class T>
   using Changes = std::vector<std::pair<std::uint32_t, T>>;  // by index, ascending
   struct State {
@@ -100,13 +104,7 @@ class StateSet {
     Changes<std::vector<SceneObject*>> object_lists;
     Changes<bool> started;
     std::vector<Store::Value> store;
-    std::vector<PendingCall> calls;
-    std::vector<std::pair<float, float>> taps;
-    std::optional<std::string> requested_scene;
-    double now = 0;
-    std::int64_t frame_index = 0;
-    std::uint64_t next_sequence = 0;
-    Sound music = nullptr;
+    EngineRun run;
   };
 
   // The base is the engine's state now (with its store's values).

@@ -219,11 +219,11 @@ std::uint64_t StepSearch::key(const StateSet::State& state) {
     h.add_text(t);
   }
   h.add(state.texts.size());
-  for (const StateSet::PendingCall& c : state.calls) {
+  for (const EngineRun::PendingCall& c : state.run.calls) {
     h.add(reinterpret_cast<std::uintptr_t>(c.method));
-    h.add(static_cast<std::uint64_t>(std::llround((c.due - state.now) / engine_.frame_time())));
+    h.add(static_cast<std::uint64_t>(std::llround((c.due - state.run.now) / engine_.frame_time())));
   }
-  h.add(state.calls.size());
+  h.add(state.run.calls.size());
   // What is on screen: every shown object that is at least partly inside
   // the canvas and the masks above it, with its picture and place. Each
   // adds its own share, so only the objects that differ from the start and
