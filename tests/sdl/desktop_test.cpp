@@ -475,6 +475,9 @@ struct BandCase {
   Rect band;
 };
 
+// Name the case in failure messages instead of dumping its bytes.
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.what; }
+
 class MessageBand : public Window, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(MessageBand, ShowsWhereTheSceneSaysForAFewSeconds) {
