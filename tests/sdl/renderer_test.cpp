@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <string>
@@ -37,6 +38,19 @@ struct Canvas {
   SDL_Renderer* renderer = nullptr;
 };
 
+// The largest difference of one channel between two pictures of the same
+// size.
+int largest_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255);
+      most = std::max(most, d < 0 ? -d : d);
+    }
+  return most;
+}
+
 TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   PictureRegistry pictures;
@@ -62,7 +76,7 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SceneRenderer kept(animated.renderer, dir, "", err);
   // Three frames of a fade: the second keeps the layers under the veil, the
   // third is drawn over them.
-  for (float a : {0.1f, 0.3f, 0.5f}) {
+  for (float a : {0.1f, 0.3f, 0.7f}) {
     veil.set_color({0, 0, 0, a});
     kept.draw_scene(root);
   }
@@ -70,7 +84,9 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SceneRenderer fresh(whole.renderer, dir, "", err);
   fresh.draw_scene(root);
   EXPECT_EQ(fresh.drawn_from_cache(), 0);
-  EXPECT_EQ(animated.pixels(), whole.pixels());
+  // The veil is laid as the kept layers over its colour, which rounds
+  // differently from a blended fill by at most one step per channel.
+  EXPECT_LE(largest_difference(animated.pixels(), whole.pixels()), 1);
   EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
   SDL_Quit();
 }

@@ -149,10 +149,18 @@ void SceneRenderer::perform(const Draw& d) {
     SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
     SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
   } else {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // An opaque fill is a plain fill, much cheaper than a blended one.
+    SDL_SetRenderDrawBlendMode(renderer_, d.rgba[3] == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, d.rgba[0], d.rgba[1], d.rgba[2], d.rgba[3]);
     SDL_RenderFillRectF(renderer_, &d.dst);
   }
+}
+
+bool SceneRenderer::is_veil(const Draw& d) {
+  // A see-through fill of the whole canvas, not clipped: a fade.
+  const SDL_Rect whole{0, 0, static_cast<int>(2 * kHalfWidth), static_cast<int>(2 * kHalfHeight)};
+  return !d.texture && d.rgba[3] > 0 && d.rgba[3] < 255 && SDL_RectEquals(&d.clip, &whole) && d.dst.x <= 0 &&
+         d.dst.y <= 0 && d.dst.x + d.dst.w >= whole.w && d.dst.y + d.dst.h >= whole.h;
 }
 
 void SceneRenderer::flush_frame() {
@@ -183,12 +191,18 @@ void SceneRenderer::flush_frame() {
         still_ = nullptr;
       }
       if (!still_) {
-        // The renderer's own first format, so copying the texture to the
-        // screen converts nothing.
+        // The software renderer blends a texture without an alpha channel
+        // much faster (a fade lays the kept layers over the veil's colour);
+        // elsewhere the renderer's own first format, so copying the texture
+        // to the screen converts nothing.
         SDL_RendererInfo info;
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0)
-          format = info.texture_formats[0];
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+          if (info.flags & SDL_RENDERER_SOFTWARE)
+            format = SDL_PIXELFORMAT_RGB888;
+          else if (info.num_texture_formats > 0)
+            format = info.texture_formats[0];
+        }
         still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
       }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
@@ -210,9 +224,28 @@ void SceneRenderer::flush_frame() {
   std::size_t from = 0;
   if (can_keep && still_ && !still_draws_.empty()) {
     SDL_FRect whole{0, 0, 2 * kHalfWidth, 2 * kHalfHeight};
-    SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
     from = still_draws_.size();
     drawn_from_cache_ = static_cast<int>(from);
+    if (from < frame_.size() && is_veil(frame_[from])) {
+      // A fade over the kept layers: the canvas filled with the veil's
+      // colour and the kept layers laid over it as see-through as the veil
+      // is opaque. One blended pass instead of a copy and then a blended
+      // fill; the software renderer blends a texture without an alpha
+      // channel at a constant opacity about three times faster than it
+      // blends a fill.
+      const Draw& veil = frame_[from];
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, veil.rgba[0], veil.rgba[1], veil.rgba[2], 255);
+      SDL_RenderFillRectF(renderer_, &whole);
+      SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureAlphaMod(still_, static_cast<Uint8>(255 - veil.rgba[3]));
+      SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
+      ++from;
+    } else {
+      SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+      SDL_SetTextureAlphaMod(still_, 255);
+      SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
+    }
   }
   for (std::size_t i = from; i < frame_.size(); ++i) perform(frame_[i]);
   // Nothing animates now: the canvas-sized texture is not kept for later.

@@ -130,6 +130,8 @@ class SceneRenderer {
   void emit_layers(const PictureEntry& e, const Rect& rect, Color color);
   void emit(Draw d);
   void perform(const Draw& d);
+  // Whether `d` is a see-through fill over the whole canvas (a fade).
+  static bool is_veil(const Draw& d);
   void flush_frame();
   Texture* picture(const std::string& name, bool quiet);
   TTF_Font* font(int pixels);
