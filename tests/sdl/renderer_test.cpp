@@ -129,6 +129,50 @@ TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
   SDL_Quit();
 }
 
+// A picture that a later opaque draw covers whole is not drawn, and its file
+// is not even decoded (the game under the ending's full-screen pictures).
+struct Cover {
+  const char* what;
+  const char* picture;  // "white" is one colour, "halves" a picture without see-through pixels
+  float x, y, size, alpha;
+  bool framed_decoded;  // the picture under the cover
+};
+void PrintTo(const Cover& c, std::ostream* os) { *os << c.what; }
+class HiddenDraws : public ::testing::TestWithParam<Cover> {};
+
+TEST_P(HiddenDraws, AreLeftOutAndTheirPicturesNotDecoded) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const Cover& c = GetParam();
+  PictureRegistry pictures;
+  SceneObject root("");
+  // "framed" keeps only its 22 x 22 middle, here 44 x 44 units around (0, 0).
+  SceneObject& under = root.add_child(std::make_unique<SceneObject>("Under"));
+  under.set_picture(pictures.intern("framed"));
+  under.set_position(-40, -60, 0);
+  under.set_size(Size{200, 200});
+  SceneObject& cover = root.add_child(std::make_unique<SceneObject>("Cover"));
+  cover.set_picture(pictures.intern(c.picture));
+  cover.set_position(c.x, c.y, 0);
+  cover.set_size(Size{c.size, c.size});
+  cover.set_color({1, 1, 1, c.alpha});
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, std::string(SDL_TEST_ASSETS) + "/pictures", "", err);
+  r.draw_scene(root);
+  const std::size_t cover_bytes = std::string(c.picture) == "halves" ? 80 * 40 * 4 : 0;
+  const std::size_t framed_bytes = 22 * 22 * 4;
+  EXPECT_EQ(r.texture_bytes(), cover_bytes + (c.framed_decoded ? framed_bytes : 0)) << c.what;
+  EXPECT_EQ(err.str(), "");
+  SDL_Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, HiddenDraws,
+                         ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false},
+                                           Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true},
+                                           Cover{"an opaque picture around it", "halves", 0, 0, 100, 1, false},
+                                           Cover{"an opaque picture over part of it", "halves", 30, 0, 100, 1, true},
+                                           Cover{"an opaque picture elsewhere", "halves", 200, 300, 100, 1, true}));
+
 // A picture stored at 1x, 1.5x or 2x is decoded at its own density on a
 // dense screen and at one pixel per unit otherwise, and looks the same.
 struct StoredDensity {

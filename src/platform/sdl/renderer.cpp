@@ -134,9 +134,59 @@ void SceneRenderer::emit(Draw d) {
   d.clip = sdl_clip_;
   if (collecting_) {
     frame_.push_back(d);
-  } else {
+  } else if (!d.source || (d.source->last_used = ++use_counter_, decode(*d.source))) {
+    if (d.source) d.texture = d.source->texture;
     perform(d);
   }
+}
+
+void SceneRenderer::drop_hidden_draws() {
+  // A draw is hidden when a later draw without see-through pixels covers
+  // all of it that is on the canvas. Rectangles in canvas pixels (SDL's),
+  // the cover one unit smaller on each side inside the canvas, so that
+  // rounding to pixels never lets a hidden draw show at an edge.
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  const float w = 2 * kHalfWidth, h = 2 * kHalfHeight;
+  auto visible = [&](const Draw& d) {
+    return Box{std::max({d.dst.x, static_cast<float>(d.clip.x), 0.0f}),
+               std::max({d.dst.y, static_cast<float>(d.clip.y), 0.0f}),
+               std::min({d.dst.x + d.dst.w, static_cast<float>(d.clip.x + d.clip.w), w}),
+               std::min({d.dst.y + d.dst.h, static_cast<float>(d.clip.y + d.clip.h), h})};
+  };
+  std::vector<Box> covers;
+  std::vector<Draw> kept;
+  kept.reserve(frame_.size());
+  for (std::size_t i = frame_.size(); i-- > 0;) {
+    const Draw& d = frame_[i];
+    const Box b = visible(d);
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) continue;
+    bool hidden = false;
+    for (const Box& c : covers)
+      if (c.x0 <= b.x0 && c.y0 <= b.y0 && c.x1 >= b.x1 && c.y1 >= b.y1) {
+        hidden = true;
+        break;
+      }
+    if (hidden) continue;
+    kept.push_back(d);
+    const bool opaque = d.rgba[3] == 255 && ((d.source && d.opaque) || (!d.source && !d.texture));
+    if (opaque)
+      covers.push_back({b.x0 <= 0 ? -1 : b.x0 + 1, b.y0 <= 0 ? -1 : b.y0 + 1, b.x1 >= w ? w + 1 : b.x1 - 1,
+                        b.y1 >= h ? h + 1 : b.y1 - 1});
+  }
+  std::reverse(kept.begin(), kept.end());
+  frame_.swap(kept);
+  // What is shown is used now; its pictures are decoded where they are not
+  // yet (a picture that fails to load is left out).
+  for (Draw& d : frame_)
+    if (d.source) d.source->last_used = ++use_counter_;
+  std::erase_if(frame_, [&](Draw& d) {
+    if (!d.source) return false;
+    if (!decode(*d.source)) return true;
+    d.texture = d.source->texture;
+    return false;
+  });
 }
 
 void SceneRenderer::perform(const Draw& d) {
@@ -159,12 +209,13 @@ void SceneRenderer::perform(const Draw& d) {
 bool SceneRenderer::is_veil(const Draw& d) {
   // A see-through fill of the whole canvas, not clipped: a fade.
   const SDL_Rect whole{0, 0, static_cast<int>(2 * kHalfWidth), static_cast<int>(2 * kHalfHeight)};
-  return !d.texture && d.rgba[3] > 0 && d.rgba[3] < 255 && SDL_RectEquals(&d.clip, &whole) && d.dst.x <= 0 &&
-         d.dst.y <= 0 && d.dst.x + d.dst.w >= whole.w && d.dst.y + d.dst.h >= whole.h;
+  return !d.source && !d.texture && d.rgba[3] > 0 && d.rgba[3] < 255 && SDL_RectEquals(&d.clip, &whole) &&
+         d.dst.x <= 0 && d.dst.y <= 0 && d.dst.x + d.dst.w >= whole.w && d.dst.y + d.dst.h >= whole.h;
 }
 
 void SceneRenderer::flush_frame() {
   drawn_from_cache_ = 0;
+  drop_hidden_draws();
   auto common = [](const std::vector<Draw>& a, const std::vector<Draw>& b) {
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n].same(b[n])) ++n;
@@ -509,10 +560,7 @@ void SceneRenderer::set_picture_language(const std::string& code) {
 
 SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bool quiet) {
   auto it = pictures_.find(scene_name);
-  if (it != pictures_.end()) {
-    it->second.last_used = ++use_counter_;
-    return &it->second;
-  }
+  if (it != pictures_.end()) return &it->second;
   // The language's own rendering where there is one; the cache keeps the
   // scene's name, so a change of language forgets the textures.
   std::string name = scene_name;
@@ -520,8 +568,9 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   // pictures when it is chosen), the picture is drawn in Japanese meanwhile.
   if (!language_prefix_.empty() && has_picture_file(language_prefix_ + name)) name = language_prefix_ + name;
   Texture t;
-  t.last_used = ++use_counter_;
   t.id = ++next_id_;
+  t.file = name;
+  t.quiet = quiet;
   const PictureEntry* entry = manifest_.find(name);
   if (!entry) {
     if (!quiet && manifest_loaded_)
@@ -530,12 +579,19 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
-  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
-      entry->files == PictureEntry::Files::Layers) {
-    t.solid = true;
-    t.loaded = true;
-    return &pictures_.emplace(scene_name, t).first->second;
-  }
+  t.loaded = true;
+  t.solid = entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
+            entry->files == PictureEntry::Files::Layers;
+  // A picture file is decoded when a frame first shows it (see decode), so
+  // one hidden under an opaque picture costs no memory.
+  return &pictures_.emplace(scene_name, t).first->second;
+}
+
+bool SceneRenderer::decode(Texture& t) {
+  if (t.texture) return true;
+  if (!t.loaded || t.solid) return t.loaded;
+  const std::string& name = t.file;
+  const PictureEntry* entry = &t.entry;
   // A 2x file is sharp on high-DPI screens and in large windows; at one
   // pixel per canvas unit it is decoded at half size, so it is drawn
   // without scaling, which is both sharper and much cheaper.
@@ -574,16 +630,16 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     }
   }
   if (!t.texture) {
-    if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
-    return &pictures_.emplace(scene_name, t).first->second;
+    if (!t.quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
+    t.loaded = false;
+    return false;
   }
-  t.loaded = true;
   t.density = load_density;
   SDL_QueryTexture(t.texture, nullptr, nullptr, &t.width, &t.height);
   SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
   t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
   texture_bytes_ += t.bytes;
-  return &pictures_.emplace(scene_name, t).first->second;
+  return true;
 }
 
 bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
@@ -591,7 +647,7 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
   const PictureEntry& e = t.entry;
   Draw d;
   d.id = t.id;
-  d.texture = t.texture;
+  d.source = &t;
   if (e.files == PictureEntry::Files::Layers) {
     emit_layers(e, rect, color);
     return true;
@@ -599,7 +655,7 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
   if (t.solid) {
     // A picture of one colour: its rectangle filled, tinted like a texture.
     if (e.files == PictureEntry::Files::Empty) return false;
-    d.texture = nullptr;
+    d.source = nullptr;
     tint(d.rgba, e.rgba, color);
     if (d.rgba[3] == 0) return false;
     d.dst = to_sdl(rect);
