@@ -124,6 +124,26 @@ std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
   return out;
 }
 
+// A press calls the bound handlers in order and nothing else (it does not
+// tell them which object was pressed), so two buttons bound to the same
+// handlers in the same order do the same from any state. Only the first in
+// draw order is kept: it is the one whose state a search keeps anyway, the
+// later ones' states being the same. Buttons bound to nothing are all alike.
+std::vector<SceneObject*> StepSearch::distinct_taps(std::vector<SceneObject*> taps) {
+  std::vector<SceneObject*> out;
+  out.reserve(taps.size());
+  auto same = [](const Button& a, const Button& b) {
+    return std::equal(a.bindings.begin(), a.bindings.end(), b.bindings.begin(), b.bindings.end(),
+                      [](const Binding& x, const Binding& y) { return x.handler == y.handler; });
+  };
+  for (SceneObject* o : taps) {
+    bool seen = false;
+    for (SceneObject* kept : out) seen = seen || same(*kept->button(), *o->button());
+    if (!seen) out.push_back(o);
+  }
+  return out;
+}
+
 std::string StepSearch::script_name(Engine& engine, SceneObject& object) {
   if (engine.find(object.name()) == &object) return object.name();
   return object.path();
@@ -372,7 +392,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     int at = queue_.front();
     queue_.pop_front();
     states_.restore(nodes_[static_cast<std::size_t>(at)].state);
-    std::vector<SceneObject*> taps = tappable(engine_);
+    std::vector<SceneObject*> taps = distinct_taps(tappable(engine_));
     std::string view = current_view();
     bool fresh = true;
     for (SceneObject* o : taps) {

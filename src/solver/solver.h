@@ -100,6 +100,9 @@ class StepSearch {
 
   // The objects a tap may reach in the engine's state now, in draw order.
   static std::vector<SceneObject*> tappable(Engine& engine);
+  // Of `taps`, those whose presses can differ in effect: one of each set
+  // of buttons bound to the same handlers.
+  static std::vector<SceneObject*> distinct_taps(std::vector<SceneObject*> taps);
   // The text a script uses to name `object` (its name, or a path).
   static std::string script_name(Engine& engine, SceneObject& object);
 
