@@ -259,6 +259,17 @@ std::uint64_t StepSearch::key(const StateSet::State& state) {
   return h.h;
 }
 
+// Whether the key of `a` is that of `b` because all the key looks at is the
+// same (the clock aside).
+bool StepSearch::same_state(const StateSet::State& a, const StateSet::State& b) {
+  auto same_call = [&](const EngineRun::PendingCall& x, const EngineRun::PendingCall& y) {
+    return x.method == y.method && std::llround((x.due - a.run.now) / engine_.frame_time()) ==
+                                       std::llround((y.due - b.run.now) / engine_.frame_time());
+  };
+  return a.objects == b.objects && a.ints == b.ints && a.texts == b.texts && a.store == b.store &&
+         std::equal(a.run.calls.begin(), a.run.calls.end(), b.run.calls.begin(), b.run.calls.end(), same_call);
+}
+
 std::size_t StepSearch::ShareAtHash::operator()(const ShareAt& a) const {
   Hasher h;
   h.add(a.index);
@@ -394,18 +405,25 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     states_.restore(nodes_[static_cast<std::size_t>(at)].state);
     std::vector<SceneObject*> taps = distinct_taps(tappable(engine_));
     std::string view = current_view();
+    // (nodes_ grows below: its states are looked up afresh each time.)
+    auto from = [&]() -> const StateSet::State& { return nodes_[static_cast<std::size_t>(at)].state; };
     bool fresh = true;
+    bool tried_taken = false;  // the engine is in the state `tried_` holds
     for (SceneObject* o : taps) {
-      if (!fresh) states_.restore(nodes_[static_cast<std::size_t>(at)].state);
+      if (!fresh) states_.restore(from(), tried_taken ? &tried_ : nullptr);
       fresh = false;
+      tried_taken = false;
       // The same as a tap on its centre: nothing else takes one there.
       engine_.press(*o);
       int frames = run_until_quiet();
       if (frames < 0) continue;
-      StateSet::State state = states_.take();
-      if (!keys_.insert(key(state)).second) continue;
-      bool done = is_goal() || is_progress(state);
-      nodes_.push_back({std::move(state), at, o, frames, view});
+      states_.take_into(tried_);
+      tried_taken = true;
+      // A tap that changed nothing leads back to where it started, a state
+      // known already; told without the key.
+      if (same_state(tried_, from()) || !keys_.insert(key(tried_)).second) continue;
+      bool done = is_goal() || is_progress(tried_);
+      nodes_.push_back({tried_, at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;
       if (done) {
         finish(child, nodes_.back().state);

@@ -141,6 +141,7 @@ class StepSearch {
   // The same for the subtree as it is at the start (only the descendants of
   // `first`, placed at `above`, with `children_only`); kept by place.
   std::uint64_t start_share(std::uint32_t first, const Placement* above, bool children_only);
+  bool same_state(const StateSet::State& a, const StateSet::State& b);
   bool is_goal() const;
   bool is_progress(const StateSet::State& state) const;
   int run_until_quiet();
@@ -180,6 +181,7 @@ class StepSearch {
   inline static int searching_ = 0;
   ProgressStep step_;
   StateSet::State result_;
+  StateSet::State tried_;  // the state after the tap tried last
 };
 
 struct SolveResult {
