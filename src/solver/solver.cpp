@@ -71,10 +71,16 @@ bool never_tapped(const Button& button);
 // `hit_clip` is the clip of hit testing (none at the root); `shown_clip`
 // the one that says whether any of an object is inside the canvas and the
 // masks above it (objects without a size count as inside).
-void gather_touch(SceneObject& o, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
+// `above` is the world position of the parent: the walk carries it down
+// rather than summing each object's chain of parents again.
+void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
                   std::vector<TouchTaker>& takers, std::vector<std::size_t>& candidates) {
   if (!o.active()) return;
-  std::optional<Rect> rect = o.world_rect();
+  const Vec3 world{above.x + o.position().x, above.y + o.position().y, above.z + o.position().z};
+  std::optional<Rect> rect;
+  if (std::optional<Size> size = o.size())
+    rect = Rect{world.x - size->width / 2, world.y - size->height / 2, world.x + size->width / 2,
+                world.y + size->height / 2};
   bool shown = !rect || !rect->intersect(shown_clip).empty();
   if (o.takes_touch() && rect) {
     // Taps stay inside the canvas: an object wholly outside it never takes one.
@@ -95,7 +101,7 @@ void gather_touch(SceneObject& o, const std::optional<Rect>& hit_clip, const Rec
     child_hit_clip = hit_clip ? hit_clip->intersect(own) : own;
     child_shown_clip = shown_clip.intersect(own);
   }
-  for (auto& child : o.children()) gather_touch(*child, child_hit_clip, child_shown_clip, takers, candidates);
+  for (auto& child : o.children()) gather_touch(*child, world, child_hit_clip, child_shown_clip, takers, candidates);
 }
 
 bool never_tapped(const Button& button) {
@@ -109,7 +115,7 @@ bool never_tapped(const Button& button) {
 std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
   std::vector<TouchTaker> takers;
   std::vector<std::size_t> candidates;
-  gather_touch(engine.root(), std::nullopt, kCanvas, takers, candidates);
+  gather_touch(engine.root(), Vec3{}, std::nullopt, kCanvas, takers, candidates);
   std::vector<SceneObject*> out;
   for (std::size_t at : candidates) {
     SceneObject& o = *takers[at].object;
@@ -168,6 +174,17 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
   places_.resize(objects.size());
   scratch_.resize(objects.size());
   start_marks_ = start_share(0, nullptr, false);
+  // Every object as placed at the start, and its subtree's share.
+  const std::vector<int>& parents = states_.parents();
+  start_places_.resize(objects.size());
+  start_sums_.assign(objects.size(), 0);
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    start_places_[i] =
+        place(i, parents[i] < 0 ? nullptr : &start_places_[static_cast<std::size_t>(parents[i])], start_look(i));
+  for (std::size_t i = objects.size(); i-- > 0;) {
+    start_sums_[i] += start_places_[i].mark;
+    if (parents[i] >= 0) start_sums_[static_cast<std::size_t>(parents[i])] += start_sums_[i];
+  }
   goal_ = engine_.find(options_.goal);
   if (SceneObject* holder = engine_.find(options_.view_object))
     for (auto& c : holder->components())
@@ -255,7 +272,7 @@ std::uint64_t StepSearch::key(const StateSet::State& state) {
                                                                               change.second.picture != was.picture ||
                                                                               !(change.second.position == was.position))
       looks_changed_.push_back(change.first);
-  h.add(looks_changed_.empty() ? start_marks_ : subtree_marks(0, nullptr, looks_changed_));
+  h.add(looks_changed_.empty() ? start_marks_ : screen_marks());
   return h.h;
 }
 
@@ -275,6 +292,28 @@ std::size_t StepSearch::ShareAtHash::operator()(const ShareAt& a) const {
   h.add(a.index);
   for (float f : {a.x, a.y, a.left, a.bottom, a.right, a.top}) h.add_float(f);
   return static_cast<std::size_t>(h.h);
+}
+
+// The key's sum of shares for the objects of looks_changed_: the subtree
+// of each changed object that lies in no other's is placed anew under its
+// parent as at the start, and its share changes the sum by the difference
+// (rather than walking down to it from the root).
+std::uint64_t StepSearch::screen_marks() {
+  const std::vector<int>& parents = states_.parents();
+  const std::vector<std::uint32_t>& ends = states_.subtree_ends();
+  ObjectChanges changed = looks_changed_;
+  if (changed.front() == 0) return subtree_marks(0, nullptr, changed);
+  std::uint64_t marks = start_marks_;
+  for (std::size_t k = 0; k < changed.size();) {
+    std::uint32_t top = changed[k];
+    std::size_t end = k + 1;
+    while (end < changed.size() && changed[end] < ends[top]) ++end;
+    const Placement& parent = start_places_[static_cast<std::size_t>(parents[top])];
+    // Nothing under a parent that does not show shows, now or at the start.
+    if (parent.shown) marks += subtree_marks(top, &parent, changed.subspan(k, end - k)) - start_sums_[top];
+    k = end;
+  }
+  return marks;
 }
 
 std::uint64_t StepSearch::subtree_marks(std::uint32_t first, const Placement* above, ObjectChanges changed) {

@@ -141,6 +141,7 @@ class StepSearch {
   // The same for the subtree as it is at the start (only the descendants of
   // `first`, placed at `above`, with `children_only`); kept by place.
   std::uint64_t start_share(std::uint32_t first, const Placement* above, bool children_only);
+  std::uint64_t screen_marks();
   bool same_state(const StateSet::State& a, const StateSet::State& b);
   bool is_goal() const;
   bool is_progress(const StateSet::State& state) const;
@@ -163,6 +164,8 @@ class StepSearch {
   std::uint64_t start_marks_ = 0;
   std::vector<Placement> places_;
   std::vector<Placement> scratch_;
+  std::vector<Placement> start_places_;    // every object as placed at the start
+  std::vector<std::uint64_t> start_sums_;  // the share of each object's subtree at the start
   struct ShareAt {
     std::uint32_t index;  // twice the object's, plus one for its descendants only
     float x, y, left, bottom, right, top;
