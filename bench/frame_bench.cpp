@@ -71,8 +71,14 @@ struct ReadCount {
 // file (as the game loads it). Counters: what one load reads.
 void load_game_scene(benchmark::State& state, bool built) {
   Harness h{std::string(KARAKURI_CONTENT_DIR)};
-  if (built) h.engine.content().use_built_scenes(KARAKURI_BENCH_BUILT_SCENES);
   std::string error;
+  // Picture sizes from the manifest, as in the game, so only the scene
+  // files are read.
+  if (!h.engine.content().use_manifest(std::string(KARAKURI_BENCH_ASSETS) + "/pictures/manifest.txt", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (built) h.engine.content().use_built_scenes(std::string(KARAKURI_BENCH_ASSETS) + "/scenes");
   ReadCount before = ReadCount::now();
   std::size_t loads = 0;
   for (auto _ : state) {
@@ -94,7 +100,7 @@ BENCHMARK(BM_LoadBuiltGameScene)->Unit(benchmark::kMillisecond);
 // The decoding of the built game scene file from memory (the file read
 // once before), against the JSON parse of its sources below.
 void BM_DecodeBuiltGameScene(benchmark::State& state) {
-  std::ifstream in(std::string(KARAKURI_BENCH_BUILT_SCENES) + "/GameScene.scene", std::ios::binary);
+  std::ifstream in(std::string(KARAKURI_BENCH_ASSETS) + "/scenes/GameScene.scene", std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   std::string error;

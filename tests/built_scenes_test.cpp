@@ -124,19 +124,23 @@ TEST_P(DamagedBuiltScene, IsALoadErrorNamingTheFileAndTheSceneStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedBuiltScene,
-    ::testing::Values(Damaged{"empty", "", "not a built scene file"},
-                      Damaged{"JSON text", R"({"objects": []})", "not a built scene file"},
-                      Damaged{"only the mark", "KSC1", "damaged built scene file"},
-                      Damaged{"cut after a tenth", real_game_scene().substr(0, real_game_scene().size() / 10),
-                              "damaged built scene file"},
-                      Damaged{"cut one byte short", real_game_scene().substr(0, real_game_scene().size() - 1),
-                              "damaged built scene file"},
-                      Damaged{"bytes after the end", real_game_scene() + "x", "damaged built scene file"},
-                      Damaged{"nested without end", nested_arrays(100000), "nested more than"},
-                      Damaged{"not a scene", encode_built_scene(nlohmann::json::array({1, 2})), "an \"objects\" array"},
-                      Damaged{"an include left in it",
-                              encode_built_scene(nlohmann::json::parse(R"({"objects": [{"include": "Good"}]})")),
-                              "holds its parts already"}));
+    ::testing::Values(
+        Damaged{"empty", "", "not a built scene file"},
+        Damaged{"JSON text", R"({"objects": []})", "not a built scene file"},
+        Damaged{"only the mark", "KSC1", "damaged built scene file"},
+        Damaged{"cut after a tenth", real_game_scene().substr(0, real_game_scene().size() / 10),
+                "damaged built scene file"},
+        Damaged{"cut one byte short", real_game_scene().substr(0, real_game_scene().size() - 1),
+                "damaged built scene file"},
+        Damaged{"bytes after the end", real_game_scene() + "x", "damaged built scene file"},
+        Damaged{"nested without end", nested_arrays(100000), "nested more than"},
+        Damaged{"a text that is not UTF-8", "KSC1\x81\xa7objects\x91\x81\xa4name\xa2\xc3\x28", "not UTF-8"},
+        Damaged{"a name cut inside a character", "KSC1\x81\xa7objects\x91\x81\xa4name\xa1\xe3", "not UTF-8"},
+        Damaged{"a key that is not UTF-8", "KSC1\x81\xa7objects\x91\x81\xa2\xed\xa0\xa4name", "not UTF-8"},
+        Damaged{"not a scene", encode_built_scene(nlohmann::json::array({1, 2})), "an \"objects\" array"},
+        Damaged{"an include left in it",
+                encode_built_scene(nlohmann::json::parse(R"({"objects": [{"include": "Good"}]})")),
+                "holds its parts already"}));
 
 TEST(BuiltScene, AMissingFileIsNamed) {
   BuiltFolder folder;

@@ -1,5 +1,6 @@
 #include "platform/built_scene.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace karakuri {
@@ -14,6 +15,26 @@ constexpr std::string_view kMagic = "KSC1";
 // per level, so a damaged file must not nest without end.
 constexpr std::size_t kMaxNesting = 512;
 
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    unsigned char c = byte(i);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? c : c & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xc0) != 0x80) return false;
+      code = (code << 6) | (byte(i + k) & 0x3f);
+    }
+    // The shortest form only, no surrogate halves, nothing past U+10FFFF.
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return false;
+    i += length;
+  }
+  return true;
+}
+
 // Builds the document like nlohmann's own decoder, but gives up on a file
 // that nests deeper than a scene can.
 class BoundedBuilder : public nlohmann::json_sax<json> {
@@ -24,10 +45,10 @@ class BoundedBuilder : public nlohmann::json_sax<json> {
   bool number_integer(number_integer_t v) override { return dom_.number_integer(v); }
   bool number_unsigned(number_unsigned_t v) override { return dom_.number_unsigned(v); }
   bool number_float(number_float_t v, const string_t& s) override { return dom_.number_float(v, s); }
-  bool string(string_t& v) override { return dom_.string(v); }
+  bool string(string_t& v) override { return utf8(v) && dom_.string(v); }
   bool binary(binary_t& v) override { return dom_.binary(v); }
   bool start_object(std::size_t n) override { return deeper() && dom_.start_object(n); }
-  bool key(string_t& v) override { return dom_.key(v); }
+  bool key(string_t& v) override { return utf8(v) && dom_.key(v); }
   bool end_object() override {
     --depth_;
     return dom_.end_object();
@@ -44,6 +65,13 @@ class BoundedBuilder : public nlohmann::json_sax<json> {
   const std::string& error() const { return error_; }
 
  private:
+  // Texts are UTF-8, as in a JSON source (whose parser checks it, and the
+  // loader's messages quote texts as JSON).
+  bool utf8(const string_t& text) {
+    if (valid_utf8(text)) return true;
+    error_ = "a text that is not UTF-8";
+    return false;
+  }
   bool deeper() {
     if (++depth_ <= kMaxNesting) return true;
     error_ = "nested more than " + std::to_string(kMaxNesting) + " deep";

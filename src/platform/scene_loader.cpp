@@ -1,8 +1,8 @@
 #include "platform/scene_loader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -285,7 +285,14 @@ bool read_scene_document(const Content& content, std::string_view name, json& do
     return false;
   }
   if (content.built_scenes()) {
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    // Read whole in one call.
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path, ec)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (ec || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+      error = path + ": cannot be read";
+      return false;
+    }
     return decode_built_scene(bytes, path, doc, error);
   }
   try {
