@@ -69,6 +69,10 @@ void frame() {
       Module.firstFrameAt = performance.now();
       Module.titleShown();
     });
+    // The sound device opens now, not before the first frame: nothing can
+    // be heard before the player's first touch anyway.
+    game->open_sound();
+    EM_ASM({ Module.marks.sound = performance.now(); });
   }
   // A language's part that arrived holds its own pictures, which were drawn
   // from another language's meanwhile.
@@ -164,6 +168,7 @@ int main() {
   options.content_dir = "/game/content";
   options.asset_dir = "/game/assets";
   options.store_path = "/save/store.sqlite3";
+  options.sound_later = true;
   canvas_size(options.window_width, options.window_height);
   game = std::make_unique<DesktopGame>(options, std::cout, std::cerr);
   if (int status = game->open()) {
