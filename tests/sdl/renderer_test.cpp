@@ -5,8 +5,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +214,42 @@ INSTANTIATE_TEST_SUITE_P(Files, PatchedPictures,
                                            PatchCase{SDL_TEST_ASSETS_1_5X, 1, "1.5x-patch"},
                                            PatchCase{SDL_TEST_ASSETS_1_5X, 1.5f, "1.5x-patch"},
                                            PatchCase{SDL_TEST_ASSETS_1_5X, 2, "1.5x-patch"}));
+
+// The browser fetches a language's own pictures when it is chosen: a
+// Japanese picture whose file has not arrived is drawn from the language
+// just left meanwhile, and is missing (with a message) only if there is none.
+TEST(LanguageParts, APictureNotArrivedIsDrawnInTheLanguageLeft) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("karakuri-parts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "en");
+  std::filesystem::copy_file(std::string(SDL_TEST_ASSETS) + "/pictures/halves.webp", dir / "en" / "halves.webp");
+  std::ofstream(dir / "manifest.txt") << "# karakuri picture manifest 1\n"
+                                         "halves 80 40 0 0 80 40 2x opaque\n"
+                                         "en/halves 80 40 0 0 80 40 2x opaque\n";
+  for (bool english_before : {true, false}) {
+    PictureRegistry pictures;
+    SceneObject root("");
+    SceneObject& o = root.add_child(std::make_unique<SceneObject>("Halves"));
+    o.set_picture(pictures.intern("halves"));
+    o.set_size(Size{80, 40});
+    std::ostringstream err;
+    Canvas canvas;
+    SceneRenderer r(canvas.renderer, dir.string(), "", err);
+    if (english_before) r.set_picture_language("en");
+    r.set_picture_language("");
+    r.draw_scene(root);
+    const Uint32 right = canvas.pixels()[static_cast<std::size_t>(640) * 720 + 360 + 30] & 0xffffff;
+    if (english_before) {
+      EXPECT_EQ(err.str(), "");
+      EXPECT_EQ(right, 0xffffffu) << "drawn from the English file";
+    } else {
+      EXPECT_NE(err.str().find("cannot load the picture 'halves'"), std::string::npos) << err.str();
+    }
+  }
+  std::filesystem::remove_all(dir);
+  SDL_Quit();
+}
 
 }  // namespace
 }  // namespace karakuri::desktop
