@@ -3,21 +3,26 @@
 
     stage_data.py --content DIR --assets DIR --font FILE --first-scene NAME --out DIR
 
-  OUT/title  what the first scene needs: the content (scenes, settings, text
-             catalogues, sound recipes), the font, the picture manifest and
-             the pictures and sounds the first scene names (its pictures in
+  OUT/title  what the first scene needs: the content (settings, text
+             catalogues, sound recipes; not the scene sources), the first
+             scene's built file, the font, the picture manifest and the
+             pictures and sounds the first scene names (its pictures in
              every language). Fetched before the game starts.
-  OUT/later  every other picture and sound, fetched in the background
-             while the title shows: the Japanese pictures are also the
+  OUT/later  the other scenes' built files and every other picture and
+             sound, fetched in the background while the title shows (the
+             game scene waits for them): the Japanese pictures are also the
              bases that other languages' patches are drawn over.
   OUT/LANG   a language's own pictures, fetched only when that language is
-             in use: the other languages' renderings (assets/pictures/LANG/,
-             a language for each content/locale/LANG.po), and in OUT/ja the
-             Japanese pictures that every other language replaces whole
-             (no patch of theirs is drawn over them).
+             in use (the game scene waits for it too): the other languages'
+             renderings (assets/pictures/LANG/, a language for each
+             content/locale/LANG.po), and in OUT/ja the Japanese pictures
+             that every other language replaces whole (no patch of theirs is
+             drawn over them).
 
 Each part holds the files under their paths in the game's folder (/game).
---assets is the browser build's assets folder (pictures/, sounds/).
+--assets is the browser build's assets folder (scenes/, pictures/, sounds/);
+the game reads the built scenes (assets/scenes/NAME.scene), never their
+sources.
 """
 import argparse
 import json
@@ -25,8 +30,8 @@ import os
 import shutil
 import sys
 
-# Content files the game never reads at run time.
-CONTENT_SKIPPED_DIRS = {'pictures'}
+# Content files the game never reads at run time (the scenes it reads built).
+CONTENT_SKIPPED_DIRS = {'pictures', 'scenes'}
 CONTENT_SKIPPED_ENDINGS = ('.md', '.svg', '.png', '.wav', 'CMakeLists.txt')
 
 
@@ -116,6 +121,13 @@ def main():
     place(os.path.join(a.assets, 'pictures', 'manifest.txt'), a.out, 'title', 'assets/pictures/manifest.txt')
 
     counts = {}
+    scenes_dir = os.path.join(a.assets, 'scenes')
+    if not os.path.isfile(os.path.join(scenes_dir, a.first_scene + '.scene')):
+        sys.exit(f'stage_data: {scenes_dir}/{a.first_scene}.scene is missing (the native build writes it)')
+    for n in sorted(os.listdir(scenes_dir)):
+        if n.endswith('.scene'):
+            part = 'title' if n == a.first_scene + '.scene' else 'later'
+            place(os.path.join(scenes_dir, n), a.out, part, os.path.join('assets', 'scenes', n))
     for name, rel in sorted(pictures.items()):
         first = name.split('/')[0]
         base = name[len(first) + 1:] if first in languages else name

@@ -68,16 +68,9 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
     if (error) *error = message;
     return false;
   };
-  std::string why;
-  if (!content_.readable_scene(name, why)) return report(why);
-  std::ifstream in(path);
-  if (!in) return report(path + ": no such scene file");
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    return report(path + ": not valid JSON: " + e.what());
-  }
+  std::string why;
+  if (!read_scene_document(content_, name, doc, why)) return report(why);
   SceneLoader loader(*this, path);
   if (!loader.parse(doc)) return report(loader.error());
   auto survivors = take_survivors();
