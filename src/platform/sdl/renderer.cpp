@@ -586,6 +586,9 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
+  // A patch is drawn as one texture of its base's box (see decode).
+  if (entry->patch)
+    if (const PictureEntry* base = manifest_.find(PictureManifest::base_of(name))) t.entry = *base;
   t.loaded = true;
   t.solid = entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
             entry->files == PictureEntry::Files::Layers;
@@ -598,7 +601,7 @@ bool SceneRenderer::decode(Texture& t) {
   if (t.texture) return true;
   if (!t.loaded || t.solid) return t.loaded;
   const std::string& name = t.file;
-  const PictureEntry* entry = &t.entry;
+  const PictureEntry* entry = manifest_.find(name);
   // A 2x file is sharp on high-DPI screens and in large windows; at one
   // pixel per canvas unit it is decoded at half size, so it is drawn
   // without scaling, which is both sharper and much cheaper.
@@ -632,7 +635,6 @@ bool SceneRenderer::decode(Texture& t) {
         draw_over(under, over, static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
                   static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
         t.texture = make_texture(renderer_, under, error);
-        t.entry = base;
       }
     }
   }
