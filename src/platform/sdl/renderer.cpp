@@ -457,6 +457,7 @@ void SceneRenderer::set_density(float density) {
 void SceneRenderer::set_picture_language(const std::string& code) {
   std::string prefix = code.empty() ? "" : code + "/";
   if (prefix == language_prefix_) return;
+  left_prefix_ = language_prefix_;
   language_prefix_ = prefix;
   forget_textures();
   if (japanese_font_path_.empty()) japanese_font_path_ = font_path_;
@@ -485,7 +486,13 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   std::string name = scene_name;
   // Where that file has not arrived yet (the browser fetches a language's
   // pictures when it is chosen), the picture is drawn in Japanese meanwhile.
-  if (!language_prefix_.empty() && has_picture_file(language_prefix_ + name)) name = language_prefix_ + name;
+  // Likewise a Japanese picture that only Japanese players fetch is drawn in
+  // the language left until it arrives.
+  if (!language_prefix_.empty() && has_picture_file(language_prefix_ + name))
+    name = language_prefix_ + name;
+  else if (language_prefix_.empty() && !left_prefix_.empty() && !has_picture_file(name) &&
+           has_picture_file(left_prefix_ + name))
+    name = left_prefix_ + name;
   Texture t;
   t.last_used = ++use_counter_;
   t.id = ++next_id_;
@@ -525,7 +532,7 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     // patch's box lies within it).
     const std::string base_name = PictureManifest::base_of(name);
     const PictureEntry& base = *manifest_.find(base_name);
-    const float base_density = density_ > 1 && base.files == PictureEntry::Files::TwoX ? 2.0f : 1.0f;
+    const float base_density = density_ > 1 ? base.density : 1.0f;
     Pixels over, under;
     if (base_density != load_density) {
       error = "its base is stored at another density";
