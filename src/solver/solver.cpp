@@ -139,8 +139,11 @@ bool StepSearch::leads_out(const Button& button) {
 namespace {
 
 std::vector<SceneObject*> tap_targets(Engine& engine, QuietSubtrees* skip) {
-  std::vector<TouchTaker> takers;
-  std::vector<std::size_t> candidates;
+  // Their room is kept from walk to walk (a search walks after every state).
+  thread_local std::vector<TouchTaker> takers;
+  thread_local std::vector<std::size_t> candidates;
+  takers.clear();
+  candidates.clear();
   gather_touch(engine.root(), Vec3{}, std::nullopt, kCanvas, takers, candidates, skip);
   std::vector<SceneObject*> out;
   for (std::size_t at : candidates) {
