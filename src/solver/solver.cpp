@@ -468,6 +468,10 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   RecordingMessages quiet;  // nothing a search causes is shown to the player
   search_services.messages = &quiet;
   engine_.set_services(search_services);
+  // Nor is any sound it plays heard or logged (a script run with the search
+  // ahead would otherwise see the search's sounds as the player's).
+  const bool recording = engine_.recording_sounds();
+  engine_.record_sounds(false);
   ++searching_;
 
   if (!started_) {
@@ -521,6 +525,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   }
   live.restore(engine_);
   engine_.set_services(live_services);
+  engine_.record_sounds(recording);
   --searching_;
   return status_;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,19 @@ struct Canvas {
   SDL_Renderer* renderer = nullptr;
 };
 
+// The largest difference of one channel between two pictures of the same
+// size.
+int largest_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255);
+      most = std::max(most, d < 0 ? -d : d);
+    }
+  return most;
+}
+
 TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   PictureRegistry pictures;
@@ -67,7 +81,7 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SceneRenderer kept(animated.renderer, dir, "", err);
   // Three frames of a fade: the second keeps the layers under the veil, the
   // third is drawn over them.
-  for (float a : {0.1f, 0.3f, 0.5f}) {
+  for (float a : {0.1f, 0.3f, 0.7f}) {
     veil.set_color({0, 0, 0, a});
     kept.draw_scene(root);
   }
@@ -75,7 +89,9 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SceneRenderer fresh(whole.renderer, dir, "", err);
   fresh.draw_scene(root);
   EXPECT_EQ(fresh.drawn_from_cache(), 0);
-  EXPECT_EQ(animated.pixels(), whole.pixels());
+  // The veil is laid as the kept layers over its colour, which rounds
+  // differently from a blended fill by at most one step per channel.
+  EXPECT_LE(largest_difference(animated.pixels(), whole.pixels()), 1);
   EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
   SDL_Quit();
 }
@@ -117,6 +133,50 @@ TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
   }
   SDL_Quit();
 }
+
+// A picture that a later opaque draw covers whole is not drawn, and its file
+// is not even decoded (the game under the ending's full-screen pictures).
+struct Cover {
+  const char* what;
+  const char* picture;  // "white" is one colour, "halves" a picture without see-through pixels
+  float x, y, size, alpha;
+  bool framed_decoded;  // the picture under the cover
+};
+void PrintTo(const Cover& c, std::ostream* os) { *os << c.what; }
+class HiddenDraws : public ::testing::TestWithParam<Cover> {};
+
+TEST_P(HiddenDraws, AreLeftOutAndTheirPicturesNotDecoded) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const Cover& c = GetParam();
+  PictureRegistry pictures;
+  SceneObject root("");
+  // "framed" keeps only its 22 x 22 middle, here 44 x 44 units around (0, 0).
+  SceneObject& under = root.add_child(std::make_unique<SceneObject>("Under"));
+  under.set_picture(pictures.intern("framed"));
+  under.set_position(-40, -60, 0);
+  under.set_size(Size{200, 200});
+  SceneObject& cover = root.add_child(std::make_unique<SceneObject>("Cover"));
+  cover.set_picture(pictures.intern(c.picture));
+  cover.set_position(c.x, c.y, 0);
+  cover.set_size(Size{c.size, c.size});
+  cover.set_color({1, 1, 1, c.alpha});
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, std::string(SDL_TEST_ASSETS) + "/pictures", "", err);
+  r.draw_scene(root);
+  const std::size_t cover_bytes = std::string(c.picture) == "halves" ? 80 * 40 * 4 : 0;
+  const std::size_t framed_bytes = 22 * 22 * 4;
+  EXPECT_EQ(r.texture_bytes(), cover_bytes + (c.framed_decoded ? framed_bytes : 0)) << c.what;
+  EXPECT_EQ(err.str(), "");
+  SDL_Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, HiddenDraws,
+                         ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false},
+                                           Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true},
+                                           Cover{"an opaque picture around it", "halves", 0, 0, 100, 1, false},
+                                           Cover{"an opaque picture over part of it", "halves", 30, 0, 100, 1, true},
+                                           Cover{"an opaque picture elsewhere", "halves", 200, 300, 100, 1, true}));
 
 // A picture stored at 1x, 1.5x or 2x is decoded at its own density on a
 // dense screen and at one pixel per unit otherwise, and looks the same.
