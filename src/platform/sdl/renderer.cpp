@@ -461,9 +461,9 @@ SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int widt
   return texture;
 }
 
-// A WebP file decoded to straight-alpha RGBA at width x height (for a
-// patch, which is drawn into its base's pixels before they become a
-// texture).
+// A WebP file decoded to straight-alpha B, G, R, A bytes at width x height
+// (for a patch, which is drawn into its base's pixels before they become a
+// texture; the order of load_webp, so the texture takes them as they are).
 struct Pixels {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
@@ -489,7 +489,7 @@ bool decode_webp(const std::string& path, int width, int height, Pixels& out, st
   out.width = width;
   out.height = height;
   out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  config.output.colorspace = MODE_RGBA;
+  config.output.colorspace = MODE_BGRA;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = out.rgba.data();
   config.output.u.RGBA.stride = width * 4;
@@ -524,7 +524,7 @@ void draw_over(Pixels& base, const Pixels& patch, int x, int y) {
 
 SDL_Texture* make_texture(SDL_Renderer* renderer, Pixels& pixels, std::string& error) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.data(), pixels.width, pixels.height, 32,
-                                                            pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
+                                                            pixels.width * 4, SDL_PIXELFORMAT_BGRA32);
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (!texture) error = SDL_GetError();
   SDL_FreeSurface(surface);
