@@ -56,7 +56,11 @@ class SceneRenderer {
   // frame is first collected as a list of draws; the longest run of draws
   // at its start that matched the previous frame is kept rendered in one
   // canvas-sized texture, so the next frame that starts with the same run
-  // copies that texture and draws only the rest.
+  // copies that texture and draws only the rest. The texture is kept only
+  // where drawing the run costs well more than copying it, or where a veil
+  // over the whole canvas follows (a fade is then the kept layers laid over
+  // the veil's colour in one pass). Draws under an opaque draw of the whole
+  // canvas are left out before any picture is decoded.
   void draw_scene(const SceneObject& root);
 
   void fill_rect(const Rect& rect, Color color);
