@@ -161,6 +161,7 @@ int main() {
   options.content_dir = "/game/content";
   options.asset_dir = "/game/assets";
   options.store_path = "/save/store.sqlite3";
+  options.work_ahead = true;
   canvas_size(options.window_width, options.window_height);
   game = std::make_unique<DesktopGame>(options, std::cout, std::cerr);
   if (int status = game->open()) {
