@@ -148,7 +148,8 @@ def run_window(cmd, screen, env=None, fade=1.5, idle=(4.0, 7.0), cpu_window=None
 
 
 def benchmarks(build):
-    results = {}
+    """Real time of each benchmark in ns, and its counters by name."""
+    results, counters = {}, {}
     for name in ("frame_bench", "render_bench"):
         exe = os.path.join(build, "bench", name)
         if not os.path.exists(exe):
@@ -158,7 +159,8 @@ def benchmarks(build):
         for b in json.loads(text)["benchmarks"]:
             scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
             results[b["name"]] = b["real_time"] * scale
-    return results
+            counters[b["name"]] = {k: v for k, v in b.items() if isinstance(v, (int, float))}
+    return results, counters
 
 
 def folder_bytes(path):
@@ -209,7 +211,7 @@ def main():
                      "" if value is None or ok is None else ("yes" if ok else "NO")))
 
     print("benchmarks ...", file=sys.stderr)
-    b = benchmarks(build)
+    b, counters = benchmarks(build)
     idle_us = b.get("BM_IdleRealGameFrame", 0) / 1e3 or None
     changed_us = b.get("BM_ChangedValueRealGameFrame", 0) / 1e3 or None
     row("frame logic, idle game scene", idle_us, "us", "<= 1.5 us", idle_us and idle_us <= 1.5)
@@ -221,8 +223,13 @@ def main():
         v = b.get(name, 0) / 1e6 or None
         row(label, v, "ms", "<= 4.1 ms (1/4 of 16.5)", v and v <= 16.5 / 4)
 
+    for name, label in (("BM_LoadGameScene", "game scene load, sources"),
+                        ("BM_LoadBuiltGameScene", "game scene load, built file (the game's)")):
+        v = b.get(name, 0) / 1e6 or None
+        row(label, v, "ms", "", None)
+        row("  read by one load", counters.get(name, {}).get("KiB_read"), "KiB", "", None)
     assets = os.path.join(build, "assets")
-    sizes = {k: folder_bytes(os.path.join(assets, k)) / 1e6 for k in ("pictures", "sounds", "fonts")}
+    sizes = {k: folder_bytes(os.path.join(assets, k)) / 1e6 for k in ("scenes", "pictures", "sounds", "fonts")}
     total = folder_bytes(assets) / 1e6
     row("assets in all", total, "MB", "<= 15 MB", total <= 15)
     for k, v in sizes.items():

@@ -3,8 +3,9 @@
 // the store's end-of-frame commit, on a bare fixture and on the real game
 // scene, idle and with one saved value changing; plus the saved-key walk on
 // its own. And what loading the game scene costs: the whole load (reading
-// and checking every scene file and building the tree), and the JSON parse
-// of its files alone.
+// and checking every scene file and building the tree) from the sources and
+// from the built scene file, and the JSON parse of the sources and the
+// decoding of the built file alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "explore/move_manager.h"
 #include "inventory/item_manager.h"
+#include "platform/built_scene.h"
 #include "puzzles/button_pass_manager.h"
 #include "support/fixture.h"
 
@@ -46,16 +48,73 @@ void BM_IdleRealGameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleRealGameFrame);
 
-void BM_LoadGameScene(benchmark::State& state) {
+// The bytes and read calls of this process so far (/proc/self/io), to count
+// what a load reads.
+struct ReadCount {
+  double bytes = 0, calls = 0;
+  static ReadCount now() {
+    ReadCount c;
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value) {
+      if (key == "rchar:") c.bytes = value;
+      if (key == "syscr:") c.calls = value;
+    }
+    return c;
+  }
+};
+
+// The whole load of the game scene: reading its files, checking and
+// building the tree. From the sources (scene file and parts, as
+// karakuri-sim and the tests load it) or from the build's one built scene
+// file (as the game loads it). Counters: what one load reads.
+void load_game_scene(benchmark::State& state, bool built) {
   Harness h{std::string(KARAKURI_CONTENT_DIR)};
   std::string error;
-  for (auto _ : state)
+  // Picture sizes from the manifest, as in the game, so only the scene
+  // files are read.
+  if (!h.engine.content().use_manifest(std::string(KARAKURI_BENCH_ASSETS) + "/pictures/manifest.txt", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (built) h.engine.content().use_built_scenes(std::string(KARAKURI_BENCH_ASSETS) + "/scenes");
+  ReadCount before = ReadCount::now();
+  std::size_t loads = 0;
+  for (auto _ : state) {
     if (!h.engine.load_scene("GameScene", &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
+    ++loads;
+  }
+  ReadCount after = ReadCount::now();
+  state.counters["KiB_read"] = (after.bytes - before.bytes) / 1024 / static_cast<double>(loads);
+  state.counters["read_calls"] = (after.calls - before.calls) / static_cast<double>(loads);
 }
+void BM_LoadGameScene(benchmark::State& state) { load_game_scene(state, false); }
 BENCHMARK(BM_LoadGameScene)->Unit(benchmark::kMillisecond);
+void BM_LoadBuiltGameScene(benchmark::State& state) { load_game_scene(state, true); }
+BENCHMARK(BM_LoadBuiltGameScene)->Unit(benchmark::kMillisecond);
+
+// The decoding of the built game scene file from memory (the file read
+// once before), against the JSON parse of its sources below.
+void BM_DecodeBuiltGameScene(benchmark::State& state) {
+  std::ifstream in(std::string(KARAKURI_BENCH_ASSETS) + "/scenes/GameScene.scene", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string error;
+  for (auto _ : state) {
+    nlohmann::json doc;
+    if (!karakuri::decode_built_scene(bytes.str(), "GameScene.scene", doc, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(doc);
+  }
+  state.counters["KiB"] = static_cast<double>(bytes.str().size()) / 1024;
+}
+BENCHMARK(BM_DecodeBuiltGameScene)->Unit(benchmark::kMillisecond);
 
 // The JSON parse of every scene file from memory (the files read once
 // before), the part a build step could do in advance.

@@ -1,10 +1,12 @@
 # Install rules and the Debian package.
 #
 #   bin/karakuri, bin/karakuri-sim
-#   share/karakuri/content/   scenes, settings, hints, the languages' catalogues,
-#                             picture sources and sound recipes (karakuri-sim
-#                             checks against these)
-#   share/karakuri/assets/    the rendered pictures, sounds and font the game loads
+#   share/karakuri/content/   scene sources, settings, hints, the languages'
+#                             catalogues, picture sources and sound recipes
+#                             (karakuri-sim reads the scenes and checks
+#                             against the rest)
+#   share/karakuri/assets/    the built scenes, rendered pictures, sounds and
+#                             font the game loads
 #   share/applications/, share/metainfo/, share/icons/hicolor/, share/man/man6/
 #
 # The game finds share/karakuri beside its executable (../share/karakuri) or

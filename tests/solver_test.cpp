@@ -202,6 +202,36 @@ TEST(SolverTest, AStateSetPutsBackEveryStateItTookInAnyOrder) {
   }
 }
 
+// A search puts the engine back from the state it just took: only the
+// fields either state changes are written then. Taking into a used state
+// leaves nothing of what it held.
+TEST(SolverTest, AStateSetPutsBackAStateFromTheOneTheEngineIsIn) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(h.engine.load_scene("GameScene"));
+  h.frames(1);
+  StateSet states(h.engine);
+  std::vector<StateSet::State> taken(8);
+  std::vector<std::string> expected;
+  StateSet::State used;
+  for (std::uint32_t seed = 1; seed <= taken.size(); ++seed) {
+    random_walk(h.engine, seed + 20, 8);
+    states.take_into(used);  // the same room taken into again and again
+    taken[seed - 1] = used;
+    expected.push_back(whole_state(h.engine));
+  }
+  const std::pair<std::size_t, std::size_t> moves[] = {{7, 0}, {0, 5}, {5, 2}, {2, 2}, {2, 7}, {7, 3}, {3, 1}, {1, 6}};
+  for (auto [from, to] : moves) {
+    ASSERT_TRUE(states.restore(taken[from]));
+    ASSERT_TRUE(states.restore(taken[to], &taken[from]));
+    EXPECT_EQ(first_difference(whole_state(h.engine), expected[to]), "") << "from " << from << " to " << to;
+    // And onwards from there, as the search goes: play, take, go back.
+    random_walk(h.engine, static_cast<std::uint32_t>(from * 10 + to), 1);
+    states.take_into(used);
+    ASSERT_TRUE(states.restore(taken[from], &used));
+    EXPECT_EQ(first_difference(whole_state(h.engine), expected[from]), "") << "back to " << from;
+  }
+}
+
 // The objects named in full.sim, run up to (not including) the line that
 // starts with `stop`.
 void play_until(testing::Harness& h, const std::string& stop) {

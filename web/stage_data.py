@@ -3,18 +3,22 @@
 
     stage_data.py --content DIR --assets DIR --font FILE --first-scene NAME --out DIR
 
-  OUT/title  what the first scene needs: the content (scenes, settings, text
-             catalogues, sound recipes), the font, the picture manifest and
-             the pictures and sounds the first scene names (its pictures in
+  OUT/title  what the first scene needs: the content (settings, text
+             catalogues, sound recipes; not the scene sources), the first
+             scene's built file, the font, the picture manifest and the
+             pictures and sounds the first scene names (its pictures in
              every language). Fetched before the game starts.
-  OUT/later  every other picture and sound in Japanese, fetched in the
-             background while the title shows.
+  OUT/later  the other scenes' built files and every other picture and
+             sound in Japanese, fetched in the background while the title
+             shows (the game scene waits for them).
   OUT/LANG   the other languages' renderings (assets/pictures/LANG/, a
              language for each content/locale/LANG.po), each fetched only
              when that language is in use.
 
 Each part holds the files under their paths in the game's folder (/game).
---assets is the browser build's assets folder (pictures/, sounds/).
+--assets is the browser build's assets folder (scenes/, pictures/, sounds/);
+the game reads the built scenes (assets/scenes/NAME.scene), never their
+sources.
 """
 import argparse
 import json
@@ -22,8 +26,8 @@ import os
 import shutil
 import sys
 
-# Content files the game never reads at run time.
-CONTENT_SKIPPED_DIRS = {'pictures'}
+# Content files the game never reads at run time (the scenes it reads built).
+CONTENT_SKIPPED_DIRS = {'pictures', 'scenes'}
 CONTENT_SKIPPED_ENDINGS = ('.md', '.svg', '.png', '.wav', 'CMakeLists.txt')
 
 
@@ -106,6 +110,13 @@ def main():
     place(os.path.join(a.assets, 'pictures', 'manifest.txt'), a.out, 'title', 'assets/pictures/manifest.txt')
 
     counts = {}
+    scenes_dir = os.path.join(a.assets, 'scenes')
+    if not os.path.isfile(os.path.join(scenes_dir, a.first_scene + '.scene')):
+        sys.exit(f'stage_data: {scenes_dir}/{a.first_scene}.scene is missing (the native build writes it)')
+    for n in sorted(os.listdir(scenes_dir)):
+        if n.endswith('.scene'):
+            part = 'title' if n == a.first_scene + '.scene' else 'later'
+            place(os.path.join(scenes_dir, n), a.out, part, os.path.join('assets', 'scenes', n))
     for name, rel in sorted(pictures.items()):
         first = name.split('/')[0]
         base = name[len(first) + 1:] if first in languages else name

@@ -39,6 +39,7 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
 }
 
 std::string Content::scene_path(std::string_view scene) const {
+  if (built_scenes()) return built_scenes_dir_ + "/" + std::string(scene) + ".scene";
   return dir_ + "/scenes/" + std::string(scene) + ".json";
 }
 bool Content::readable_scene(std::string_view scene, std::string& why) const {
@@ -59,7 +60,8 @@ bool Content::readable_scene(std::string_view scene, std::string& why) const {
     return false;
   }
   // A link may not lead out of the content folder.
-  fs::path inside = fs::weakly_canonical(dir_, ec), real = fs::weakly_canonical(path, ec);
+  fs::path inside = fs::weakly_canonical(built_scenes() ? built_scenes_dir_ : dir_, ec),
+           real = fs::weakly_canonical(path, ec);
   auto mismatch = std::mismatch(inside.begin(), inside.end(), real.begin(), real.end());
   if (ec || mismatch.first != inside.end()) {
     why = path + ": leads out of the content folder";

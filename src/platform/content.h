@@ -25,10 +25,16 @@ class Content {
   explicit Content(std::string dir);
 
   const std::string& dir() const { return dir_; }
+  // Scenes come from the build's built scene files in `dir` from now on
+  // (DIR/NAME.scene, see platform/built_scene.h), not from scenes/*.json.
+  void use_built_scenes(std::string dir) { built_scenes_dir_ = std::move(dir); }
+  bool built_scenes() const { return !built_scenes_dir_.empty(); }
+  // The file of a scene: scenes/NAME.json, or its built file.
   std::string scene_path(std::string_view scene) const;
   // Whether `scene` names a scene file that can be read: a plain name (no
   // NUL byte, no "..", not absolute), a file and not a folder, inside the
-  // content folder even through links. `why` says what is wrong.
+  // content folder (or the built scenes' folder) even through links. `why`
+  // says what is wrong.
   bool readable_scene(std::string_view scene, std::string& why) const;
   std::string picture_source(std::string_view picture) const;
   std::string sound_source(std::string_view sound) const;
@@ -55,6 +61,7 @@ class Content {
 
  private:
   std::string dir_;
+  std::string built_scenes_dir_;
   std::map<std::string, std::string, std::less<>> settings_;
   std::string settings_error_;
   bool permissive_ = false;

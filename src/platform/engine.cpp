@@ -61,23 +61,11 @@ std::vector<std::unique_ptr<SceneObject>> Engine::take_survivors() {
 }
 
 std::unique_ptr<Engine::Built> Engine::build_scene(std::string_view name, std::string& error) {
-  std::string path = content_.scene_path(name);
-  if (!content_.readable_scene(name, error)) return nullptr;
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": no such scene file";
-    return nullptr;
-  }
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    error = path + ": not valid JSON: " + e.what();
-    return nullptr;
-  }
+  if (!read_scene_document(content_, name, doc, error)) return nullptr;
   auto built = std::make_unique<Built>();
   built->name = std::string(name);
-  built->loader = std::make_unique<SceneLoader>(*this, path);
+  built->loader = std::make_unique<SceneLoader>(*this, content_.scene_path(name));
   if (!built->loader->parse(doc)) {
     error = built->loader->error();
     return nullptr;

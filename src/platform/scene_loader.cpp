@@ -1,11 +1,13 @@
 #include "platform/scene_loader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/built_scene.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 
@@ -210,6 +212,9 @@ bool SceneLoader::parse_object(const json& j, SceneObject& parent) {
 }
 
 bool SceneLoader::parse_include(const json& name, SceneObject& parent) {
+  // The build put the parts of a built scene into it.
+  if (engine_.content().built_scenes())
+    return fail(&parent, "include", "a built scene holds its parts already, so this file is damaged");
   std::string file = name.is_string() ? name.get<std::string>() : "";
   if (file.empty() || file.front() == '/' || file.find("..") != std::string::npos)
     return fail(&parent, "include", "expected the name of a scene part under scenes/, not " + name.dump());
@@ -232,12 +237,71 @@ bool SceneLoader::parse_include(const json& name, SceneObject& parent) {
   std::string outer = label_;
   label_ = path;
   ++include_depth_;
+  if (keep_parts_) parts_[file] = doc;
   bool ok = true;
   for (const json& j : doc["objects"])
     if (!(ok = parse_object(j, parent))) break;
   --include_depth_;
   if (ok) label_ = outer;
   return ok;
+}
+
+namespace {
+bool is_include(const json& j) { return j.is_object() && j.size() == 1 && j.contains("include"); }
+}  // namespace
+
+json SceneLoader::resolved(const json& doc) const {
+  // Objects and lists of objects, as parse() reads them; an include stands
+  // for its part's objects.
+  auto object = [&](const json& j, auto& list) -> json {
+    json out = json::object();
+    for (auto& [key, value] : j.items())
+      if (key == "children")
+        out[key] = list(value, list);
+      else if (key != "comment")
+        out[key] = value;
+    return out;
+  };
+  auto list = [&](const json& objects, auto& self) -> json {
+    json out = json::array();
+    for (const json& j : objects) {
+      if (!is_include(j)) {
+        out.push_back(object(j, self));
+        continue;
+      }
+      for (json& o : self(parts_.at(j["include"].get<std::string>()).at("objects"), self)) out.push_back(std::move(o));
+    }
+    return out;
+  };
+  return json{{"objects", list(doc["objects"], list)}};
+}
+
+bool read_scene_document(const Content& content, std::string_view name, json& doc, std::string& error) {
+  std::string path = content.scene_path(name);
+  if (!content.readable_scene(name, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  if (content.built_scenes()) {
+    std::error_code ec;
+    // Read whole in one call.
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path, ec)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (ec || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+      error = path + ": cannot be read";
+      return false;
+    }
+    return decode_built_scene(bytes, path, doc, error);
+  }
+  try {
+    doc = json::parse(in);
+  } catch (const std::exception& e) {
+    error = path + ": not valid JSON: " + e.what();
+    return false;
+  }
+  return true;
 }
 
 void SceneLoader::merge(std::vector<std::unique_ptr<SceneObject>>& survivors) {

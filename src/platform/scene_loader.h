@@ -10,14 +10,18 @@
 //
 // In any list of objects, an entry {"include": "game/world"} stands for the
 // objects of the scene part scenes/game/world.json ({"objects": [...]}), so a
-// large scene can be kept in several files.
+// large scene can be kept in several files. The build resolves the includes
+// and writes each scene as one built file (platform/built_scene.h), which is
+// what the game reads; tests and karakuri-sim read the sources.
 //
 // Any fault is an error that names the file, the object and the field.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene_object.h"
@@ -26,6 +30,12 @@ namespace karakuri {
 
 class Engine;
 class Component;
+class Content;
+
+// Reads the document of the scene `name` as `content` keeps its scenes: the
+// built scene file, or else the JSON source. False and a message naming the
+// file if it is missing, unreadable or damaged.
+bool read_scene_document(const Content& content, std::string_view name, nlohmann::json& doc, std::string& error);
 
 class SceneLoader {
  public:
@@ -40,6 +50,12 @@ class SceneLoader {
   void merge(std::vector<std::unique_ptr<SceneObject>>& survivors);
   // Fills the component fields and binds the buttons.
   bool resolve();
+
+  // Keeps each part that parse() includes, for resolved().
+  void keep_parts() { keep_parts_ = true; }
+  // After a parse() of `doc` with keep_parts(): the same document with each
+  // include replaced by the objects of its part, and without comments.
+  nlohmann::json resolved(const nlohmann::json& doc) const;
 
   std::unique_ptr<SceneObject> take_root() { return std::move(root_); }
   SceneObject& root() { return *root_; }
@@ -59,6 +75,8 @@ class SceneLoader {
   std::vector<Component*> created_;
   std::vector<PendingFields> pending_;
   std::string error_;
+  bool keep_parts_ = false;
+  std::map<std::string, nlohmann::json> parts_;  // by include name, with keep_parts()
   int include_depth_ = 0;
   static constexpr int kMaxDepth = 64;
   int depth_ = 0;  // of the object being read, in children

@@ -6,14 +6,20 @@ namespace karakuri {
 
 EngineRun EngineRun::of(const Engine& engine) {
   EngineRun r;
-  for (const auto& call : engine.calls_) r.calls.push_back({call.due, call.sequence, call.frame, call.method});
-  for (const auto& tap : engine.queued_taps_) r.taps.emplace_back(tap.x, tap.y);
-  r.requested_scene = engine.requested_scene_;
-  r.now = engine.now_;
-  r.frame_index = engine.frame_index_;
-  r.next_sequence = engine.next_sequence_;
-  r.music = engine.music_;
+  r.take(engine);
   return r;
+}
+
+void EngineRun::take(const Engine& engine) {
+  calls.clear();
+  for (const auto& call : engine.calls_) calls.push_back({call.due, call.sequence, call.frame, call.method});
+  taps.clear();
+  for (const auto& tap : engine.queued_taps_) taps.emplace_back(tap.x, tap.y);
+  requested_scene = engine.requested_scene_;
+  now = engine.now_;
+  frame_index = engine.frame_index_;
+  next_sequence = engine.next_sequence_;
+  music = engine.music_;
 }
 
 void EngineRun::put(Engine& engine) const {
@@ -189,6 +195,19 @@ void restore_changes(const std::vector<P*>& fields, const std::vector<T>& base, 
   }
 }
 
+// Puts back the fields of one kind when the engine is in the state whose
+// changes are `now`: only the fields either list names can differ.
+template <class T, class P>
+void restore_changes_from(const std::vector<P*>& fields, const std::vector<T>& base,
+                          const StateSet::Changes<T>& changes, const StateSet::Changes<T>& now) {
+  auto own = changes.begin();
+  for (const auto& entry : now) {
+    while (own != changes.end() && own->first < entry.first) ++own;
+    if (own == changes.end() || own->first != entry.first) put_value(*fields[entry.first], base[entry.first]);
+  }
+  for (const auto& [i, value] : changes) put_value(*fields[i], value);
+}
+
 }  // namespace
 
 StateSet::StateSet(Engine& engine) : engine_(engine), root_(&engine.root()) {
@@ -278,6 +297,19 @@ std::vector<std::uint32_t> StateSet::touched() {
 
 StateSet::State StateSet::take() {
   State s;
+  take_into(s);
+  return s;
+}
+
+void StateSet::take_into(State& s) {
+  s.objects.clear();
+  s.ints.clear();
+  s.floats.clear();
+  s.texts.clear();
+  s.refs.clear();
+  s.int_lists.clear();
+  s.object_lists.clear();
+  s.started.clear();
   std::vector<std::uint32_t> candidates = touched();
   std::sort(candidates.begin(), candidates.end());
   differing_.clear();
@@ -298,12 +330,11 @@ StateSet::State StateSet::take() {
   for (std::size_t i = 0; i < components_.size(); ++i)
     if (components_[i]->started() != base_started_[i])
       s.started.emplace_back(static_cast<std::uint32_t>(i), components_[i]->started());
-  s.store = engine_.store().values();
-  s.run = EngineRun::of(engine_);
-  return s;
+  engine_.store().values_into(s.store);
+  s.run.take(engine_);
 }
 
-bool StateSet::restore(const State& s) {
+bool StateSet::restore(const State& s, const State* now) {
   if (&engine_.root() != root_) return false;
   // Objects that may differ now go back to the base, unless the state has
   // its own value for them.
@@ -319,6 +350,19 @@ bool StateSet::restore(const State& s) {
   }
   log_.objects.clear();
   log_.overflowed = false;
+  if (now) {
+    restore_changes_from(int_fields_, base_ints_, s.ints, now->ints);
+    restore_changes_from(float_fields_, base_floats_, s.floats, now->floats);
+    restore_changes_from(text_fields_, base_texts_, s.texts, now->texts);
+    restore_changes_from(ref_fields_, base_refs_, s.refs, now->refs);
+    restore_changes_from(int_list_fields_, base_int_lists_, s.int_lists, now->int_lists);
+    restore_changes_from(object_list_fields_, base_object_lists_, s.object_lists, now->object_lists);
+    for (const auto& [i, started] : now->started) components_[i]->mark_started(base_started_[i]);
+    for (const auto& [i, started] : s.started) components_[i]->mark_started(started);
+    if (now->store != s.store) engine_.store().restore_values(s.store);
+    s.run.put(engine_);
+    return true;
+  }
   restore_changes(int_fields_, base_ints_, s.ints);
   restore_changes(float_fields_, base_floats_, s.floats);
   restore_changes(text_fields_, base_texts_, s.texts);

@@ -40,6 +40,8 @@ struct EngineRun {
   Sound music = nullptr;
 
   static EngineRun of(const Engine& engine);
+  // The same into this one, reusing its room.
+  void take(const Engine& engine);
   void put(Engine& engine) const;
 };
 
@@ -115,8 +117,14 @@ class StateSet {
 
   // The engine's state now, as changes from the base.
   State take();
+  // The same into `state`, reusing its room (a search takes a state after
+  // every tap it tries and keeps few of them).
+  void take_into(State& state);
   // False (and nothing changed) when the engine shows another scene tree.
-  bool restore(const State& state);
+  // `now`, when given, is the state the engine is in exactly (taken last,
+  // nothing played since): then only the fields either state changes are
+  // put back, not every field.
+  bool restore(const State& state, const State* now = nullptr);
 
   // The tree flattened in draw order, with each object's parent (-1 for the
   // root) and the end of its subtree (its descendants follow it).

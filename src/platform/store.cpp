@@ -123,9 +123,14 @@ bool Store::attempt() {
 
 std::vector<Store::Value> Store::values() const {
   std::vector<Value> out;
+  values_into(out);
+  return out;
+}
+
+void Store::values_into(std::vector<Value>& out) const {
+  out.clear();
   out.reserve(entries_.size());
   for (const Entry& e : entries_) out.push_back({e.value, e.present});
-  return out;
 }
 
 void Store::restore_values(const std::vector<Value>& values) {

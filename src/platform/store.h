@@ -72,8 +72,11 @@ class Store {
   struct Value {
     std::int32_t value = 0;
     bool present = false;
+    bool operator==(const Value&) const = default;
   };
   std::vector<Value> values() const;
+  // The same into `out`, reusing its room.
+  void values_into(std::vector<Value>& out) const;
   std::size_t size() const { return entries_.size(); }
   void restore_values(const std::vector<Value>& values);
   // Holds the same keys in the same slots with the same values as `other`,

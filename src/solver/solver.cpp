@@ -71,10 +71,16 @@ bool never_tapped(const Button& button);
 // `hit_clip` is the clip of hit testing (none at the root); `shown_clip`
 // the one that says whether any of an object is inside the canvas and the
 // masks above it (objects without a size count as inside).
-void gather_touch(SceneObject& o, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
+// `above` is the world position of the parent: the walk carries it down
+// rather than summing each object's chain of parents again.
+void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
                   std::vector<TouchTaker>& takers, std::vector<std::size_t>& candidates) {
   if (!o.active()) return;
-  std::optional<Rect> rect = o.world_rect();
+  const Vec3 world{above.x + o.position().x, above.y + o.position().y, above.z + o.position().z};
+  std::optional<Rect> rect;
+  if (std::optional<Size> size = o.size())
+    rect = Rect{world.x - size->width / 2, world.y - size->height / 2, world.x + size->width / 2,
+                world.y + size->height / 2};
   bool shown = !rect || !rect->intersect(shown_clip).empty();
   if (o.takes_touch() && rect) {
     // Taps stay inside the canvas: an object wholly outside it never takes one.
@@ -95,7 +101,7 @@ void gather_touch(SceneObject& o, const std::optional<Rect>& hit_clip, const Rec
     child_hit_clip = hit_clip ? hit_clip->intersect(own) : own;
     child_shown_clip = shown_clip.intersect(own);
   }
-  for (auto& child : o.children()) gather_touch(*child, child_hit_clip, child_shown_clip, takers, candidates);
+  for (auto& child : o.children()) gather_touch(*child, world, child_hit_clip, child_shown_clip, takers, candidates);
 }
 
 bool never_tapped(const Button& button) {
@@ -109,7 +115,7 @@ bool never_tapped(const Button& button) {
 std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
   std::vector<TouchTaker> takers;
   std::vector<std::size_t> candidates;
-  gather_touch(engine.root(), std::nullopt, kCanvas, takers, candidates);
+  gather_touch(engine.root(), Vec3{}, std::nullopt, kCanvas, takers, candidates);
   std::vector<SceneObject*> out;
   for (std::size_t at : candidates) {
     SceneObject& o = *takers[at].object;
@@ -120,6 +126,26 @@ std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
     bool covered = false;
     for (std::size_t later = at + 1; later < takers.size() && !covered; ++later) covered = takers[later].holds(p);
     if (!covered) out.push_back(&o);
+  }
+  return out;
+}
+
+// A press calls the bound handlers in order and nothing else (it does not
+// tell them which object was pressed), so two buttons bound to the same
+// handlers in the same order do the same from any state. Only the first in
+// draw order is kept: it is the one whose state a search keeps anyway, the
+// later ones' states being the same. Buttons bound to nothing are all alike.
+std::vector<SceneObject*> StepSearch::distinct_taps(std::vector<SceneObject*> taps) {
+  std::vector<SceneObject*> out;
+  out.reserve(taps.size());
+  auto same = [](const Button& a, const Button& b) {
+    return std::equal(a.bindings.begin(), a.bindings.end(), b.bindings.begin(), b.bindings.end(),
+                      [](const Binding& x, const Binding& y) { return x.handler == y.handler; });
+  };
+  for (SceneObject* o : taps) {
+    bool seen = false;
+    for (SceneObject* kept : out) seen = seen || same(*kept->button(), *o->button());
+    if (!seen) out.push_back(o);
   }
   return out;
 }
@@ -148,6 +174,17 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
   places_.resize(objects.size());
   scratch_.resize(objects.size());
   start_marks_ = start_share(0, nullptr, false);
+  // Every object as placed at the start, and its subtree's share.
+  const std::vector<int>& parents = states_.parents();
+  start_places_.resize(objects.size());
+  start_sums_.assign(objects.size(), 0);
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    start_places_[i] =
+        place(i, parents[i] < 0 ? nullptr : &start_places_[static_cast<std::size_t>(parents[i])], start_look(i));
+  for (std::size_t i = objects.size(); i-- > 0;) {
+    start_sums_[i] += start_places_[i].mark;
+    if (parents[i] >= 0) start_sums_[static_cast<std::size_t>(parents[i])] += start_sums_[i];
+  }
   goal_ = engine_.find(options_.goal);
   if (SceneObject* holder = engine_.find(options_.view_object))
     for (auto& c : holder->components())
@@ -235,8 +272,19 @@ std::uint64_t StepSearch::key(const StateSet::State& state) {
                                                                               change.second.picture != was.picture ||
                                                                               !(change.second.position == was.position))
       looks_changed_.push_back(change.first);
-  h.add(looks_changed_.empty() ? start_marks_ : subtree_marks(0, nullptr, looks_changed_));
+  h.add(looks_changed_.empty() ? start_marks_ : screen_marks());
   return h.h;
+}
+
+// Whether the key of `a` is that of `b` because all the key looks at is the
+// same (the clock aside).
+bool StepSearch::same_state(const StateSet::State& a, const StateSet::State& b) {
+  auto same_call = [&](const EngineRun::PendingCall& x, const EngineRun::PendingCall& y) {
+    return x.method == y.method && std::llround((x.due - a.run.now) / engine_.frame_time()) ==
+                                       std::llround((y.due - b.run.now) / engine_.frame_time());
+  };
+  return a.objects == b.objects && a.ints == b.ints && a.texts == b.texts && a.store == b.store &&
+         std::equal(a.run.calls.begin(), a.run.calls.end(), b.run.calls.begin(), b.run.calls.end(), same_call);
 }
 
 std::size_t StepSearch::ShareAtHash::operator()(const ShareAt& a) const {
@@ -244,6 +292,28 @@ std::size_t StepSearch::ShareAtHash::operator()(const ShareAt& a) const {
   h.add(a.index);
   for (float f : {a.x, a.y, a.left, a.bottom, a.right, a.top}) h.add_float(f);
   return static_cast<std::size_t>(h.h);
+}
+
+// The key's sum of shares for the objects of looks_changed_: the subtree
+// of each changed object that lies in no other's is placed anew under its
+// parent as at the start, and its share changes the sum by the difference
+// (rather than walking down to it from the root).
+std::uint64_t StepSearch::screen_marks() {
+  const std::vector<int>& parents = states_.parents();
+  const std::vector<std::uint32_t>& ends = states_.subtree_ends();
+  ObjectChanges changed = looks_changed_;
+  if (changed.front() == 0) return subtree_marks(0, nullptr, changed);
+  std::uint64_t marks = start_marks_;
+  for (std::size_t k = 0; k < changed.size();) {
+    std::uint32_t top = changed[k];
+    std::size_t end = k + 1;
+    while (end < changed.size() && changed[end] < ends[top]) ++end;
+    const Placement& parent = start_places_[static_cast<std::size_t>(parents[top])];
+    // Nothing under a parent that does not show shows, now or at the start.
+    if (parent.shown) marks += subtree_marks(top, &parent, changed.subspan(k, end - k)) - start_sums_[top];
+    k = end;
+  }
+  return marks;
 }
 
 std::uint64_t StepSearch::subtree_marks(std::uint32_t first, const Placement* above, ObjectChanges changed) {
@@ -372,20 +442,27 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     int at = queue_.front();
     queue_.pop_front();
     states_.restore(nodes_[static_cast<std::size_t>(at)].state);
-    std::vector<SceneObject*> taps = tappable(engine_);
+    std::vector<SceneObject*> taps = distinct_taps(tappable(engine_));
     std::string view = current_view();
+    // (nodes_ grows below: its states are looked up afresh each time.)
+    auto from = [&]() -> const StateSet::State& { return nodes_[static_cast<std::size_t>(at)].state; };
     bool fresh = true;
+    bool tried_taken = false;  // the engine is in the state `tried_` holds
     for (SceneObject* o : taps) {
-      if (!fresh) states_.restore(nodes_[static_cast<std::size_t>(at)].state);
+      if (!fresh) states_.restore(from(), tried_taken ? &tried_ : nullptr);
       fresh = false;
+      tried_taken = false;
       // The same as a tap on its centre: nothing else takes one there.
       engine_.press(*o);
       int frames = run_until_quiet();
       if (frames < 0) continue;
-      StateSet::State state = states_.take();
-      if (!keys_.insert(key(state)).second) continue;
-      bool done = is_goal() || is_progress(state);
-      nodes_.push_back({std::move(state), at, o, frames, view});
+      states_.take_into(tried_);
+      tried_taken = true;
+      // A tap that changed nothing leads back to where it started, a state
+      // known already; told without the key.
+      if (same_state(tried_, from()) || !keys_.insert(key(tried_)).second) continue;
+      bool done = is_goal() || is_progress(tried_);
+      nodes_.push_back({tried_, at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;
       if (done) {
         finish(child, nodes_.back().state);

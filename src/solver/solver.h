@@ -100,6 +100,9 @@ class StepSearch {
 
   // The objects a tap may reach in the engine's state now, in draw order.
   static std::vector<SceneObject*> tappable(Engine& engine);
+  // Of `taps`, those whose presses can differ in effect: one of each set
+  // of buttons bound to the same handlers.
+  static std::vector<SceneObject*> distinct_taps(std::vector<SceneObject*> taps);
   // The text a script uses to name `object` (its name, or a path).
   static std::string script_name(Engine& engine, SceneObject& object);
 
@@ -138,6 +141,8 @@ class StepSearch {
   // The same for the subtree as it is at the start (only the descendants of
   // `first`, placed at `above`, with `children_only`); kept by place.
   std::uint64_t start_share(std::uint32_t first, const Placement* above, bool children_only);
+  std::uint64_t screen_marks();
+  bool same_state(const StateSet::State& a, const StateSet::State& b);
   bool is_goal() const;
   bool is_progress(const StateSet::State& state) const;
   int run_until_quiet();
@@ -159,6 +164,8 @@ class StepSearch {
   std::uint64_t start_marks_ = 0;
   std::vector<Placement> places_;
   std::vector<Placement> scratch_;
+  std::vector<Placement> start_places_;    // every object as placed at the start
+  std::vector<std::uint64_t> start_sums_;  // the share of each object's subtree at the start
   struct ShareAt {
     std::uint32_t index;  // twice the object's, plus one for its descendants only
     float x, y, left, bottom, right, top;
@@ -177,6 +184,7 @@ class StepSearch {
   inline static int searching_ = 0;
   ProgressStep step_;
   StateSet::State result_;
+  StateSet::State tried_;  // the state after the tap tried last
 };
 
 struct SolveResult {

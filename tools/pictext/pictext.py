@@ -132,6 +132,9 @@ class Picture:
         if node.get("data-box"):
             x, y, w, h = (number(v) for v in node.get("data-box").split())
             own["box"] = box_in_root(matrix, x, y, w, h)
+            # A sentence group's box is where tools/svgtext lays out its
+            # translation; the Japanese characters in it are placed by hand.
+            own["group_box"] = tag == "g" and bool(node.get("data-words"))
         if tag == "g" and node.get("data-words"):
             group = node.get("data-words")
             self.groups.append(group)
@@ -154,6 +157,7 @@ class Picture:
                     "matrix": matrix,
                     "art": own.get("art", False),
                     "box": own.get("box"),
+                    "group_box": own.get("group_box", False),
                     "group": group,
                 })
             return
@@ -263,8 +267,10 @@ def text_box(t, fonts):
     return covered, t["size"] * scale_of(t["matrix"])
 
 
-def its_box(picture, t):
-    if t["box"]:
+def its_box(picture, t, laid_out):
+    """The box a text must stay in; laid_out: the picture's sentence groups
+    hold lines laid out by tools/svgtext (a translation)."""
+    if t["box"] and (laid_out or not t["group_box"]):
         return t["box"]
     ax, ay = apply(t["matrix"], t["x"], t["y"] - 0.35 * t["size"])
     holding = [r for r in picture.rects if r[0] <= ax <= r[2] and r[1] <= ay <= r[3]]
@@ -300,7 +306,7 @@ def check(content, english, font_dir):
                 elif size < MIN_SIZE - 0.05:
                     faults.append("%s (%s): \"%s\" is %.1f units high, under %g" %
                                   (name, language, t["words"], size, MIN_SIZE))
-                box = its_box(picture, t)
+                box = its_box(picture, t, language != "ja")
                 if t["art"]:
                     continue
                 # Two texts that run into each other (a word wider than its
@@ -313,7 +319,9 @@ def check(content, english, font_dir):
                     if across > 1.0 and down > 1.0:
                         faults.append("%s (%s): \"%s\" runs into \"%s\"" % (name, language, t["words"], words))
                 drawn.append((t["words"], covered))
-                over = max(box[0] - covered[0], covered[2] - box[2], 0)
+                # Out of its box along either side: a turned line runs out
+                # at the top or bottom of its box.
+                over = max(box[0] - covered[0], covered[2] - box[2], box[1] - covered[1], covered[3] - box[3], 0)
                 if over > 1.0:
                     faults.append("%s (%s): \"%s\" runs %.0f units out of its box %s" %
                                   (name, language, t["words"], over, tuple(round(v) for v in box)))
@@ -344,8 +352,18 @@ def selftest(font_dir):
                            '<text translate="no" x="20" y="60" font-size="10">印</text>'),
         # A text the template lacks.
         "ui/new": svg % '<text x="20" y="40" font-size="30">新しい</text>',
+        # A vertical line whose English, turned to run down its box, runs
+        # out at the bottom; the hand-placed Japanese may leave the box.
+        "ui/label": ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="300" viewBox="0 0 100 300">'
+                     '<g data-words="家の覚え書き" data-box="30 40 40 200"><text x="50" y="40" font-size="30">家</text>'
+                     '<text x="50" y="270" font-size="30">き</text></g></svg>'),
     }
-    english = {"ui/button": svg % '<text x="70" y="50" font-size="30" text-anchor="middle">Yes, go on then</text>'}
+    english = {
+        "ui/button": svg % '<text x="70" y="50" font-size="30" text-anchor="middle">Yes, go on then</text>',
+        "ui/label": ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="300" viewBox="0 0 100 300">'
+                     '<g data-words="家の覚え書き" data-box="30 40 40 200"><text x="50" y="150" font-size="30" '
+                     'text-anchor="middle" transform="rotate(90 50 140)">Notes of the House</text></g></svg>'),
+    }
     with tempfile.TemporaryDirectory() as top:
         content, out = os.path.join(top, "content"), os.path.join(top, "en")
         for name, text in pictures.items():
@@ -360,8 +378,10 @@ def selftest(font_dir):
         os.makedirs(os.path.join(content, "scenes"))
         with open(os.path.join(content, "scenes", "s.json"), "w") as f:
             f.write('{"text": {"string": "x", "size": 18}}')
-        for file, entries in (("karakuri.pot", [("ui/button", "はい", ""), ("ui/small", "小さい", "")]),
-                              ("en.po", [("ui/button", "はい", "Yes, go on then")])):
+        for file, entries in (("karakuri.pot", [("ui/button", "はい", ""), ("ui/small", "小さい", ""),
+                                                ("ui/label", "家の覚え書き", "")]),
+                              ("en.po", [("ui/button", "はい", "Yes, go on then"),
+                                         ("ui/label", "家の覚え書き", "Notes of the House")])):
             with open(os.path.join(content, "locale", file), "w", encoding="utf-8") as f:
                 for c, i, t in entries:
                     f.write("msgctxt %s\nmsgid %s\nmsgstr %s\n\n" % (po_quote(c), po_quote(i), po_quote(t)))
@@ -371,10 +391,11 @@ def selftest(font_dir):
     lines = report.getvalue().splitlines()
     expected = [
         'ui/button (en): "Yes, go on then" runs',
+        'ui/label (en): "Notes of the House" runs',
         'ui/new: the text "新しい" is not in karakuri.pot',
         'ui/small (ja): "小さい" is 20.0 units high, under 24',
         "scenes/s.json: a text of size 18, under 24",
-        "4 faults",
+        "5 faults",
     ]
     missing = [e for e in expected if not any(line.startswith(e) for line in lines)]
     if result != 1 or missing:

@@ -225,6 +225,11 @@ int DesktopGame::open() {
   // serve, and the renderer says what is missing.
   std::string manifest_error;
   content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
+  // The scenes likewise: the build's built scene files (each scene with its
+  // parts, checked when it was built), so no scene source is read. An asset
+  // folder without them (a test's fixture) leaves the sources to serve.
+  if (std::filesystem::is_directory(options_.asset_dir + "/scenes", ec))
+    content.use_built_scenes(options_.asset_dir + "/scenes");
   register_components_once();
   // The player's next hint is searched in the background of play.
   HintManager::set_search_ahead(true);

@@ -9,7 +9,7 @@ namespace karakuri::desktop {
 
 struct Options {
   std::string content_dir;       // scene data (scenes/, pictures/ and sounds/ sources, settings.json)
-  std::string asset_dir;         // built pictures/ (WebP and their manifest), sounds/ (Ogg Vorbis), fonts/
+  std::string asset_dir;         // built scenes/, pictures/ (WebP and their manifest), sounds/ (Ogg Vorbis), fonts/
   std::string store_path;        // empty: the default place in the user's data folder
   bool store_in_memory = false;  // keep the store in memory (scripts, tests)
   std::string scene = "TitleScene";
