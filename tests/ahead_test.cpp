@@ -3,6 +3,7 @@
 // the game scene built while the title shows.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,23 @@ TEST(NextScene, OneThatCannotBeBuiltIsReportedWhenItLoads) {
   EXPECT_FALSE(h.engine.load_scene("GameScene", &error));
   EXPECT_NE(error.find("GameScene"), std::string::npos) << error;
   EXPECT_EQ(h.engine.scene_name(), "TitleScene");
+}
+
+TEST(NextScene, OneWhoseFileIsStillToComeIsBuiltOnceItIsThere) {
+  const std::string dir = testing::scratch_content("ahead-later", {});
+  testing::Harness h{dir};
+  h.add_as<TitleManager>("TitleManager");
+  h.start("TitleScene");
+  h.engine.prepare_next_scene();
+  EXPECT_TRUE(h.engine.next_scene_to_prepare());
+  EXPECT_EQ(h.engine.shown_next().size(), 0u);
+  std::ofstream(dir + "/scenes/GameScene.json") << R"({"objects": [{"name": "Marker"}]})";
+  h.engine.prepare_next_scene();
+  EXPECT_FALSE(h.engine.next_scene_to_prepare());
+  ASSERT_EQ(h.engine.shown_next().size(), 1u);
+  const SceneObject& built = *h.engine.shown_next().back();
+  ASSERT_EQ(built.children().size(), 1u);
+  EXPECT_EQ(built.children().front()->name(), "Marker");
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ bool Engine::next_scene_to_prepare() const {
 void Engine::prepare_next_scene() {
   if (!next_scene_to_prepare()) return;
   std::string error;
+  // A scene file still to come (the browser fetches the game scene's part
+  // while the title shows) is tried again on a later call.
+  if (!content_.readable_scene(expected_scene_, error)) return;
   prepared_ = build_scene(expected_scene_, error);
   // Tried once: a scene that cannot be built is reported when it loads.
   if (!prepared_) expected_scene_.clear();

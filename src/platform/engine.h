@@ -73,7 +73,8 @@ class Engine {
   bool next_scene_to_prepare() const;
   // Reads and builds the expected scene's objects now, without starting it;
   // loading it later only fills its fields, binds its buttons and starts it.
-  // A scene that fails here is not reported now: its load does that.
+  // While its file is not there this does nothing; a scene that fails to
+  // build is not reported now (its load does that) nor tried again.
   void prepare_next_scene();
   // The objects the player is expected to see next: each controller's
   // shown_next, in scene order, then a prepared scene's whole tree.
