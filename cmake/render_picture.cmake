@@ -34,17 +34,25 @@ endfunction()
 # (at SCALE to RENDER_BASE.png): OUT_BASE.webp at DENSITY (1 to SCALE)
 # pixels per unit and QUALITY, its manifest line in RENDER_BASE.web.pic,
 # appended to OUTPUTS. The browser build stores its pictures this way,
-# smaller where a phone's screen shows no difference.
+# smaller where a phone's screen shows no difference. An optional last
+# argument is the render base of the picture this one translates: the copy
+# is then a patch over that picture's copy where one can be made.
 function(karakuri_store_picture_copy name render_base out_base quality scale density outputs)
   set(line "${render_base}.web.pic")
+  set(base_args "")
+  set(base_depends "")
+  if(ARGC GREATER 7)
+    set(base_args "${ARGV7}.png")
+    set(base_depends "${ARGV7}.pic")
+  endif()
   get_filename_component(out_dir "${out_base}" DIRECTORY)
   add_custom_command(
     OUTPUT "${line}"
     BYPRODUCTS "${out_base}.webp"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
     COMMAND picturepack --density "${density}" "${name}" "${render_base}.png" "${scale}" "${quality}" "${out_base}"
-            "${line}"
-    DEPENDS "${render_base}.pic" picturepack
+            "${line}" ${base_args}
+    DEPENDS "${render_base}.pic" picturepack ${base_depends}
     COMMENT "Picture ${name} for the browser"
     VERBATIM)
   set(${outputs} ${${outputs}} "${line}" PARENT_SCOPE)

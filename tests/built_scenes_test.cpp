@@ -5,6 +5,7 @@
 // loader's message and writes nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"a text that is not UTF-8", "KSC1\x81\xa7objects\x91\x81\xa4name\xa2\xc3\x28", "not UTF-8"},
         Damaged{"a name cut inside a character", "KSC1\x81\xa7objects\x91\x81\xa4name\xa1\xe3", "not UTF-8"},
         Damaged{"a key that is not UTF-8", "KSC1\x81\xa7objects\x91\x81\xa2\xed\xa0\xa4name", "not UTF-8"},
+        Damaged{"a position that is not a number",
+                encode_built_scene({{"objects", {{{"name", "N"}, {"position", {std::nan(""), 0.0}}}}}}), "not finite"},
         Damaged{"not a scene", encode_built_scene(nlohmann::json::array({1, 2})), "an \"objects\" array"},
         Damaged{"an include left in it",
                 encode_built_scene(nlohmann::json::parse(R"({"objects": [{"include": "Good"}]})")),

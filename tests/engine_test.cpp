@@ -344,7 +344,8 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
               "views/A 720 900 10 20 300 400 2x\n"
               "views/B 720 900 0 0 720 900 1.5x\n"
               "ui/wall 720 1280 0 0 720 1280 solid 0b0a12c4\n"
-              "en/views/A 720 900 40 60 100 50 2x-patch\n",
+              "en/views/A 720 900 40 60 100 50 2x-patch\n"
+              "en/views/B 720 900 40 60 100 50 1.5x-patch\n",
               "m", error))
       << error;
   const PictureEntry* a = m.find("views/A");
@@ -357,6 +358,8 @@ TEST(PictureManifest, GivesSizesBoxesAndSolidColours) {
   ASSERT_TRUE(english);
   EXPECT_TRUE(english->patch);
   EXPECT_EQ(english->files, PictureEntry::Files::TwoX);
+  EXPECT_EQ(m.find("en/views/B")->density, 1.5f);
+  EXPECT_TRUE(m.find("en/views/B")->patch);
   EXPECT_EQ(PictureManifest::base_of("en/views/A"), "views/A");
   EXPECT_EQ(a->width, 720);
   EXPECT_EQ(a->box_top, 20);

@@ -9,11 +9,15 @@
              pictures and sounds the first scene names (its pictures in
              every language). Fetched before the game starts.
   OUT/later  the other scenes' built files and every other picture and
-             sound in Japanese, fetched in the background while the title
-             shows (the game scene waits for them).
-  OUT/LANG   the other languages' renderings (assets/pictures/LANG/, a
-             language for each content/locale/LANG.po), each fetched only
-             when that language is in use.
+             sound, fetched in the background while the title shows (the
+             game scene waits for them): the Japanese pictures are also the
+             bases that other languages' patches are drawn over.
+  OUT/LANG   a language's own pictures, fetched only when that language is
+             in use (the game scene waits for it too): the other languages'
+             renderings (assets/pictures/LANG/, a language for each
+             content/locale/LANG.po), and in OUT/ja the Japanese pictures
+             that every other language replaces whole (no patch of theirs is
+             drawn over them).
 
 Each part holds the files under their paths in the game's folder (/game).
 --assets is the browser build's assets folder (scenes/, pictures/, sounds/);
@@ -46,10 +50,10 @@ def strings_in(value):
 
 def read_manifest(assets):
     """Picture name -> its file (relative to assets/pictures), for the
-    pictures stored in a file ("1x" .. "2x"); and layered picture name ->
-    the pictures it is drawn from."""
+    pictures stored in a file ("1x" .. "2x"); layered picture name -> the
+    pictures it is drawn from; and the names of the patches."""
     manifest = os.path.join(assets, 'pictures', 'manifest.txt')
-    files, parts = {}, {}
+    files, parts, patches = {}, {}, set()
     with open(manifest, encoding='utf-8') as f:
         for number, line in enumerate(f, 1):
             if not line.strip() or line.startswith('#'):
@@ -59,9 +63,11 @@ def read_manifest(assets):
                 sys.exit(f'stage_data: {manifest}:{number}: not a manifest line')
             if fields[7].endswith('x') or fields[7].endswith('x-patch'):
                 files[fields[0]] = fields[0] + '.webp'
+                if fields[7].endswith('-patch'):
+                    patches.add(fields[0])
             elif fields[7] == 'layers':
                 parts[fields[0]] = [fields[i + 1] for i, w in enumerate(fields[8:-1], 8) if w == 'picture']
-    return files, parts
+    return files, parts, patches
 
 
 def place(src, out, part, rel):
@@ -79,7 +85,7 @@ def main():
     ap.add_argument('--out', required=True)
     a = ap.parse_args()
 
-    pictures, layered = read_manifest(a.assets)
+    pictures, layered, patches = read_manifest(a.assets)
     sounds_dir = os.path.join(a.assets, 'sounds')
     sounds = {n[:-4] for n in os.listdir(sounds_dir) if n.endswith('.ogg')}
     scene_file = os.path.join(a.content, 'scenes', a.first_scene + '.json')
@@ -95,7 +101,12 @@ def main():
 
     if os.path.isdir(a.out):
         shutil.rmtree(a.out)
-    for part in ['title', 'later'] + languages:
+    # A Japanese picture that every other language has whole in its own
+    # part serves only Japanese players.
+    japanese_only = {name for name in pictures if name.split('/')[0] not in languages and all(
+        f'{lang}/{name}' in pictures and f'{lang}/{name}' not in patches for lang in languages)}
+
+    for part in ['title', 'later', 'ja'] + languages:
         os.makedirs(os.path.join(a.out, part), exist_ok=True)
 
     for root, dirs, names in os.walk(a.content):
@@ -124,6 +135,8 @@ def main():
             part = 'title'
         elif first in languages:
             part = first
+        elif name in japanese_only:
+            part = 'ja'
         else:
             part = 'later'
         place(os.path.join(a.assets, 'pictures', rel), a.out, part, os.path.join('assets', 'pictures', rel))
@@ -135,7 +148,7 @@ def main():
                 place(os.path.join(sounds_dir, name + ending), a.out, part,
                       os.path.join('assets', 'sounds', name + ending))
         counts[part] = counts.get(part, 0) + 1
-    print('stage_data: ' + ', '.join(f'{p} {counts.get(p, 0)} pictures and sounds' for p in ['title', 'later'] +
+    print('stage_data: ' + ', '.join(f'{p} {counts.get(p, 0)} pictures and sounds' for p in ['title', 'later', 'ja'] +
                                      languages))
 
 

@@ -1,5 +1,6 @@
 #include "platform/built_scene.h"
 
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -36,7 +37,7 @@ bool valid_utf8(std::string_view text) {
 }
 
 // Builds the document like nlohmann's own decoder, but gives up on a file
-// that nests deeper than a scene can.
+// that nests deeper than a scene can or holds what a JSON source cannot.
 class BoundedBuilder : public nlohmann::json_sax<json> {
  public:
   explicit BoundedBuilder(json& out) : dom_(out, false) {}
@@ -44,7 +45,12 @@ class BoundedBuilder : public nlohmann::json_sax<json> {
   bool boolean(bool v) override { return dom_.boolean(v); }
   bool number_integer(number_integer_t v) override { return dom_.number_integer(v); }
   bool number_unsigned(number_unsigned_t v) override { return dom_.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) override { return dom_.number_float(v, s); }
+  // A JSON source holds no NaN or infinity; nor may a built file.
+  bool number_float(number_float_t v, const string_t& s) override {
+    if (std::isfinite(v)) return dom_.number_float(v, s);
+    error_ = "a number that is not finite";
+    return false;
+  }
   bool string(string_t& v) override { return utf8(v) && dom_.string(v); }
   bool binary(binary_t& v) override { return dom_.binary(v); }
   bool start_object(std::size_t n) override { return deeper() && dom_.start_object(n); }

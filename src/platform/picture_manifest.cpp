@@ -74,8 +74,8 @@ bool parse_manifest_line(std::string_view line, std::string& name, PictureEntry&
   }
   if (files.size() > 6 && files.compare(files.size() - 6, 6, "-patch") == 0) {
     files.resize(files.size() - 6);
-    if (files != "1x" && files != "2x") {
-      error = "a patch is 1x-patch or 2x-patch, not '" + files + "-patch'";
+    if (!stored_density(files)) {
+      error = "a patch is 1x-patch to 2x-patch, not '" + files + "-patch'";
       return false;
     }
     if (PictureManifest::base_of(name).empty()) {

@@ -13,12 +13,12 @@
 // every stored pixel is fully opaque),
 // "solid" (no file: the whole picture is the colour RRGGBBAA), "empty"
 // (nothing visible) or "layers" (no file: the picture is drawn from other
-// pictures and coloured rectangles, see below). "1x-patch" or "2x-patch" is
+// pictures and coloured rectangles, see below). "1x-patch" to "2x-patch" is
 // a picture in another language ("en/views/MIGI") stored as what changes
 // from the picture of the same name without the language folder (its
 // base): the file holds the changed pixels (the rest clear) in the box,
 // which lies within the base's box; the picture is the base with the file
-// drawn over it.
+// drawn over it (the two stored at the same density).
 //
 // A layered picture's line goes on with its layers, back to front, in
 // canvas units from the picture's top-left corner:

@@ -285,9 +285,10 @@ bool read_scene_document(const Content& content, std::string_view name, json& do
     return false;
   }
   if (content.built_scenes()) {
-    std::error_code ec;
     // Read whole in one call.
-    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path, ec)), '\0');
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    std::string bytes(ec ? 0 : static_cast<std::size_t>(size), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (ec || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
       error = path + ": cannot be read";

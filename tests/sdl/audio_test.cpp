@@ -135,5 +135,28 @@ TEST_F(Mixer, TheMusicPeakComesFromTheFileBesideIt) {
   }
 }
 
+// The browser opens the sound device after the first frame: until then
+// nothing plays, and the music the scene asked for starts when it opens.
+TEST_F(Mixer, ADeviceOpenedLaterStartsTheMusicWantedMeanwhile) {
+  mixer.reset();  // one mixer at a time
+  const std::filesystem::path game_sound = std::filesystem::path(KARAKURI_GAME_SOUNDS) / "GAME.ogg";
+  if (!std::filesystem::exists(game_sound)) GTEST_SKIP() << "the game's sounds were not built";
+  std::filesystem::copy_file(game_sound, dir / "loop.ogg");
+  MixerAudio later(dir.string(), false, err, false);
+  Sound lantern = sounds.intern("lantern");
+  later.set_music(sounds.intern("loop"));
+  later.play(player, lantern, 0);
+  EXPECT_FALSE(later.open());
+  EXPECT_EQ(later.copies_playing(lantern), 0);
+  later.open_device();
+  ASSERT_TRUE(later.open()) << err.str();
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  later.play(player, lantern, 0);
+  EXPECT_EQ(later.copies_playing(lantern), 1);
+  later.open_device();  // a second call changes nothing
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  EXPECT_EQ(err.str(), "");
+}
+
 }  // namespace
 }  // namespace karakuri::desktop

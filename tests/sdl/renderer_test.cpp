@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture_manifest.h"
+
 namespace karakuri::desktop {
 namespace {
 
@@ -270,7 +272,103 @@ TEST_F(DecodeAhead, WaitsForAFileStillToComeAndLeavesADamagedOneToTheDrawThatSay
   b.set_position(0, 0, 0);
   r.draw_scene(root);
   EXPECT_NE(err.str().find("cannot load the picture 'b'"), std::string::npos) << err.str();
-}
+  // A picture in English stored as a patch over the Japanese one, at 2x (the
+  // desktop's files) or 1.5x (the browser's), draws the English picture: the
+  // changed part from the patch, the rest from the base.
+  struct PatchCase {
+    const char* assets;
+    float screen_density;
+    const char* files;  // the patch's FILES in the manifest
+  };
+  // Name the case in failure messages instead of dumping its bytes.
+  void PrintTo(const PatchCase& c, std::ostream* os) {
+    *os << c.files << " on a screen at " << c.screen_density << "x";
+  }
+
+  class PatchedPictures : public ::testing::TestWithParam<PatchCase> {};
+
+  TEST_P(PatchedPictures, DrawTheTranslatedPictureOverTheBase) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const std::string dir = std::string(GetParam().assets) + "/pictures";
+    PictureManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.load(dir + "/manifest.txt", error)) << error;
+    const PictureEntry* patch = manifest.find("en/sign");
+    ASSERT_TRUE(patch);
+    EXPECT_TRUE(patch->patch);
+    EXPECT_EQ(patch->density, std::stof(GetParam().files));
+    // Only the changed label and its rim are stored, not the whole sign.
+    EXPECT_LT(patch->box_width, 60);
+
+    PictureRegistry pictures;
+    SceneObject root("");
+    SceneObject& o = root.add_child(std::make_unique<SceneObject>("Sign"));
+    o.set_picture(pictures.intern("sign"));
+    o.set_size(Size{100, 60});
+    std::ostringstream err;
+    Canvas canvas;
+    SceneRenderer r(canvas.renderer, dir, "", err);
+    r.set_density(GetParam().screen_density);
+    r.set_picture_language("en");
+    r.draw_scene(root);
+    EXPECT_EQ(err.str(), "");
+    // The sign's top-left corner is SDL's (310, 610).
+    struct Point {
+      int x, y;
+      Uint32 rgb;
+      const char* what;
+    };
+    for (const Point& p : {Point{310 + 75, 610 + 30, 0x0000ffu, "the label, in English blue"},
+                           Point{310 + 25, 610 + 30, 0x000000u, "the black block of the base"},
+                           Point{310 + 55, 610 + 10, 0x808080u, "the grey ground within the patch's rim"},
+                           Point{310 + 95, 610 + 55, 0x808080u, "the grey ground in the corner"}}) {
+      EXPECT_EQ(canvas.pixels()[static_cast<std::size_t>(p.y) * 720 + p.x] & 0xffffff, p.rgb) << p.what;
+    }
+    SDL_Quit();
+  }
+
+  INSTANTIATE_TEST_SUITE_P(
+      Files, PatchedPictures,
+      ::testing::Values(PatchCase{SDL_TEST_ASSETS, 1, "2x-patch"}, PatchCase{SDL_TEST_ASSETS, 2, "2x-patch"},
+                        PatchCase{SDL_TEST_ASSETS_1_5X, 1, "1.5x-patch"},
+                        PatchCase{SDL_TEST_ASSETS_1_5X, 1.5f, "1.5x-patch"},
+                        PatchCase{SDL_TEST_ASSETS_1_5X, 2, "1.5x-patch"}));
+
+  // The browser fetches a language's own pictures when it is chosen: a
+  // Japanese picture whose file has not arrived is drawn from the language
+  // just left meanwhile, and is missing (with a message) only if there is none.
+  TEST(LanguageParts, APictureNotArrivedIsDrawnInTheLanguageLeft) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("karakuri-parts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "en");
+    std::filesystem::copy_file(std::string(SDL_TEST_ASSETS) + "/pictures/halves.webp", dir / "en" / "halves.webp");
+    std::ofstream(dir / "manifest.txt") << "# karakuri picture manifest 1\n"
+                                           "halves 80 40 0 0 80 40 2x opaque\n"
+                                           "en/halves 80 40 0 0 80 40 2x opaque\n";
+    for (bool english_before : {true, false}) {
+      PictureRegistry pictures;
+      SceneObject root("");
+      SceneObject& o = root.add_child(std::make_unique<SceneObject>("Halves"));
+      o.set_picture(pictures.intern("halves"));
+      o.set_size(Size{80, 40});
+      std::ostringstream err;
+      Canvas canvas;
+      SceneRenderer r(canvas.renderer, dir.string(), "", err);
+      if (english_before) r.set_picture_language("en");
+      r.set_picture_language("");
+      r.draw_scene(root);
+      const Uint32 right = canvas.pixels()[static_cast<std::size_t>(640) * 720 + 360 + 30] & 0xffffff;
+      if (english_before) {
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(right, 0xffffffu) << "drawn from the English file";
+      } else {
+        EXPECT_NE(err.str().find("cannot load the picture 'halves'"), std::string::npos) << err.str();
+      }
+    }
+    std::filesystem::remove_all(dir);
+    SDL_Quit();
+  }
 
 }  // namespace
 }  // namespace karakuri::desktop

@@ -5,10 +5,10 @@
 //   picturepack --layers TABLE LINE_FILE
 //
 // PNG is the picture rendered at SCALE (1 or 2) pixels per canvas unit.
-// QUALITY is a WebP quality 0..100, or "lossless". --density D (1 to SCALE;
-// not with BASE_PNG) stores the file at D pixels per unit, scaled down from
-// the rendering: a smaller file for a screen that shows no more (the
-// browser build's pictures); its manifest line says "Dx" ("1.5x").
+// QUALITY is a WebP quality 0..100, or "lossless". --density D (1 to SCALE)
+// stores the file at D pixels per unit, scaled down from the rendering: a
+// smaller file for a screen that shows no more (the browser build's
+// pictures); its manifest line says "Dx" ("1.5x", "1.5x-patch").
 //
 // What it writes:
 // - a picture of one colour all over (a wall, a dimmer, a wipe frame) needs
@@ -23,7 +23,10 @@
 //   differ only where the base is opaque, only the changed pixels (and,
 //   for lossy coding, a rim of opaque ones around them) are stored, the rest left clear, as a
 //   patch that the game draws over the base: a view whose sign is in
-//   English costs the sign, not a second view.
+//   English costs the sign, not a second view. With --density the patch is
+//   made on the pixels of the base's stored copy (both renderings scaled as
+//   that copy was), and its box is whole canvas units that fall on whole
+//   pixels of that copy, so it is drawn over the base without scaling.
 //
 // The manifest line (one line, see src/platform/picture_manifest.h):
 //   NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES [RRGGBBAA]
@@ -119,10 +122,55 @@ bool one_colour(const Image& im) {
   return true;
 }
 
-// Stores the part `box` (canvas units) of a picture at `scale`.
+// The part `unit_box` (canvas units) of a picture at `scale`, imported for
+// coding and scaled to `density` pixels per unit where that is less.
+bool import_part(const Image& im, const Box& unit_box, int scale, float density, WebPPicture& pic,
+                 const std::string& path) {
+  const Box box{unit_box.left * scale, unit_box.top * scale, unit_box.width * scale, unit_box.height * scale};
+  pic.use_argb = 1;
+  pic.width = box.width;
+  pic.height = box.height;
+  if (!WebPPictureImportRGBA(&pic, im.at(box.left, box.top), im.width * 4)) return false;
+  if (density > 0 && density < static_cast<float>(scale)) {
+    const int width = std::max(1, static_cast<int>(std::lround(unit_box.width * density)));
+    const int height = std::max(1, static_cast<int>(std::lround(unit_box.height * density)));
+    // Scaled on premultiplied colours, so edges keep their colour.
+    if (!WebPPictureRescale(&pic, width, height)) {
+      std::cerr << "picturepack: cannot scale " << path << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The part `unit_box` of a picture at `scale`, scaled to `density` pixels
+// per unit exactly as its stored copy is (see write_webp).
+bool scaled_part(const Image& im, const Box& unit_box, int scale, float density, Image& out) {
+  WebPPicture pic;
+  if (!WebPPictureInit(&pic)) return false;
+  const bool ok = import_part(im, unit_box, scale, density, pic, "a picture");
+  if (ok) {
+    out.width = pic.width;
+    out.height = pic.height;
+    out.rgba.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4);
+    for (int y = 0; y < pic.height; ++y)
+      for (int x = 0; x < pic.width; ++x) {
+        const std::uint32_t argb = pic.argb[static_cast<std::size_t>(y) * pic.argb_stride + x];
+        std::uint8_t* p = &out.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4];
+        p[0] = static_cast<std::uint8_t>(argb >> 16);
+        p[1] = static_cast<std::uint8_t>(argb >> 8);
+        p[2] = static_cast<std::uint8_t>(argb);
+        p[3] = static_cast<std::uint8_t>(argb >> 24);
+      }
+  }
+  WebPPictureFree(&pic);
+  return ok;
+}
+
+// Stores the part `box` (canvas units) of a picture at `scale`, at
+// `density` pixels per unit where that is less than `scale`.
 bool write_webp(const Image& im, const Box& unit_box, int scale, const std::string& quality, const std::string& path,
                 bool patch = false, float density = 0) {
-  const Box box{unit_box.left * scale, unit_box.top * scale, unit_box.width * scale, unit_box.height * scale};
   WebPConfig config;
   WebPPicture pic;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&pic)) return false;
@@ -136,23 +184,9 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, const std::stri
     // pixels, not scaled on its own).
     config.exact = patch ? 0 : 1;
   }
-  pic.use_argb = 1;
-  pic.width = box.width;
-  pic.height = box.height;
-  const std::uint8_t* origin = im.at(box.left, box.top);
-  if (!WebPPictureImportRGBA(&pic, origin, im.width * 4)) {
+  if (!import_part(im, unit_box, scale, density, pic, path)) {
     WebPPictureFree(&pic);
     return false;
-  }
-  if (density > 0 && density < static_cast<float>(scale)) {
-    const int width = std::max(1, static_cast<int>(std::lround(unit_box.width * density)));
-    const int height = std::max(1, static_cast<int>(std::lround(unit_box.height * density)));
-    // Scaled on premultiplied colours, so edges keep their colour.
-    if (!WebPPictureRescale(&pic, width, height)) {
-      std::cerr << "picturepack: cannot scale " << path << "\n";
-      WebPPictureFree(&pic);
-      return false;
-    }
   }
   WebPMemoryWriter writer;
   WebPMemoryWriterInit(&writer);
@@ -219,6 +253,60 @@ bool make_patch(const Image& im, const Image& base, int rim, Image& patch) {
   return true;
 }
 
+// A patch at `density` pixels per unit, less than the rendering's `scale`:
+// made on the pixels of the base's stored copy (both renderings scaled as
+// that copy is), so it draws over the base's file without scaling. Its box
+// `unit_box` is whole canvas units on whole pixels of that copy (`pixels`
+// holds the box's pixels). False when no such patch can be made.
+bool scaled_patch(const Image& im, const Image& base, int scale, float density, Box& unit_box, Image& pixels) {
+  if (im.width != base.width || im.height != base.height) return false;
+  const Box base_box = visible_box(base, scale);
+  // The smallest run of pixels that is a whole number of units (3 pixels
+  // are 2 units at 1.5x).
+  int grid = 0, step = 0;
+  for (int g = 1; g <= 16 && grid == 0; ++g) {
+    const float units = static_cast<float>(g) / density;
+    if (std::fabs(units - std::round(units)) < 1e-4f) {
+      grid = g;
+      step = static_cast<int>(std::lround(units));
+    }
+  }
+  Image im_s, base_s, patch;
+  if (grid == 0 || base_box.width == 0 || !scaled_part(im, base_box, scale, density, im_s) ||
+      !scaled_part(base, base_box, scale, density, base_s) ||
+      !make_patch(im_s, base_s, static_cast<int>(std::lround(12 * density)), patch))
+    return false;
+  int x0 = patch.width, y0 = patch.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < patch.height; ++y)
+    for (int x = 0; x < patch.width; ++x)
+      if (patch.at(x, y)[3] != 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return false;
+  // Out to the grid; the far edge of the copy ends its last run.
+  const int left = x0 / grid * grid, top = y0 / grid * grid;
+  const int right = std::min(patch.width, (x1 / grid + 1) * grid);
+  const int bottom = std::min(patch.height, (y1 / grid + 1) * grid);
+  const int left_u = base_box.left + left / grid * step, top_u = base_box.top + top / grid * step;
+  const int right_u = right == patch.width ? base_box.left + base_box.width : base_box.left + right / grid * step;
+  const int bottom_u = bottom == patch.height ? base_box.top + base_box.height : base_box.top + bottom / grid * step;
+  unit_box = {left_u, top_u, right_u - left_u, bottom_u - top_u};
+  // The game decodes the box at lround(units * density) pixels: it must be
+  // the stored size exactly.
+  if (std::lround(unit_box.width * density) != right - left || std::lround(unit_box.height * density) != bottom - top)
+    return false;
+  pixels.width = right - left;
+  pixels.height = bottom - top;
+  pixels.rgba.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
+  for (int y = 0; y < pixels.height; ++y)
+    std::copy_n(patch.at(left, top + y), static_cast<std::size_t>(pixels.width) * 4,
+                &pixels.rgba[static_cast<std::size_t>(y) * pixels.width * 4]);
+  return true;
+}
+
 int layers(const std::string& table, const std::string& line_file) {
   std::ifstream in(table, std::ios::binary);
   if (!in) {
@@ -270,8 +358,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int scale = scale_arg == "2" ? 2 : 1;
-  if (dense_option && (density > static_cast<float>(scale) || argc == 8)) {
-    std::cerr << "picturepack: --density must be at most the scale, and not with BASE_PNG\n";
+  if (dense_option && density > static_cast<float>(scale)) {
+    std::cerr << "picturepack: --density must be at most the scale\n";
     return 2;
   }
   if (density == 0) density = static_cast<float>(scale);
@@ -302,7 +390,12 @@ int main(int argc, char** argv) {
   // lossless coding stores runs of the ground more cheaply than ragged
   // edges between ground and clear (12 units measured smallest).
   const int rim = 12 * scale;
-  if (argc == 8 && make_patch(im, base, rim, patch)) {
+  Box patch_box;
+  if (argc == 8 && density < static_cast<float>(scale) && scaled_patch(im, base, scale, density, patch_box, patch)) {
+    if (!write_webp(patch, {0, 0, patch.width, patch.height}, 1, quality, out_base + ".webp", true)) return 1;
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %gx-patch", name.c_str(), width, height, patch_box.left,
+                  patch_box.top, patch_box.width, patch_box.height, static_cast<double>(density));
+  } else if (argc == 8 && density == static_cast<float>(scale) && make_patch(im, base, rim, patch)) {
     Box box = visible_box(patch, scale);
     if (!write_webp(patch, box, scale, quality, out_base + ".webp", true)) return 1;
     std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %dx-patch", name.c_str(), width, height, box.left, box.top,

@@ -117,7 +117,8 @@ async function main() {
       console.log(`web first title frame, loopback:        ${ms(median(loopback))} median of ${rounds} (goal at most 1000 ms)`);
       console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
       console.log('  the last loopback start: code ready ' + `${ms(marks.runtime).trim()}, game opened (window, ` +
-        `WebGL, sound, store, first scene) ${ms(marks.opened).trim()}, title drawn ${ms(marks.drawn).trim()}`);
+        `WebGL, store, first scene) ${ms(marks.opened).trim()}, title drawn ${ms(marks.drawn).trim()}, ` +
+        `sound opened after the first frame ${ms(marks.sound).trim()}`);
     }
     let gaps;
     for (let run = 0; run < gapRuns; run++) {

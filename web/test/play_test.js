@@ -49,6 +49,40 @@ test('the title shows before the rest of the data, and the game scene waits for 
   assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l)), []);
 });
 
+test('a background part whose fetch fails is fetched again; the game waits with a message meanwhile', { timeout: 120000 }, async (t) => {
+  let tries = 0, release;
+  const retried = new Promise((r) => (release = r));
+  const later = (name) => name === '/game.later.data';
+  const { server, url } = await serve(site, 0, {
+    fail: (name) => later(name) && ++tries === 1,
+    hold: (name) => (later(name) ? retried : null),
+  });
+  const profile = b.newProfile();
+  const browser = await b.launch(profile);
+  t.after(async () => {
+    release();
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  });
+  const page = await b.openGame(browser, url);
+  await page.waitForFunction(() => window.Module.fetchRetries >= 1, { polling: 50, timeout: 20000 });
+  await b.waitFor(page, 'shown Fadeinwall', 0);
+  await b.tap(page, 'NewGameButton');
+  // While the game waits for the part, the page says the connection failed.
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('status')).display === 'block',
+    { polling: 50, timeout: 20000 });
+  assert.match(await page.evaluate(() => document.getElementById('status-text').textContent), /connection failed/);
+  assert.strictEqual(await b.query(page, 'scene'), 'TitleScene');
+  release();
+  await b.waitFor(page, 'scene', 'GameScene');
+  await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
+  assert.strictEqual(tries, 2);
+  assert.strictEqual(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display), 'none');
+  // Only the failed request itself shows as an error.
+  assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l) && !/status of 503/.test(l)), []);
+});
+
 test('a new game, played by taps, continues after a reload and in a new browser process', { timeout: 300000 }, async (t) => {
   const { server, url } = await serve(site);
   const profile = b.newProfile();

@@ -31,7 +31,9 @@ function send(res, req, headers, body) {
 // Starts serving `root` on 127.0.0.1; resolves to { server, url, requests }.
 // `requests` lists every path asked for, in order. `hold(path)` may return a
 // promise: that file is sent when it resolves (a slow network, for tests).
-function serve(root, port = 0, { hold } = {}) {
+// Where `fail(path)` returns true, that request is answered 503 (a network
+// failure, for tests).
+function serve(root, port = 0, { hold, fail } = {}) {
   root = path.resolve(root);
   const cache = new Map();
   const requests = [];
@@ -51,6 +53,10 @@ function serve(root, port = 0, { hold } = {}) {
       return;
     }
     requests.push(name);
+    if (fail && fail(name)) {
+      res.writeHead(503, { 'Content-Type': 'text/plain' }).end('unavailable');
+      return;
+    }
     Promise.resolve(hold && hold(name)).then(() => fs.readFile(file, (err, body) => {
       if (err) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');

@@ -13,7 +13,7 @@ const zlib = require('zlib');
 const goalTotal = 8e6;
 const goalBeforeTitle = 5e6;
 // The page fetches game.later.* in the background while the title shows,
-// and game.LANG.* (another language's pictures) only for that language;
+// and game.LANG.* (a language's own pictures) only for that language;
 // everything else before the title.
 const later = (name) => /^game\.later\./.test(name);
 const languageOf = (name) => (/^game\.([a-z]{2})\.data/.exec(name) || [])[1];
@@ -57,7 +57,6 @@ function main() {
     console.log(`  ${name.padEnd(28)}${mb(s.raw)}  ${mb(s.gzip)}  ${mb(s.brotli)}`);
   }
   console.log(`  ${'all'.padEnd(28)}${mb(total.raw)}  ${mb(total.gzip)}  ${mb(total.brotli)}`);
-  console.log(`web download, gzip, playing in ja: ${mb(shared)} in all (goal at most ${mb(goalTotal)})`);
   for (const [language, bytes] of Object.entries(ownLanguage)) {
     console.log(`web download, gzip, playing in ${language}: ${mb(shared + bytes)} in all (goal at most ${mb(goalTotal)})`);
   }

@@ -208,7 +208,8 @@ int DesktopGame::open() {
   scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", font_path_, err_);
 
   if (interactive) {
-    auto mixer = std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_);
+    auto mixer =
+        std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_, !options_.sound_later);
     mixer_ = mixer.get();
     audio_ = std::move(mixer);
   } else {
@@ -241,6 +242,10 @@ int DesktopGame::open() {
   show_dev_overlay();
   collect_messages();
   return 0;
+}
+
+void DesktopGame::open_sound() {
+  if (mixer_) mixer_->open_device();
 }
 
 void DesktopGame::choose_language() {

@@ -28,10 +28,14 @@ class DesktopGame {
   DesktopGame(const DesktopGame&) = delete;
   DesktopGame& operator=(const DesktopGame&) = delete;
 
-  // Opens the window, the sound, the store and the first scene. Returns the
-  // exit status when the game cannot run at all (with a message), else 0.
-  // A scene that fails to load is not such a failure: its message is shown.
+  // Opens the window, the sound (unless sound_later), the store and the
+  // first scene. Returns the exit status when the game cannot run at all
+  // (with a message), else 0. A scene that fails to load is not such a
+  // failure: its message is shown.
   int open();
+  // With the option sound_later, opens the sound device (once); the music
+  // the scene wants meanwhile starts then.
+  void open_sound();
   // Does what the options ask for and returns the exit status.
   int run();
 

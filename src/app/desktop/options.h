@@ -14,7 +14,8 @@ struct Options {
   bool store_in_memory = false;  // keep the store in memory (scripts, tests)
   std::string scene = "TitleScene";
   bool mute = false;
-  std::string lang;  // "ja" or "en": the language, kept in the settings; empty: as set before or the system's
+  bool sound_later = false;  // open the sound device at DesktopGame::open_sound(), not in open() (the browser)
+  std::string lang;          // "ja" or "en": the language, kept in the settings; empty: as set before or the system's
   bool ads = true;
   bool dev = false;      // show the developer overlay (reset progress, open the first locks, view name)
   int window_width = 0;  // 0: fit the window to the display

@@ -8,9 +8,9 @@
 // closed tab loses nothing.
 //
 // The data comes in parts: the title's part before main() runs, the rest
-// while the title shows (and another language's pictures when that language
-// is in use). The change to the game scene waits until the rest is there;
-// meanwhile the page shows that it is loading.
+// while the title shows, and a language's own pictures when that language
+// is in use. The change to the game scene waits until the rest and the
+// language's part are there; meanwhile the page shows that it is loading.
 //
 // A few functions are exported for the page and its tests: the back gesture,
 // and read-only questions about the running game.
@@ -43,9 +43,12 @@ int arrivals = 0;           // language parts the page has unpacked so far
 bool held = false;          // the scene change is waiting for the data
 std::string language_told;  // the language the page was last told of
 
-// Whether the data beyond the title's part is in the file system.
+// Whether the data beyond the title's part is in the file system: the rest
+// of the pictures and sounds, and the pictures of the language in use.
 bool rest_arrived() {
-  return EM_ASM_INT({ return Module.partArrived('later') ? 1 : 0; }) != 0;
+  const std::string code = karakuri::language_code(karakuri::text_language());
+  return EM_ASM_INT({ return Module.partArrived('later') && Module.partArrived(UTF8ToString($0)) ? 1 : 0; },
+                    code.c_str()) != 0;
 }
 
 // The page fetches the pictures of the language in use.
@@ -66,9 +69,13 @@ void frame() {
       Module.firstFrameAt = performance.now();
       Module.titleShown();
     });
+    // The sound device opens now, not before the first frame: nothing can
+    // be heard before the player's first touch anyway.
+    game->open_sound();
+    EM_ASM({ Module.marks.sound = performance.now(); });
   }
-  // A language's part that arrived holds its renderings of pictures that
-  // were drawn in Japanese meanwhile.
+  // A language's part that arrived holds its own pictures, which were drawn
+  // from another language's meanwhile.
   const int arrived = EM_ASM_INT({ return Module.languagePartsArrived | 0; });
   if (arrived != arrivals) {
     arrivals = arrived;
@@ -162,6 +169,7 @@ int main() {
   options.asset_dir = "/game/assets";
   options.store_path = "/save/store.sqlite3";
   options.work_ahead = true;
+  options.sound_later = true;
   canvas_size(options.window_width, options.window_height);
   game = std::make_unique<DesktopGame>(options, std::cout, std::cerr);
   if (int status = game->open()) {

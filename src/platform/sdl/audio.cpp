@@ -37,8 +37,14 @@ double peak_of(const std::int16_t* samples, std::size_t count) {
   return static_cast<double>(peak) / 32768.0;
 }
 
-MixerAudio::MixerAudio(std::string sound_dir, bool muted, std::ostream& err)
+MixerAudio::MixerAudio(std::string sound_dir, bool muted, std::ostream& err, bool open_now)
     : sound_dir_(std::move(sound_dir)), err_(err), muted_(muted) {
+  if (open_now) open_device();
+}
+
+void MixerAudio::open_device() {
+  if (open_ || tried_) return;
+  tried_ = true;
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     err_ << "karakuri: no sound: " << SDL_GetError() << "\n";
     return;
@@ -50,7 +56,8 @@ MixerAudio::MixerAudio(std::string sound_dir, bool muted, std::ostream& err)
   open_ = true;
   channels_ = Mix_AllocateChannels(kInitialChannels);
   started_.assign(static_cast<std::size_t>(channels_), 0);
-  set_muted(muted);
+  set_muted(muted_);
+  if (current_music_) set_music(current_music_);
 }
 
 MixerAudio::~MixerAudio() {

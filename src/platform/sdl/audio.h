@@ -40,8 +40,10 @@ class MixerAudio final : public AudioOut {
   static constexpr std::size_t kClipBudget = std::size_t{4} << 20;
 
   // `sound_dir` holds NAME.ogg for every sound. When the audio device cannot
-  // be opened the game goes on silently (with one message on `err`).
-  MixerAudio(std::string sound_dir, bool muted, std::ostream& err);
+  // be opened the game goes on silently (with one message on `err`). With
+  // `open_now` false the device opens only at open_device(): until then
+  // sounds are not played and the music wanted is remembered.
+  MixerAudio(std::string sound_dir, bool muted, std::ostream& err, bool open_now = true);
   ~MixerAudio() override;
   MixerAudio(const MixerAudio&) = delete;
   MixerAudio& operator=(const MixerAudio&) = delete;
@@ -58,6 +60,8 @@ class MixerAudio final : public AudioOut {
   std::size_t clip_bytes() const { return clip_bytes_; }
 
   bool open() const { return open_; }
+  // Opens the audio device (once) and starts the music wanted meanwhile.
+  void open_device();
   bool muted() const { return muted_; }
   void set_muted(bool muted);
   // Pauses the music while the game is not seen, and resumes it.
@@ -78,6 +82,7 @@ class MixerAudio final : public AudioOut {
   std::string sound_dir_;
   std::ostream& err_;
   bool open_ = false;
+  bool tried_ = false;  // open_device() ran
   bool muted_ = false;
   bool background_ = false;
   int channels_ = 0;

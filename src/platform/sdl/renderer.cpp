@@ -464,6 +464,7 @@ void SceneRenderer::set_density(float density) {
 void SceneRenderer::set_picture_language(const std::string& code) {
   std::string prefix = code.empty() ? "" : code + "/";
   if (prefix == language_prefix_) return;
+  left_prefix_ = language_prefix_;
   language_prefix_ = prefix;
   forget_textures();
   if (japanese_font_path_.empty()) japanese_font_path_ = font_path_;
@@ -485,9 +486,14 @@ std::string SceneRenderer::file_name(const std::string& scene_name) const {
   // The language's own rendering where there is one; the cache keeps the
   // scene's name, so a change of language forgets the textures. Where that
   // file has not arrived yet (the browser fetches a language's pictures when
-  // it is chosen), the picture is drawn in Japanese meanwhile.
+  // it is chosen), the picture is drawn in Japanese meanwhile. Likewise a
+  // Japanese picture that only Japanese players fetch is drawn in the
+  // language left until it arrives.
   if (!language_prefix_.empty() && has_picture_file(language_prefix_ + scene_name))
     return language_prefix_ + scene_name;
+  if (language_prefix_.empty() && !left_prefix_.empty() && !has_picture_file(scene_name) &&
+      has_picture_file(left_prefix_ + scene_name))
+    return left_prefix_ + scene_name;
   return scene_name;
 }
 
@@ -538,7 +544,7 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     // patch's box lies within it).
     const std::string base_name = PictureManifest::base_of(name);
     const PictureEntry& base = *manifest_.find(base_name);
-    const float base_density = density_ > 1 && base.files == PictureEntry::Files::TwoX ? 2.0f : 1.0f;
+    const float base_density = density_ > 1 ? base.density : 1.0f;
     Pixels over, under;
     if (base_density != load_density) {
       error = "its base is stored at another density";

@@ -172,6 +172,7 @@ class SceneRenderer {
   SDL_Renderer* renderer_;
   std::string picture_dir_;
   std::string language_prefix_;  // "en/", or empty
+  std::string left_prefix_;      // the language's before the last change
   std::string font_path_;
   std::string japanese_font_path_;  // the font given; font_path_ is the one in use
   std::ostream& err_;
