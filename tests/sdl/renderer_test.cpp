@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -43,6 +44,19 @@ struct Canvas {
   SDL_Renderer* renderer = nullptr;
 };
 
+// The largest difference of one channel between two pictures of the same
+// size.
+int largest_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255);
+      most = std::max(most, d < 0 ? -d : d);
+    }
+  return most;
+}
+
 TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   PictureRegistry pictures;
@@ -68,7 +82,7 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SceneRenderer kept(animated.renderer, dir, "", err);
   // Three frames of a fade: the second keeps the layers under the veil, the
   // third is drawn over them.
-  for (float a : {0.1f, 0.3f, 0.5f}) {
+  for (float a : {0.1f, 0.3f, 0.7f}) {
     veil.set_color({0, 0, 0, a});
     kept.draw_scene(root);
   }
@@ -76,7 +90,9 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SceneRenderer fresh(whole.renderer, dir, "", err);
   fresh.draw_scene(root);
   EXPECT_EQ(fresh.drawn_from_cache(), 0);
-  EXPECT_EQ(animated.pixels(), whole.pixels());
+  // The veil is laid as the kept layers over its colour, which rounds
+  // differently from a blended fill by at most one step per channel.
+  EXPECT_LE(largest_difference(animated.pixels(), whole.pixels()), 1);
   EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
   SDL_Quit();
 }
@@ -119,6 +135,50 @@ TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
   SDL_Quit();
 }
 
+// A picture that a later opaque draw covers whole is not drawn, and its file
+// is not even decoded (the game under the ending's full-screen pictures).
+struct Cover {
+  const char* what;
+  const char* picture;  // "white" is one colour, "halves" a picture without see-through pixels
+  float x, y, size, alpha;
+  bool framed_decoded;  // the picture under the cover
+};
+void PrintTo(const Cover& c, std::ostream* os) { *os << c.what; }
+class HiddenDraws : public ::testing::TestWithParam<Cover> {};
+
+TEST_P(HiddenDraws, AreLeftOutAndTheirPicturesNotDecoded) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const Cover& c = GetParam();
+  PictureRegistry pictures;
+  SceneObject root("");
+  // "framed" keeps only its 22 x 22 middle, here 44 x 44 units around (0, 0).
+  SceneObject& under = root.add_child(std::make_unique<SceneObject>("Under"));
+  under.set_picture(pictures.intern("framed"));
+  under.set_position(-40, -60, 0);
+  under.set_size(Size{200, 200});
+  SceneObject& cover = root.add_child(std::make_unique<SceneObject>("Cover"));
+  cover.set_picture(pictures.intern(c.picture));
+  cover.set_position(c.x, c.y, 0);
+  cover.set_size(Size{c.size, c.size});
+  cover.set_color({1, 1, 1, c.alpha});
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, std::string(SDL_TEST_ASSETS) + "/pictures", "", err);
+  r.draw_scene(root);
+  const std::size_t cover_bytes = std::string(c.picture) == "halves" ? 80 * 40 * 4 : 0;
+  const std::size_t framed_bytes = 22 * 22 * 4;
+  EXPECT_EQ(r.texture_bytes(), cover_bytes + (c.framed_decoded ? framed_bytes : 0)) << c.what;
+  EXPECT_EQ(err.str(), "");
+  SDL_Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, HiddenDraws,
+                         ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false},
+                                           Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true},
+                                           Cover{"an opaque picture around it", "halves", 0, 0, 100, 1, false},
+                                           Cover{"an opaque picture over part of it", "halves", 30, 0, 100, 1, true},
+                                           Cover{"an opaque picture elsewhere", "halves", 200, 300, 100, 1, true}));
+
 // A picture stored at 1x, 1.5x or 2x is decoded at its own density on a
 // dense screen and at one pixel per unit otherwise, and looks the same.
 struct StoredDensity {
@@ -155,6 +215,102 @@ INSTANTIATE_TEST_SUITE_P(Files, StoredDensities,
                                            StoredDensity{SDL_TEST_ASSETS_1_5X, 1, 80 * 40 * 4},
                                            StoredDensity{SDL_TEST_ASSETS_1_5X, 1.5f, 120 * 60 * 4},
                                            StoredDensity{SDL_TEST_ASSETS_1_5X, 2, 120 * 60 * 4}));
+
+// A picture in English stored as a patch over the Japanese one, at 2x (the
+// desktop's files) or 1.5x (the browser's), draws the English picture: the
+// changed part from the patch, the rest from the base.
+struct PatchCase {
+  const char* assets;
+  float screen_density;
+  const char* files;  // the patch's FILES in the manifest
+};
+// Name the case in failure messages instead of dumping its bytes.
+void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.files << " on a screen at " << c.screen_density << "x"; }
+
+class PatchedPictures : public ::testing::TestWithParam<PatchCase> {};
+
+TEST_P(PatchedPictures, DrawTheTranslatedPictureOverTheBase) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const std::string dir = std::string(GetParam().assets) + "/pictures";
+  PictureManifest manifest;
+  std::string error;
+  ASSERT_TRUE(manifest.load(dir + "/manifest.txt", error)) << error;
+  const PictureEntry* patch = manifest.find("en/sign");
+  ASSERT_TRUE(patch);
+  EXPECT_TRUE(patch->patch);
+  EXPECT_EQ(patch->density, std::stof(GetParam().files));
+  // Only the changed label and its rim are stored, not the whole sign.
+  EXPECT_LT(patch->box_width, 60);
+
+  PictureRegistry pictures;
+  SceneObject root("");
+  SceneObject& o = root.add_child(std::make_unique<SceneObject>("Sign"));
+  o.set_picture(pictures.intern("sign"));
+  o.set_size(Size{100, 60});
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, dir, "", err);
+  r.set_density(GetParam().screen_density);
+  r.set_picture_language("en");
+  r.draw_scene(root);
+  EXPECT_EQ(err.str(), "");
+  // The sign's top-left corner is SDL's (310, 610).
+  struct Point {
+    int x, y;
+    Uint32 rgb;
+    const char* what;
+  };
+  for (const Point& p : {Point{310 + 75, 610 + 30, 0x0000ffu, "the label, in English blue"},
+                         Point{310 + 25, 610 + 30, 0x000000u, "the black block of the base"},
+                         Point{310 + 55, 610 + 10, 0x808080u, "the grey ground within the patch's rim"},
+                         Point{310 + 95, 610 + 55, 0x808080u, "the grey ground in the corner"}}) {
+    EXPECT_EQ(canvas.pixels()[static_cast<std::size_t>(p.y) * 720 + p.x] & 0xffffff, p.rgb) << p.what;
+  }
+  SDL_Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PatchedPictures,
+                         ::testing::Values(PatchCase{SDL_TEST_ASSETS, 1, "2x-patch"},
+                                           PatchCase{SDL_TEST_ASSETS, 2, "2x-patch"},
+                                           PatchCase{SDL_TEST_ASSETS_1_5X, 1, "1.5x-patch"},
+                                           PatchCase{SDL_TEST_ASSETS_1_5X, 1.5f, "1.5x-patch"},
+                                           PatchCase{SDL_TEST_ASSETS_1_5X, 2, "1.5x-patch"}));
+
+// The browser fetches a language's own pictures when it is chosen: a
+// Japanese picture whose file has not arrived is drawn from the language
+// just left meanwhile, and is missing (with a message) only if there is none.
+TEST(LanguageParts, APictureNotArrivedIsDrawnInTheLanguageLeft) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("karakuri-parts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "en");
+  std::filesystem::copy_file(std::string(SDL_TEST_ASSETS) + "/pictures/halves.webp", dir / "en" / "halves.webp");
+  std::ofstream(dir / "manifest.txt") << "# karakuri picture manifest 1\n"
+                                         "halves 80 40 0 0 80 40 2x opaque\n"
+                                         "en/halves 80 40 0 0 80 40 2x opaque\n";
+  for (bool english_before : {true, false}) {
+    PictureRegistry pictures;
+    SceneObject root("");
+    SceneObject& o = root.add_child(std::make_unique<SceneObject>("Halves"));
+    o.set_picture(pictures.intern("halves"));
+    o.set_size(Size{80, 40});
+    std::ostringstream err;
+    Canvas canvas;
+    SceneRenderer r(canvas.renderer, dir.string(), "", err);
+    if (english_before) r.set_picture_language("en");
+    r.set_picture_language("");
+    r.draw_scene(root);
+    const Uint32 right = canvas.pixels()[static_cast<std::size_t>(640) * 720 + 360 + 30] & 0xffffff;
+    if (english_before) {
+      EXPECT_EQ(err.str(), "");
+      EXPECT_EQ(right, 0xffffffu) << "drawn from the English file";
+    } else {
+      EXPECT_NE(err.str().find("cannot load the picture 'halves'"), std::string::npos) << err.str();
+    }
+  }
+  std::filesystem::remove_all(dir);
+  SDL_Quit();
+}
 
 // A picture folder of views of 1000 x 1000 units, 4 MB each at one pixel
 // per unit (the fixture's "halves" scaled up), so that the picture budget
@@ -272,103 +428,7 @@ TEST_F(DecodeAhead, WaitsForAFileStillToComeAndLeavesADamagedOneToTheDrawThatSay
   b.set_position(0, 0, 0);
   r.draw_scene(root);
   EXPECT_NE(err.str().find("cannot load the picture 'b'"), std::string::npos) << err.str();
-  // A picture in English stored as a patch over the Japanese one, at 2x (the
-  // desktop's files) or 1.5x (the browser's), draws the English picture: the
-  // changed part from the patch, the rest from the base.
-  struct PatchCase {
-    const char* assets;
-    float screen_density;
-    const char* files;  // the patch's FILES in the manifest
-  };
-  // Name the case in failure messages instead of dumping its bytes.
-  void PrintTo(const PatchCase& c, std::ostream* os) {
-    *os << c.files << " on a screen at " << c.screen_density << "x";
-  }
-
-  class PatchedPictures : public ::testing::TestWithParam<PatchCase> {};
-
-  TEST_P(PatchedPictures, DrawTheTranslatedPictureOverTheBase) {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    const std::string dir = std::string(GetParam().assets) + "/pictures";
-    PictureManifest manifest;
-    std::string error;
-    ASSERT_TRUE(manifest.load(dir + "/manifest.txt", error)) << error;
-    const PictureEntry* patch = manifest.find("en/sign");
-    ASSERT_TRUE(patch);
-    EXPECT_TRUE(patch->patch);
-    EXPECT_EQ(patch->density, std::stof(GetParam().files));
-    // Only the changed label and its rim are stored, not the whole sign.
-    EXPECT_LT(patch->box_width, 60);
-
-    PictureRegistry pictures;
-    SceneObject root("");
-    SceneObject& o = root.add_child(std::make_unique<SceneObject>("Sign"));
-    o.set_picture(pictures.intern("sign"));
-    o.set_size(Size{100, 60});
-    std::ostringstream err;
-    Canvas canvas;
-    SceneRenderer r(canvas.renderer, dir, "", err);
-    r.set_density(GetParam().screen_density);
-    r.set_picture_language("en");
-    r.draw_scene(root);
-    EXPECT_EQ(err.str(), "");
-    // The sign's top-left corner is SDL's (310, 610).
-    struct Point {
-      int x, y;
-      Uint32 rgb;
-      const char* what;
-    };
-    for (const Point& p : {Point{310 + 75, 610 + 30, 0x0000ffu, "the label, in English blue"},
-                           Point{310 + 25, 610 + 30, 0x000000u, "the black block of the base"},
-                           Point{310 + 55, 610 + 10, 0x808080u, "the grey ground within the patch's rim"},
-                           Point{310 + 95, 610 + 55, 0x808080u, "the grey ground in the corner"}}) {
-      EXPECT_EQ(canvas.pixels()[static_cast<std::size_t>(p.y) * 720 + p.x] & 0xffffff, p.rgb) << p.what;
-    }
-    SDL_Quit();
-  }
-
-  INSTANTIATE_TEST_SUITE_P(
-      Files, PatchedPictures,
-      ::testing::Values(PatchCase{SDL_TEST_ASSETS, 1, "2x-patch"}, PatchCase{SDL_TEST_ASSETS, 2, "2x-patch"},
-                        PatchCase{SDL_TEST_ASSETS_1_5X, 1, "1.5x-patch"},
-                        PatchCase{SDL_TEST_ASSETS_1_5X, 1.5f, "1.5x-patch"},
-                        PatchCase{SDL_TEST_ASSETS_1_5X, 2, "1.5x-patch"}));
-
-  // The browser fetches a language's own pictures when it is chosen: a
-  // Japanese picture whose file has not arrived is drawn from the language
-  // just left meanwhile, and is missing (with a message) only if there is none.
-  TEST(LanguageParts, APictureNotArrivedIsDrawnInTheLanguageLeft) {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("karakuri-parts-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "en");
-    std::filesystem::copy_file(std::string(SDL_TEST_ASSETS) + "/pictures/halves.webp", dir / "en" / "halves.webp");
-    std::ofstream(dir / "manifest.txt") << "# karakuri picture manifest 1\n"
-                                           "halves 80 40 0 0 80 40 2x opaque\n"
-                                           "en/halves 80 40 0 0 80 40 2x opaque\n";
-    for (bool english_before : {true, false}) {
-      PictureRegistry pictures;
-      SceneObject root("");
-      SceneObject& o = root.add_child(std::make_unique<SceneObject>("Halves"));
-      o.set_picture(pictures.intern("halves"));
-      o.set_size(Size{80, 40});
-      std::ostringstream err;
-      Canvas canvas;
-      SceneRenderer r(canvas.renderer, dir.string(), "", err);
-      if (english_before) r.set_picture_language("en");
-      r.set_picture_language("");
-      r.draw_scene(root);
-      const Uint32 right = canvas.pixels()[static_cast<std::size_t>(640) * 720 + 360 + 30] & 0xffffff;
-      if (english_before) {
-        EXPECT_EQ(err.str(), "");
-        EXPECT_EQ(right, 0xffffffu) << "drawn from the English file";
-      } else {
-        EXPECT_NE(err.str().find("cannot load the picture 'halves'"), std::string::npos) << err.str();
-      }
-    }
-    std::filesystem::remove_all(dir);
-    SDL_Quit();
-  }
+}
 
 }  // namespace
 }  // namespace karakuri::desktop
