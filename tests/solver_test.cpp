@@ -100,6 +100,47 @@ TEST(SolverTest, KeyRoomIsSolvedFromTheStartAndADeadEndOnceTheKeyIsLost) {
   }
 }
 
+// The buttons the solver may tap are those a tap on their centre reaches,
+// as hit testing finds it (a button's hit area larger than its picture
+// included): in a small scene where one button's area covers another's
+// centre, and in the game after some random play.
+void expect_taps_agree_with_hit_testing(Engine& engine, const std::string& where) {
+  std::vector<SceneObject*> taps = StepSearch::tappable(engine);
+  for (SceneObject* o : taps) {
+    Vec3 p = o->world_position();
+    EXPECT_EQ(engine.hit_test(p.x, p.y), o) << where << ": " << o->path();
+  }
+  for_each_object(engine.root(), [&](SceneObject& o) {
+    if (!o.button() || std::find(taps.begin(), taps.end(), &o) != taps.end()) return;
+    Vec3 p = o.world_position();
+    bool out = std::abs(p.x) > Engine::kCanvasWidth / 2 || std::abs(p.y) > Engine::kCanvasHeight / 2;
+    if (o.active_in_hierarchy() && !out && engine.hit_test(p.x, p.y) == &o) {
+      EXPECT_TRUE(StepSearch::leads_out(*o.button())) << where << ": " << o.path() << " left out";
+    }
+  });
+}
+
+TEST(SolverTest, TheTapsAreThoseHitTestingGivesTheirCentres) {
+  auto h = key_room(0, 0);
+  // A small button drawn over the well, whose hit area reaches the well's centre.
+  SceneObject& over = h->engine.root().add_child(std::make_unique<SceneObject>("Over"));
+  over.set_position(0, 50, 0);
+  over.set_size(Size{20, 20});
+  over.button() = Button{{Binding{"Room", "PickKey"}}, false, Size{120, 120}};
+  std::vector<std::string> names;
+  for (SceneObject* o : StepSearch::tappable(h->engine)) names.push_back(o->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Key", "Door", "Over"}));
+  expect_taps_agree_with_hit_testing(h->engine, "key room");
+
+  testing::Harness game{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(game.engine.load_scene("GameScene"));
+  game.frames(1);
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    random_walk(game.engine, seed + 40, 10);
+    expect_taps_agree_with_hit_testing(game.engine, "walk " + std::to_string(seed));
+  }
+}
+
 TEST(SolverTest, ASnapshotPutsTheGameBackExactly) {
   testing::Harness h{KARAKURI_CONTENT_DIR};
   ASSERT_TRUE(h.engine.load_scene("GameScene"));

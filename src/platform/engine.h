@@ -157,6 +157,7 @@ class Engine {
   // Every sound played since the last clear, when recording is on (the
   // script runner and tests use it; the game leaves it off).
   void record_sounds(bool on) { record_sounds_ = on; }
+  bool recording_sounds() const { return record_sounds_; }
   const std::vector<PlayedSound>& sound_log() const { return sound_log_; }
   void clear_sound_log() { sound_log_.clear(); }
 

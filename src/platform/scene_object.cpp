@@ -19,15 +19,13 @@ bool SceneObject::active_in_hierarchy() const {
   return true;
 }
 
-void SceneObject::set_active(bool active) {
-  if (active_ == active) return;
+void SceneObject::change_active(bool active) {
   active_ = active;
   mark_visual_change();
   log_change();
 }
 
-void SceneObject::set_position(Vec3 position) {
-  if (position_ == position) return;
+void SceneObject::change_position(Vec3 position) {
   position_ = position;
   mark_visual_change();
   log_change();
@@ -43,8 +41,7 @@ Vec3 SceneObject::world_position() const {
   return p;
 }
 
-void SceneObject::set_picture(Picture picture) {
-  if (picture_ == picture) return;
+void SceneObject::change_picture(Picture picture) {
   picture_ = picture;
   mark_visual_change();
   log_change();

@@ -81,17 +81,25 @@ class SceneObject {
   // active (a hidden parent hides its children).
   bool active() const { return active_; }
   bool active_in_hierarchy() const;
-  void set_active(bool active);
+  // (The checks for no change are here, inline: controllers set the same
+  // values frame after frame.)
+  void set_active(bool active) {
+    if (active_ != active) change_active(active);
+  }
   void show() { set_active(true); }
   void hide() { set_active(false); }
 
   const Vec3& position() const { return position_; }
-  void set_position(Vec3 position);
+  void set_position(Vec3 position) {
+    if (!(position_ == position)) change_position(position);
+  }
   void set_position(float x, float y, float z) { set_position(Vec3{x, y, z}); }
   Vec3 world_position() const;
 
   Picture picture() const { return picture_; }
-  void set_picture(Picture picture);
+  void set_picture(Picture picture) {
+    if (picture_ != picture) change_picture(picture);
+  }
   // True when the object shows entry `index` of `list` (false past the end).
   bool shows(const ImageList& list, std::size_t index) const { return same_picture(picture_, list.at(index)); }
 
@@ -189,6 +197,10 @@ class SceneObject {
   static void drop_change_log(ChangeLog* log) { std::erase(change_logs_, log); }
 
  private:
+  void change_active(bool active);
+  void change_position(Vec3 position);
+  void change_picture(Picture picture);
+
   std::string name_;
   bool active_ = true;
   Vec3 position_;

@@ -54,9 +54,8 @@ void Store::mark_dirty(Slot s) {
   dirty_.push_back(s);
 }
 
-void Store::set(Slot s, std::int32_t value) {
+void Store::change(Slot s, std::int32_t value) {
   Entry& e = entries_.at(s);
-  if (e.present && e.value == value) return;
   e.present = true;
   e.value = value;
   mark_dirty(s);

@@ -45,7 +45,11 @@ class Store {
   std::int32_t get(Slot slot, std::int32_t fallback) const;
   bool contains(std::string_view key) const;
   void set(std::string_view key, std::int32_t value);
-  void set(Slot slot, std::int32_t value);
+  void set(Slot slot, std::int32_t value) {
+    // The same value again, as controllers save theirs every frame: nothing to do.
+    if (slot < entries_.size() && entries_[slot].present && entries_[slot].value == value) return;
+    change(slot, value);
+  }
   // Deletes every key, as one transaction, at once (or as soon as the disk
   // lets it, like a failed commit).
   void delete_all();
@@ -114,6 +118,7 @@ class Store {
   Slot slot_for(std::string key);
   bool attempt();
   void mark_dirty(Slot s);
+  void change(Slot slot, std::int32_t value);
   std::vector<Entry> entries_;
   std::unordered_map<std::string, Slot> index_;
   std::vector<Slot> dirty_;

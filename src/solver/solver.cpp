@@ -61,12 +61,10 @@ constexpr Rect kCanvas{-Engine::kCanvasWidth / 2, -Engine::kCanvasHeight / 2, En
 // inside the masks above it, as Engine::hit_test finds it.
 struct TouchTaker {
   SceneObject* object;
-  Rect rect;
+  Rect rect;                 // where it takes taps: its button's hit area, at least its size
   std::optional<Rect> clip;  // the masks above it, as hit testing applies them
   bool holds(const Vec3& p) const { return rect.contains(p.x, p.y) && (!clip || clip->contains(p.x, p.y)); }
 };
-
-bool never_tapped(const Button& button);
 
 // `hit_clip` is the clip of hit testing (none at the root); `shown_clip`
 // the one that says whether any of an object is inside the canvas and the
@@ -87,11 +85,18 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
     constexpr float w = Engine::kCanvasWidth / 2, h = Engine::kCanvasHeight / 2;
     bool outside = rect->right < -w || rect->left > w || rect->top < -h || rect->bottom > h;
     const std::optional<Button>& b = o.button();
-    if (shown && b && !b->ignore_touch && !never_tapped(*b)) {
+    // The reach as SceneObject::hit_rect has it.
+    Rect reach = *rect;
+    if (b && b->hit) {
+      float grow_x = std::max(0.0f, b->hit->width - (rect->right - rect->left)) / 2;
+      float grow_y = std::max(0.0f, b->hit->height - (rect->top - rect->bottom)) / 2;
+      reach = Rect{rect->left - grow_x, rect->bottom - grow_y, rect->right + grow_x, rect->top + grow_y};
+    }
+    if (shown && b && !b->ignore_touch && !StepSearch::leads_out(*b)) {
       candidates.push_back(takers.size());
-      takers.push_back({&o, *rect, hit_clip});
+      takers.push_back({&o, reach, hit_clip});
     } else if (!outside) {
-      takers.push_back({&o, *rect, hit_clip});
+      takers.push_back({&o, reach, hit_clip});
     }
   }
   std::optional<Rect> child_hit_clip = hit_clip;
@@ -104,13 +109,13 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
   for (auto& child : o.children()) gather_touch(*child, world, child_hit_clip, child_shown_clip, takers, candidates);
 }
 
-bool never_tapped(const Button& button) {
+}  // namespace
+
+bool StepSearch::leads_out(const Button& button) {
   for (const Binding& b : button.bindings)
     if (std::find(kNeverTapped.begin(), kNeverTapped.end(), b.method) != kNeverTapped.end()) return true;
   return false;
 }
-
-}  // namespace
 
 std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
   std::vector<TouchTaker> takers;
@@ -422,6 +427,10 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   RecordingMessages quiet;  // nothing a search causes is shown to the player
   search_services.messages = &quiet;
   engine_.set_services(search_services);
+  // Nor is any sound it plays heard or logged (a script run with the search
+  // ahead would otherwise see the search's sounds as the player's).
+  const bool recording = engine_.recording_sounds();
+  engine_.record_sounds(false);
   ++searching_;
 
   if (!started_) {
@@ -475,6 +484,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   }
   live.restore(engine_);
   engine_.set_services(live_services);
+  engine_.record_sounds(recording);
   --searching_;
   return status_;
 }

@@ -98,6 +98,9 @@ class StepSearch {
   // Whether a search is playing frames now (its own, not the player's).
   static bool searching() { return searching_ > 0; }
 
+  // Whether a press on `button` leads out of the game world (the menu, the
+  // ending's links, the developer's reset): never tapped by a search.
+  static bool leads_out(const Button& button);
   // The objects a tap may reach in the engine's state now, in draw order.
   static std::vector<SceneObject*> tappable(Engine& engine);
   // Of `taps`, those whose presses can differ in effect: one of each set

@@ -141,9 +141,59 @@ void SceneRenderer::emit(Draw d) {
   d.clip = sdl_clip_;
   if (collecting_) {
     frame_.push_back(d);
-  } else {
+  } else if (!d.source || (d.source->last_used = ++use_counter_, decode(*d.source))) {
+    if (d.source) d.texture = d.source->texture;
     perform(d);
   }
+}
+
+void SceneRenderer::drop_hidden_draws() {
+  // A draw is hidden when a later draw without see-through pixels covers
+  // all of it that is on the canvas. Rectangles in canvas pixels (SDL's),
+  // the cover one unit smaller on each side inside the canvas, so that
+  // rounding to pixels never lets a hidden draw show at an edge.
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  const float w = 2 * kHalfWidth, h = 2 * kHalfHeight;
+  auto visible = [&](const Draw& d) {
+    return Box{std::max({d.dst.x, static_cast<float>(d.clip.x), 0.0f}),
+               std::max({d.dst.y, static_cast<float>(d.clip.y), 0.0f}),
+               std::min({d.dst.x + d.dst.w, static_cast<float>(d.clip.x + d.clip.w), w}),
+               std::min({d.dst.y + d.dst.h, static_cast<float>(d.clip.y + d.clip.h), h})};
+  };
+  std::vector<Box> covers;
+  std::vector<Draw> kept;
+  kept.reserve(frame_.size());
+  for (std::size_t i = frame_.size(); i-- > 0;) {
+    const Draw& d = frame_[i];
+    const Box b = visible(d);
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) continue;
+    bool hidden = false;
+    for (const Box& c : covers)
+      if (c.x0 <= b.x0 && c.y0 <= b.y0 && c.x1 >= b.x1 && c.y1 >= b.y1) {
+        hidden = true;
+        break;
+      }
+    if (hidden) continue;
+    kept.push_back(d);
+    const bool opaque = d.rgba[3] == 255 && ((d.source && d.opaque) || (!d.source && !d.texture));
+    if (opaque)
+      covers.push_back({b.x0 <= 0 ? -1 : b.x0 + 1, b.y0 <= 0 ? -1 : b.y0 + 1, b.x1 >= w ? w + 1 : b.x1 - 1,
+                        b.y1 >= h ? h + 1 : b.y1 - 1});
+  }
+  std::reverse(kept.begin(), kept.end());
+  frame_.swap(kept);
+  // What is shown is used now; its pictures are decoded where they are not
+  // yet (a picture that fails to load is left out).
+  for (Draw& d : frame_)
+    if (d.source) d.source->last_used = ++use_counter_;
+  std::erase_if(frame_, [&](Draw& d) {
+    if (!d.source) return false;
+    if (!decode(*d.source)) return true;
+    d.texture = d.source->texture;
+    return false;
+  });
 }
 
 void SceneRenderer::perform(const Draw& d) {
@@ -156,14 +206,23 @@ void SceneRenderer::perform(const Draw& d) {
     SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
     SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
   } else {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // An opaque fill is a plain fill, much cheaper than a blended one.
+    SDL_SetRenderDrawBlendMode(renderer_, d.rgba[3] == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, d.rgba[0], d.rgba[1], d.rgba[2], d.rgba[3]);
     SDL_RenderFillRectF(renderer_, &d.dst);
   }
 }
 
+bool SceneRenderer::is_veil(const Draw& d) {
+  // A see-through fill of the whole canvas, not clipped: a fade.
+  const SDL_Rect whole{0, 0, static_cast<int>(2 * kHalfWidth), static_cast<int>(2 * kHalfHeight)};
+  return !d.source && !d.texture && d.rgba[3] > 0 && d.rgba[3] < 255 && SDL_RectEquals(&d.clip, &whole) &&
+         d.dst.x <= 0 && d.dst.y <= 0 && d.dst.x + d.dst.w >= whole.w && d.dst.y + d.dst.h >= whole.h;
+}
+
 void SceneRenderer::flush_frame() {
   drawn_from_cache_ = 0;
+  drop_hidden_draws();
   auto common = [](const std::vector<Draw>& a, const std::vector<Draw>& b) {
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n].same(b[n])) ++n;
@@ -190,12 +249,18 @@ void SceneRenderer::flush_frame() {
         still_ = nullptr;
       }
       if (!still_) {
-        // The renderer's own first format, so copying the texture to the
-        // screen converts nothing.
+        // The software renderer blends a texture without an alpha channel
+        // much faster (a fade lays the kept layers over the veil's colour);
+        // elsewhere the renderer's own first format, so copying the texture
+        // to the screen converts nothing.
         SDL_RendererInfo info;
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0)
-          format = info.texture_formats[0];
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+          if (info.flags & SDL_RENDERER_SOFTWARE)
+            format = SDL_PIXELFORMAT_RGB888;
+          else if (info.num_texture_formats > 0)
+            format = info.texture_formats[0];
+        }
         still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
       }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
@@ -217,9 +282,28 @@ void SceneRenderer::flush_frame() {
   std::size_t from = 0;
   if (can_keep && still_ && !still_draws_.empty()) {
     SDL_FRect whole{0, 0, 2 * kHalfWidth, 2 * kHalfHeight};
-    SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
     from = still_draws_.size();
     drawn_from_cache_ = static_cast<int>(from);
+    if (from < frame_.size() && is_veil(frame_[from])) {
+      // A fade over the kept layers: the canvas filled with the veil's
+      // colour and the kept layers laid over it as see-through as the veil
+      // is opaque. One blended pass instead of a copy and then a blended
+      // fill; the software renderer blends a texture without an alpha
+      // channel at a constant opacity about three times faster than it
+      // blends a fill.
+      const Draw& veil = frame_[from];
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, veil.rgba[0], veil.rgba[1], veil.rgba[2], 255);
+      SDL_RenderFillRectF(renderer_, &whole);
+      SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureAlphaMod(still_, static_cast<Uint8>(255 - veil.rgba[3]));
+      SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
+      ++from;
+    } else {
+      SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+      SDL_SetTextureAlphaMod(still_, 255);
+      SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
+    }
   }
   for (std::size_t i = from; i < frame_.size(); ++i) perform(frame_[i]);
   // Nothing animates now: the canvas-sized texture is not kept for later.
@@ -499,14 +583,12 @@ std::string SceneRenderer::file_name(const std::string& scene_name) const {
 
 SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bool quiet) {
   auto it = pictures_.find(scene_name);
-  if (it != pictures_.end()) {
-    it->second.last_used = ++use_counter_;
-    return &it->second;
-  }
+  if (it != pictures_.end()) return &it->second;
   const std::string name = file_name(scene_name);
   Texture t;
-  t.last_used = ++use_counter_;
   t.id = ++next_id_;
+  t.file = name;
+  t.quiet = quiet;
   const PictureEntry* entry = manifest_.find(name);
   if (!entry) {
     if (!quiet && manifest_loaded_)
@@ -515,12 +597,22 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
     return &pictures_.emplace(scene_name, t).first->second;
   }
   t.entry = *entry;
-  if (entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
-      entry->files == PictureEntry::Files::Layers) {
-    t.solid = true;
-    t.loaded = true;
-    return &pictures_.emplace(scene_name, t).first->second;
-  }
+  // A patch is drawn as one texture of its base's box (see decode).
+  if (entry->patch)
+    if (const PictureEntry* base = manifest_.find(PictureManifest::base_of(name))) t.entry = *base;
+  t.loaded = true;
+  t.solid = entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
+            entry->files == PictureEntry::Files::Layers;
+  // A picture file is decoded when a frame first shows it (see decode), so
+  // one hidden under an opaque picture costs no memory.
+  return &pictures_.emplace(scene_name, t).first->second;
+}
+
+bool SceneRenderer::decode(Texture& t) {
+  if (t.texture) return true;
+  if (!t.loaded || t.solid) return t.loaded;
+  const std::string& name = t.file;
+  const PictureEntry* entry = manifest_.find(name);
   // A 2x file is sharp on high-DPI screens and in large windows; at one
   // pixel per canvas unit it is decoded at half size, so it is drawn
   // without scaling, which is both sharper and much cheaper.
@@ -555,21 +647,20 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
         draw_over(under, over, static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
                   static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
         t.texture = make_texture(renderer_, under, error);
-        t.entry = base;
       }
     }
   }
   if (!t.texture) {
-    if (!quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
-    return &pictures_.emplace(scene_name, t).first->second;
+    if (!t.quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
+    t.loaded = false;
+    return false;
   }
-  t.loaded = true;
   t.density = load_density;
   SDL_QueryTexture(t.texture, nullptr, nullptr, &t.width, &t.height);
   SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
   t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
   texture_bytes_ += t.bytes;
-  return &pictures_.emplace(scene_name, t).first->second;
+  return true;
 }
 
 bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
@@ -577,7 +668,7 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
   const PictureEntry& e = t.entry;
   Draw d;
   d.id = t.id;
-  d.texture = t.texture;
+  d.source = &t;
   if (e.files == PictureEntry::Files::Layers) {
     emit_layers(e, rect, color);
     return true;
@@ -585,7 +676,7 @@ bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
   if (t.solid) {
     // A picture of one colour: its rectangle filled, tinted like a texture.
     if (e.files == PictureEntry::Files::Empty) return false;
-    d.texture = nullptr;
+    d.source = nullptr;
     tint(d.rgba, e.rgba, color);
     if (d.rgba[3] == 0) return false;
     d.dst = to_sdl(rect);
@@ -701,10 +792,13 @@ bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects,
   round_start_ = use_counter_;
   for (const std::string& name : names) {
     auto it = pictures_.find(name);
-    if (it != pictures_.end() && drawn_last(it->second)) continue;
+    const bool have = it != pictures_.end() && it->second.texture;
+    if (have && drawn_last(it->second)) continue;
+    // One that failed to load already said so.
+    if (it != pictures_.end() && !it->second.loaded) continue;
     const std::size_t bytes = picture_bytes(name);
     if (held + ahead + bytes > budget) continue;
-    if (it != pictures_.end()) {
+    if (have) {
       it->second.last_used = ++use_counter_;
       ahead += it->second.bytes;
       continue;
@@ -719,10 +813,11 @@ bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects,
       continue;
     }
     Texture* t = picture(name, true);
+    t->last_used = ++use_counter_;
     decoded = true;
-    if (!t->loaded) {
+    if (!decode(*t)) {
       // Left for the frame that draws it, which says what is wrong.
-      pictures_.erase(name);
+      if (t->quiet) pictures_.erase(name);
       continue;
     }
     ahead += t->bytes;

@@ -106,9 +106,11 @@ class SceneRenderer {
 
  private:
   struct Texture {
-    SDL_Texture* texture = nullptr;  // nullptr: failed to load, or a solid picture
+    SDL_Texture* texture = nullptr;  // nullptr: not decoded yet, failed to load, or a solid picture
     bool solid = false;              // no texture: a solid, empty or layered picture
-    bool loaded = false;             // a picture that can be drawn
+    bool loaded = false;             // a picture that can be drawn (its file may not be decoded yet)
+    bool quiet = false;              // a failure to load it is not reported
+    std::string file;                // the name in the manifest (the language's own, where it has one)
     float density = 1;               // pixels per canvas unit
     int width = 0, height = 0;       // pixels of the stored box
     PictureEntry entry;              // size and stored box, canvas units
@@ -126,6 +128,7 @@ class SceneRenderer {
   // One draw of a frame: a texture copied (tinted) into `dst`, or, without a
   // texture, `dst` filled with the colour; within `clip`.
   struct Draw {
+    Texture* source = nullptr;  // the picture, decoded when the frame is drawn
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // a texture without see-through pixels
     std::uint64_t id = 0;
@@ -143,8 +146,19 @@ class SceneRenderer {
   void emit_layers(const PictureEntry& e, const Rect& rect, Color color);
   void emit(Draw d);
   void perform(const Draw& d);
+  // Whether `d` is a see-through fill over the whole canvas (a fade).
+  static bool is_veil(const Draw& d);
   void flush_frame();
+  // The record of a picture by its scene name; its file is not decoded yet.
   Texture* picture(const std::string& name, bool quiet);
+  // Decodes a picture file into its texture, where not done yet; false when
+  // it cannot be loaded (reported once).
+  bool decode(Texture& t);
+  // Leaves out of the collected frame the draws that later opaque draws
+  // cover, then decodes the pictures of the rest: a picture hidden under an
+  // opaque one (the game under the ending's screens) is never loaded, and
+  // one that is loaded may be released.
+  void drop_hidden_draws();
   TTF_Font* font(int pixels);
   // The cached rendering of a text, made on first use; nullptr when the
   // text cannot be drawn.
