@@ -6,10 +6,6 @@
 
 namespace karakuri {
 
-Rect Rect::intersect(const Rect& o) const {
-  return {std::max(left, o.left), std::max(bottom, o.bottom), std::min(right, o.right), std::min(top, o.top)};
-}
-
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 SceneObject::~SceneObject() = default;
 
@@ -56,12 +52,6 @@ void SceneObject::set_color(Color color) {
   color_ = color;
   log_change();
   if (visible) mark_visual_change();
-}
-
-std::optional<Size> SceneObject::size_with(Picture picture) const {
-  if (size_) return size_;
-  if (picture && picture->width > 0 && picture->height > 0) return Size{picture->width, picture->height};
-  return std::nullopt;
 }
 
 void SceneObject::set_size(std::optional<Size> size) {

@@ -5,6 +5,7 @@
 // the screen, y pointing up. A local position is relative to the parent.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,7 +39,9 @@ struct Color {
 struct Rect {
   float left = 0, bottom = 0, right = 0, top = 0;
   bool contains(float x, float y) const { return x >= left && x <= right && y >= bottom && y <= top; }
-  Rect intersect(const Rect& o) const;
+  Rect intersect(const Rect& o) const {
+    return {std::max(left, o.left), std::max(bottom, o.bottom), std::min(right, o.right), std::min(top, o.top)};
+  }
   bool empty() const { return right <= left || top <= bottom; }
 };
 
@@ -110,7 +113,11 @@ class SceneObject {
   // picture's natural size, else nothing.
   std::optional<Size> size() const { return size_with(picture_); }
   // The size the object would have showing `picture`.
-  std::optional<Size> size_with(Picture picture) const;
+  std::optional<Size> size_with(Picture picture) const {
+    if (size_) return size_;
+    if (picture && picture->width > 0 && picture->height > 0) return Size{picture->width, picture->height};
+    return std::nullopt;
+  }
   void set_size(std::optional<Size> size);
 
   // The object's rectangle in canvas coordinates, if it has a size.

@@ -276,8 +276,9 @@ void StateSet::put(SceneObject& o, const ObjectState& s) {
   if (o.text() != s.text) o.set_text(s.text);
 }
 
-std::vector<std::uint32_t> StateSet::touched() {
-  std::vector<std::uint32_t> out;
+const std::vector<std::uint32_t>& StateSet::touched() {
+  std::vector<std::uint32_t>& out = touched_;
+  out.clear();
   if (log_.overflowed) {
     out.resize(objects_.size());
     for (std::uint32_t i = 0; i < out.size(); ++i) out[i] = i;
@@ -310,7 +311,8 @@ void StateSet::take_into(State& s) {
   s.int_lists.clear();
   s.object_lists.clear();
   s.started.clear();
-  std::vector<std::uint32_t> candidates = touched();
+  std::vector<std::uint32_t>& candidates = touched_;
+  touched();
   std::sort(candidates.begin(), candidates.end());
   differing_.clear();
   for (std::uint32_t i : candidates) {
@@ -338,7 +340,7 @@ bool StateSet::restore(const State& s, const State* now) {
   if (&engine_.root() != root_) return false;
   // Objects that may differ now go back to the base, unless the state has
   // its own value for them.
-  std::vector<std::uint32_t> candidates = touched();
+  const std::vector<std::uint32_t>& candidates = touched();
   ++pass_;
   for (const auto& [i, st] : s.objects) mark_[i] = pass_;
   for (std::uint32_t i : candidates)

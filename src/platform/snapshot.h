@@ -142,7 +142,8 @@ class StateSet {
   static void put(SceneObject& o, const ObjectState& s);
   // Objects that may differ from the base now: those of the last state
   // taken or restored and those logged since.
-  std::vector<std::uint32_t> touched();
+  // (In touched_, whose room is kept.)
+  const std::vector<std::uint32_t>& touched();
 
   Engine& engine_;
   const SceneObject* root_;
@@ -166,6 +167,7 @@ class StateSet {
   std::vector<std::vector<std::int32_t>> base_int_lists_;
   std::vector<std::vector<SceneObject*>> base_object_lists_;
   std::vector<bool> base_started_;
+  std::vector<std::uint32_t> touched_;
   std::vector<std::uint32_t> differing_;  // objects that differed at the last take or restore
   std::vector<std::uint32_t> mark_;       // per object: the pass that last saw it
   std::uint32_t pass_ = 0;

@@ -66,13 +66,31 @@ struct TouchTaker {
   bool holds(const Vec3& p) const { return rect.contains(p.x, p.y) && (!clip || clip->contains(p.x, p.y)); }
 };
 
+// The subtrees where nothing takes touches, by object in draw order.
+struct QuietSubtrees {
+  const std::vector<std::uint32_t>& ends;  // the end of each object's subtree
+  const std::vector<bool>& quiet;          // by object: nothing in its subtree takes touches
+  std::uint32_t at = 0;                    // the object the walk is at
+};
+
 // `hit_clip` is the clip of hit testing (none at the root); `shown_clip`
 // the one that says whether any of an object is inside the canvas and the
 // masks above it (objects without a size count as inside).
 // `above` is the world position of the parent: the walk carries it down
 // rather than summing each object's chain of parents again.
+// `skip`, when given, follows the walk through the tree flattened in draw
+// order and passes over the subtrees where nothing takes touches.
+
 void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
-                  std::vector<TouchTaker>& takers, std::vector<std::size_t>& candidates) {
+                  std::vector<TouchTaker>& takers, std::vector<std::size_t>& candidates, QuietSubtrees* skip) {
+  if (skip) {
+    std::uint32_t here = skip->at;
+    if (!o.active() || skip->quiet[here]) {
+      skip->at = skip->ends[here];
+      return;
+    }
+    ++skip->at;
+  }
   if (!o.active()) return;
   const Vec3 world{above.x + o.position().x, above.y + o.position().y, above.z + o.position().z};
   std::optional<Rect> rect;
@@ -106,7 +124,8 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
     child_hit_clip = hit_clip ? hit_clip->intersect(own) : own;
     child_shown_clip = shown_clip.intersect(own);
   }
-  for (auto& child : o.children()) gather_touch(*child, world, child_hit_clip, child_shown_clip, takers, candidates);
+  for (auto& child : o.children())
+    gather_touch(*child, world, child_hit_clip, child_shown_clip, takers, candidates, skip);
 }
 
 }  // namespace
@@ -117,10 +136,15 @@ bool StepSearch::leads_out(const Button& button) {
   return false;
 }
 
-std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
-  std::vector<TouchTaker> takers;
-  std::vector<std::size_t> candidates;
-  gather_touch(engine.root(), Vec3{}, std::nullopt, kCanvas, takers, candidates);
+namespace {
+
+std::vector<SceneObject*> tap_targets(Engine& engine, QuietSubtrees* skip) {
+  // Their room is kept from walk to walk (a search walks after every state).
+  thread_local std::vector<TouchTaker> takers;
+  thread_local std::vector<std::size_t> candidates;
+  takers.clear();
+  candidates.clear();
+  gather_touch(engine.root(), Vec3{}, std::nullopt, kCanvas, takers, candidates, skip);
   std::vector<SceneObject*> out;
   for (std::size_t at : candidates) {
     SceneObject& o = *takers[at].object;
@@ -133,6 +157,15 @@ std::vector<SceneObject*> StepSearch::tappable(Engine& engine) {
     if (!covered) out.push_back(&o);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<SceneObject*> StepSearch::tappable(Engine& engine) { return tap_targets(engine, nullptr); }
+
+std::vector<SceneObject*> StepSearch::taps_now() {
+  QuietSubtrees skip{states_.subtree_ends(), quiet_};
+  return tap_targets(engine_, &skip);
 }
 
 // A press calls the bound handlers in order and nothing else (it does not
@@ -179,6 +212,14 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
   places_.resize(objects.size());
   scratch_.resize(objects.size());
   start_marks_ = start_share(0, nullptr, false);
+  // The subtrees where nothing takes touches (buttons and blockers are scene
+  // data, the same in every state): the tap walk passes over them.
+  quiet_.assign(objects.size(), true);
+  for (std::size_t i = objects.size(); i-- > 0;) {
+    if (objects[i]->takes_touch()) quiet_[i] = false;
+    int parent = states_.parents()[i];
+    if (!quiet_[i] && parent >= 0) quiet_[static_cast<std::size_t>(parent)] = false;
+  }
   // Every object as placed at the start, and its subtree's share.
   const std::vector<int>& parents = states_.parents();
   start_places_.resize(objects.size());
@@ -438,6 +479,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     states_.restore(nodes_[0].state);
     if (is_goal()) finish(0, nodes_[0].state);
   }
+  bool tried_taken = false;  // the engine is in the state `tried_` holds
   while (status_ == Status::Running) {
     if (queue_.empty()) {
       status_ = Status::DeadEnd;
@@ -450,13 +492,13 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (Clock::now() >= until) break;
     int at = queue_.front();
     queue_.pop_front();
-    states_.restore(nodes_[static_cast<std::size_t>(at)].state);
-    std::vector<SceneObject*> taps = distinct_taps(tappable(engine_));
+    states_.restore(nodes_[static_cast<std::size_t>(at)].state, tried_taken ? &tried_ : nullptr);
+    tried_taken = false;
+    std::vector<SceneObject*> taps = distinct_taps(taps_now());
     std::string view = current_view();
     // (nodes_ grows below: its states are looked up afresh each time.)
     auto from = [&]() -> const StateSet::State& { return nodes_[static_cast<std::size_t>(at)].state; };
     bool fresh = true;
-    bool tried_taken = false;  // the engine is in the state `tried_` holds
     for (SceneObject* o : taps) {
       if (!fresh) states_.restore(from(), tried_taken ? &tried_ : nullptr);
       fresh = false;

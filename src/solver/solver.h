@@ -124,6 +124,8 @@ class StepSearch {
     bool shown = false;
     std::uint64_t mark = 0;  // the object's share of the key when it shows
   };
+  // tappable(engine_), passing over the subtrees in quiet_.
+  std::vector<SceneObject*> taps_now();
   std::string current_view() const;
   std::uint64_t key(const StateSet::State& state);
   // What of an object the key looks at: where it is, its picture, whether
@@ -167,6 +169,7 @@ class StepSearch {
   std::uint64_t start_marks_ = 0;
   std::vector<Placement> places_;
   std::vector<Placement> scratch_;
+  std::vector<bool> quiet_;                // by object: nothing in its subtree takes touches
   std::vector<Placement> start_places_;    // every object as placed at the start
   std::vector<std::uint64_t> start_sums_;  // the share of each object's subtree at the start
   struct ShareAt {

@@ -97,6 +97,31 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   SDL_Quit();
 }
 
+// The kept texture costs a canvas of memory and a canvas-sized copy each
+// frame: under a small thing that moves over a single backdrop it saves
+// nothing, so none is kept.
+TEST(StillLayers, NoneAreKeptUnderASmallThingOverOneBackdrop) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  PictureRegistry pictures;
+  SceneObject root("");
+  for (const char* name : {"Back", "Halves", "Moving"}) {
+    SceneObject& o = root.add_child(std::make_unique<SceneObject>(name));
+    o.set_picture(pictures.intern(std::string(name) == "Back" ? "white" : "halves"));
+    o.set_size(std::string(name) == "Back" ? Size{720, 1280} : Size{80, 40});
+  }
+  SceneObject& moving = *root.children().back();
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, std::string(SDL_TEST_ASSETS) + "/pictures", "", err);
+  for (float x : {0.0f, 10.0f, 20.0f}) {
+    moving.set_position(x, 100, 0);
+    r.draw_scene(root);
+  }
+  EXPECT_EQ(r.drawn_from_cache(), 0);
+  EXPECT_EQ(err.str(), "");
+  SDL_Quit();
+}
+
 TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   PictureRegistry pictures;
@@ -135,8 +160,9 @@ TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
   SDL_Quit();
 }
 
-// A picture that a later opaque draw covers whole is not drawn, and its file
-// is not even decoded (the game under the ending's full-screen pictures).
+// A picture under a later opaque draw of the whole canvas is not drawn, and
+// its file is not even decoded (the game under the ending's full-screen
+// pictures).
 struct Cover {
   const char* what;
   const char* picture;  // "white" is one colour, "halves" a picture without see-through pixels
@@ -172,12 +198,14 @@ TEST_P(HiddenDraws, AreLeftOutAndTheirPicturesNotDecoded) {
   SDL_Quit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Covers, HiddenDraws,
-                         ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false},
-                                           Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true},
-                                           Cover{"an opaque picture around it", "halves", 0, 0, 100, 1, false},
-                                           Cover{"an opaque picture over part of it", "halves", 30, 0, 100, 1, true},
-                                           Cover{"an opaque picture elsewhere", "halves", 200, 300, 100, 1, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Covers, HiddenDraws,
+    ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false},
+                      Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true},
+                      Cover{"an opaque picture over the canvas", "halves", 0, 0, 1400, 1, false},
+                      Cover{"an opaque picture over the canvas, see-through", "halves", 0, 0, 1400, 0.5f, true},
+                      Cover{"an opaque picture around it, not the whole canvas", "halves", 0, 0, 100, 1, true},
+                      Cover{"an opaque picture over part of the canvas", "halves", 0, 100, 1400, 1, true}));
 
 // A picture stored at 1x, 1.5x or 2x is decoded at its own density on a
 // dense screen and at one pixel per unit otherwise, and looks the same.

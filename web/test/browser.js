@@ -48,9 +48,16 @@ function newProfile() {
 }
 
 // Opens the game in a new tab at phone size and waits for its first frame.
-// Messages of the page are kept in page.logs.
-async function openGame(browser, url, { network, timeout } = {}) {
+// Messages of the page are kept in page.logs. `language` ("ja") is the
+// browser's preferred language, else the browser's own (English).
+async function openGame(browser, url, { network, timeout, language } = {}) {
   const page = await browser.newPage();
+  if (language) {
+    await page.evaluateOnNewDocument((l) => {
+      Object.defineProperty(navigator, 'languages', { get: () => [l] });
+      Object.defineProperty(navigator, 'language', { get: () => l });
+    }, language);
+  }
   page.logs = [];
   page.on('console', (m) => page.logs.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => page.logs.push(`pageerror: ${e.message}`));

@@ -35,6 +35,8 @@ test('the title shows before the rest of the data, and the game scene waits for 
   await b.waitFor(page, 'shown NewGameButton', 1);
   await b.waitFor(page, 'shown Fadeinwall', 0);
   assert.ok(requests.includes('/game.later.data.js'), `the rest was not asked for: ${requests.join(' ')}`);
+  // The browser prefers English: its pictures come, not the Japanese-only ones.
+  assert.ok(requests.includes('/game.en.data') && !requests.includes('/game.ja.data'), requests.join(' '));
   assert.strictEqual(await status(), 'none');
   await b.tap(page, 'NewGameButton');
   // The title hands over to the game 5 s after the tap; the game waits.
@@ -53,7 +55,7 @@ test('a background part whose fetch fails is fetched again; the game waits with 
   let tries = 0, release;
   const retried = new Promise((r) => (release = r));
   const later = (name) => name === '/game.later.data';
-  const { server, url } = await serve(site, 0, {
+  const { server, url, requests } = await serve(site, 0, {
     fail: (name) => later(name) && ++tries === 1,
     hold: (name) => (later(name) ? retried : null),
   });
@@ -65,19 +67,23 @@ test('a background part whose fetch fails is fetched again; the game waits with 
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   });
-  const page = await b.openGame(browser, url);
+  // A player in Japanese.
+  const page = await b.openGame(browser, url, { language: 'ja' });
   await page.waitForFunction(() => window.Module.fetchRetries >= 1, { polling: 50, timeout: 20000 });
   await b.waitFor(page, 'shown Fadeinwall', 0);
   await b.tap(page, 'NewGameButton');
   // While the game waits for the part, the page says the connection failed.
   await page.waitForFunction(() => getComputedStyle(document.getElementById('status')).display === 'block',
     { polling: 50, timeout: 20000 });
-  assert.match(await page.evaluate(() => document.getElementById('status-text').textContent), /connection failed/);
+  assert.match(await page.evaluate(() => document.getElementById('status-text').textContent), /通信できませんでした/);
   assert.strictEqual(await b.query(page, 'scene'), 'TitleScene');
   release();
   await b.waitFor(page, 'scene', 'GameScene');
   await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
   assert.strictEqual(tries, 2);
+  // The Japanese-only pictures came, not the English ones.
+  assert.ok(requests.includes('/game.ja.data') && !requests.includes('/game.en.data'), requests.join(' '));
+  assert.strictEqual(await b.query(page, 'store KEY_DATE2'), '1');
   assert.strictEqual(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display), 'none');
   // Only the failed request itself shows as an error.
   assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l) && !/status of 503/.test(l)), []);

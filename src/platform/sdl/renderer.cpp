@@ -148,42 +148,21 @@ void SceneRenderer::emit(Draw d) {
 }
 
 void SceneRenderer::drop_hidden_draws() {
-  // A draw is hidden when a later draw without see-through pixels covers
-  // all of it that is on the canvas. Rectangles in canvas pixels (SDL's),
-  // the cover one unit smaller on each side inside the canvas, so that
-  // rounding to pixels never lets a hidden draw show at an edge.
-  struct Box {
-    float x0, y0, x1, y1;
-  };
+  // Everything drawn before the last draw without see-through pixels that
+  // covers the whole canvas is hidden (the game under the ending's screens,
+  // or under a black wall). Only whole-canvas covers count: a smaller one
+  // that moves (a door of the wipe) would change which draws are left out
+  // from frame to frame, and with them the still layers kept.
   const float w = 2 * kHalfWidth, h = 2 * kHalfHeight;
-  auto visible = [&](const Draw& d) {
-    return Box{std::max({d.dst.x, static_cast<float>(d.clip.x), 0.0f}),
-               std::max({d.dst.y, static_cast<float>(d.clip.y), 0.0f}),
-               std::min({d.dst.x + d.dst.w, static_cast<float>(d.clip.x + d.clip.w), w}),
-               std::min({d.dst.y + d.dst.h, static_cast<float>(d.clip.y + d.clip.h), h})};
-  };
-  std::vector<Box> covers;
-  std::vector<Draw> kept;
-  kept.reserve(frame_.size());
   for (std::size_t i = frame_.size(); i-- > 0;) {
     const Draw& d = frame_[i];
-    const Box b = visible(d);
-    if (b.x0 >= b.x1 || b.y0 >= b.y1) continue;
-    bool hidden = false;
-    for (const Box& c : covers)
-      if (c.x0 <= b.x0 && c.y0 <= b.y0 && c.x1 >= b.x1 && c.y1 >= b.y1) {
-        hidden = true;
-        break;
-      }
-    if (hidden) continue;
-    kept.push_back(d);
     const bool opaque = d.rgba[3] == 255 && ((d.source && d.opaque) || (!d.source && !d.texture));
-    if (opaque)
-      covers.push_back({b.x0 <= 0 ? -1 : b.x0 + 1, b.y0 <= 0 ? -1 : b.y0 + 1, b.x1 >= w ? w + 1 : b.x1 - 1,
-                        b.y1 >= h ? h + 1 : b.y1 - 1});
+    if (opaque && d.clip.x <= 0 && d.clip.y <= 0 && d.clip.x + d.clip.w >= w && d.clip.y + d.clip.h >= h &&
+        d.dst.x <= 0 && d.dst.y <= 0 && d.dst.x + d.dst.w >= w && d.dst.y + d.dst.h >= h) {
+      frame_.erase(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
   }
-  std::reverse(kept.begin(), kept.end());
-  frame_.swap(kept);
   // What is shown is used now; its pictures are decoded where they are not
   // yet (a picture that fails to load is left out).
   for (Draw& d : frame_)
@@ -213,6 +192,28 @@ void SceneRenderer::perform(const Draw& d) {
   }
 }
 
+bool SceneRenderer::worth_keeping(std::size_t run) const {
+  // What drawing the run costs, in canvases' worth of copied pixels: a
+  // blended pixel costs about three copied ones on the software renderer.
+  // Copying the kept texture costs one canvas, and the texture holds a
+  // canvas of memory (15 MB at 2x), so it is kept only where it saves at
+  // least as much again: not for a small thing that animates over the
+  // game's backdrop.
+  const float canvas = 4 * kHalfWidth * kHalfHeight;
+  float cost = 0;
+  for (std::size_t i = 0; i < run; ++i) {
+    const Draw& d = frame_[i];
+    const float w = std::min({d.dst.x + d.dst.w, static_cast<float>(d.clip.x + d.clip.w), 2 * kHalfWidth}) -
+                    std::max({d.dst.x, static_cast<float>(d.clip.x), 0.0f});
+    const float h = std::min({d.dst.y + d.dst.h, static_cast<float>(d.clip.y + d.clip.h), 2 * kHalfHeight}) -
+                    std::max({d.dst.y, static_cast<float>(d.clip.y), 0.0f});
+    if (w <= 0 || h <= 0) continue;
+    const bool copied = d.rgba[3] == 255 && (d.texture ? d.opaque : true);
+    cost += w * h * (copied ? 1.0f : 3.0f);
+  }
+  return cost >= 2 * canvas;
+}
+
 bool SceneRenderer::is_veil(const Draw& d) {
   // A see-through fill of the whole canvas, not clipped: a fade.
   const SDL_Rect whole{0, 0, static_cast<int>(2 * kHalfWidth), static_cast<int>(2 * kHalfHeight)};
@@ -239,7 +240,7 @@ void SceneRenderer::flush_frame() {
     // Keep the run this frame shares with the last one, if the frame goes on
     // past it (something above it changed) and the run is worth a texture.
     std::size_t run = common(frame_, last_frame_);
-    if (run >= 2 && run < frame_.size()) {
+    if (run >= 2 && run < frame_.size() && (is_veil(frame_[run]) || worth_keeping(run))) {
       const int w = static_cast<int>(std::lround(2 * kHalfWidth * density));
       const int h = static_cast<int>(std::lround(2 * kHalfHeight * density));
       int tw = 0, th = 0;
@@ -467,9 +468,9 @@ SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int widt
   return texture;
 }
 
-// A WebP file decoded to straight-alpha RGBA at width x height (for a
-// patch, which is drawn into its base's pixels before they become a
-// texture).
+// A WebP file decoded to straight-alpha B, G, R, A bytes at width x height
+// (for a patch, which is drawn into its base's pixels before they become a
+// texture; the order of load_webp, so the texture takes them as they are).
 struct Pixels {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
@@ -495,7 +496,7 @@ bool decode_webp(const std::string& path, int width, int height, Pixels& out, st
   out.width = width;
   out.height = height;
   out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  config.output.colorspace = MODE_RGBA;
+  config.output.colorspace = MODE_BGRA;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = out.rgba.data();
   config.output.u.RGBA.stride = width * 4;
@@ -530,7 +531,7 @@ void draw_over(Pixels& base, const Pixels& patch, int x, int y) {
 
 SDL_Texture* make_texture(SDL_Renderer* renderer, Pixels& pixels, std::string& error) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.data(), pixels.width, pixels.height, 32,
-                                                            pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
+                                                            pixels.width * 4, SDL_PIXELFORMAT_BGRA32);
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (!texture) error = SDL_GetError();
   SDL_FreeSurface(surface);

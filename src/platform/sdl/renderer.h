@@ -148,15 +148,18 @@ class SceneRenderer {
   void perform(const Draw& d);
   // Whether `d` is a see-through fill over the whole canvas (a fade).
   static bool is_veil(const Draw& d);
+  // Whether the first `run` draws of the frame cost enough to keep them
+  // rendered in one canvas-sized texture.
+  bool worth_keeping(std::size_t run) const;
   void flush_frame();
   // The record of a picture by its scene name; its file is not decoded yet.
   Texture* picture(const std::string& name, bool quiet);
   // Decodes a picture file into its texture, where not done yet; false when
   // it cannot be loaded (reported once).
   bool decode(Texture& t);
-  // Leaves out of the collected frame the draws that later opaque draws
-  // cover, then decodes the pictures of the rest: a picture hidden under an
-  // opaque one (the game under the ending's screens) is never loaded, and
+  // Leaves out of the collected frame the draws under a later opaque draw
+  // of the whole canvas, then decodes the pictures of the rest: a picture
+  // hidden so (the game under the ending's screens) is never loaded, and
   // one that is loaded may be released.
   void drop_hidden_draws();
   TTF_Font* font(int pixels);
