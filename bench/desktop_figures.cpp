@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
   o.store_in_memory = true;
   o.mute = true;
   o.ads = false;
+  // As the game plays: idle time decodes the pictures ahead.
+  o.work_ahead = true;
   std::ostringstream out;
   karakuri::desktop::DesktopGame game(o, out, std::cerr);
   if (int status = game.open()) return status;
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 180; ++i) {
     game.step(1.0f / 60.0f);
     game.redraw();
+    game.work_ahead();
   }
   int status = 0;
   if (mode == "playthrough") {
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     runner.set_after_frame([&] {
       game.pump();
       game.redraw();
+      game.work_ahead();
       if (trace && ++frame % 20 == 0)
         std::cerr << "frame " << frame << " hwm_kib " << status_kib("VmHWM:") << " view "
                   << game.scene_renderer().texture_bytes() / 1024 << " texts "

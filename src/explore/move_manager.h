@@ -152,6 +152,11 @@ class MoveManager : public Component {
   void AAAKakeziku2();
   void AAATest();
 
+  // The cells of the views a tap can lead to from the current one, nearest
+  // first: back, the zoom spots shown on it, the other side of its room
+  // change, and turning.
+  void shown_next(std::vector<const SceneObject*>& out) const override;
+
   // The saved fields in store-key order: each key with its value.
   struct SavedValue {
     std::string key;
@@ -170,6 +175,16 @@ class MoveManager : public Component {
   void move_step(int step);
   // Zoom spot `index` of the spot table.
   void zoom(std::size_t index);
+  // Whether zoom spot `index` may change the view now, and to which view.
+  bool zoom_allowed(std::size_t index) const;
+  View zoom_view(std::size_t index) const;
+  // The view a tap on a spot bound to `handler` leads to now, if it is a
+  // zoom spot that changes the view.
+  View zoom_target(std::string_view handler) const;
+  // The other side of the room-change wipe from `view`, or none.
+  static View wipe_partner(const std::string& view);
+  // The stage's cell of `view`, or nullptr.
+  const SceneObject* cell(View view) const;
   // Shows the player the cue `line` (a tap that does nothing says why).
   void cue(Text line);
   // A passage into a room: the wipe when it is open, else the closed view.

@@ -1,5 +1,6 @@
 // Turning around the two rings of wall views, and stepping back out of a
 // close-up along the back map.
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -107,6 +108,41 @@ void MoveManager::PushButtonBack() {
       wallNo = row->to;
   }
   Display();
+}
+
+const SceneObject* MoveManager::cell(View view) const {
+  if (!move || view.empty()) return nullptr;
+  const std::string name = "Cell_" + std::string(view);
+  for (const auto& child : move->children())
+    if (child->name() == name) return child.get();
+  return nullptr;
+}
+
+void MoveManager::shown_next(std::vector<const SceneObject*>& out) const {
+  if (!move) return;
+  std::vector<View> views;
+  auto add = [&](View v) {
+    if (!v.empty() && !(wallNo == v) && std::find(views.begin(), views.end(), v) == views.end()) views.push_back(v);
+  };
+  if (const BackRow* row = back_row(wallNo)) add(row->to);
+  // The zoom spots that show on the current view, in scene order.
+  auto spots = [&](const SceneObject& o, auto& self) -> void {
+    if (!o.active()) return;
+    if (o.button())
+      for (const Binding& b : o.button()->bindings) add(zoom_target(b.method));
+    for (const auto& child : o.children()) self(*child, self);
+  };
+  const std::string here = "Cell_" + wallNo;
+  for (const auto& child : move->children())
+    if (child->name() == here) spots(*child, spots);
+  add(wipe_partner(wallNo));
+  for (const Turn& turn : kRings)
+    if (wallNo == turn.view) {
+      add(turn.right);
+      add(turn.left);
+    }
+  for (View v : views)
+    if (const SceneObject* c = cell(v)) out.push_back(c);
 }
 
 void MoveManager::add_navigation_methods() {

@@ -110,28 +110,39 @@ std::int32_t panel_slot(const ItemManager* items, std::size_t index) {
 
 }  // namespace
 
-void MoveManager::zoom(std::size_t index) {
+bool MoveManager::zoom_allowed(std::size_t index) const {
   const Zoom& spot = kZooms[index];
   const ItemManager* items = controller_of<ItemManager>(conect2);
-  bool met = true;
   switch (spot.need) {
     case Need::Nothing:
-      break;
+      return true;
     case Need::PanelFirstClear:
-      met = panel_slot(items, 0) == 0;
-      break;
+      return panel_slot(items, 0) == 0;
     case Need::KeyHeld:
-      met = items && items->key_In == 1;
-      break;
+      return items && items->key_In == 1;
     case Need::Flag:
     case Need::FlagOnly:
-      met = topen[spot.lock] == 1;
-      break;
+      return topen[spot.lock] == 1;
   }
-  if (met)
-    wallNo = spot.view;
-  else if (spot.need == Need::Flag)
-    wallNo = spot.closed;
+  return true;
+}
+
+View MoveManager::zoom_view(std::size_t index) const {
+  const Zoom& spot = kZooms[index];
+  if (zoom_allowed(index)) return spot.view;
+  return spot.need == Need::Flag ? spot.closed : View{};
+}
+
+View MoveManager::zoom_target(std::string_view handler) const {
+  for (std::size_t i = 0; i < kZooms.size(); ++i)
+    if (kZooms[i].handler == handler) return zoom_view(i);
+  return {};
+}
+
+void MoveManager::zoom(std::size_t index) {
+  const Zoom& spot = kZooms[index];
+  const bool met = zoom_allowed(index);
+  if (View view = zoom_view(index); !view.empty()) wallNo = view;
   if (met && spot.sound) play(this->*spot.sound);
   // A refusal says why: the left room's places are done with, the box is shut.
   if (!met && spot.need == Need::PanelFirstClear) cue(Text::CueDone);

@@ -34,6 +34,12 @@ std::string fade_step_name(bool swap, int step) { return (swap ? "FADE_" : "FADE
 
 }  // namespace
 
+View MoveManager::wipe_partner(const std::string& view) {
+  for (const Swap& s : kMidpointSwaps)
+    if (view == s.from) return s.to;
+  return {};
+}
+
 void MoveManager::AAAFADE_0() { start_wipe(true); }
 
 void MoveManager::AAAFADE2_0() { start_wipe(false); }

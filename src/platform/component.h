@@ -73,6 +73,11 @@ class Component {
   // has open over the game and return true, or return false and leave the
   // key to the back button.
   virtual bool back_key() { return false; }
+  // The objects this component expects the player to see next (the views a
+  // tap can lead to from here), nearest first, so that a back end can
+  // decode their pictures ahead while the player looks at this one. Each is
+  // meant as it would be shown: placed in the middle of the canvas.
+  virtual void shown_next(std::vector<const SceneObject*>& out) const { (void)out; }
 
   SceneObject& object() const { return *object_; }
   Engine& engine() const { return *engine_; }

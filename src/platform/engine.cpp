@@ -60,19 +60,56 @@ std::vector<std::unique_ptr<SceneObject>> Engine::take_survivors() {
   return keep;
 }
 
+std::unique_ptr<Engine::Built> Engine::build_scene(std::string_view name, std::string& error) {
+  nlohmann::json doc;
+  if (!read_scene_document(content_, name, doc, error)) return nullptr;
+  auto built = std::make_unique<Built>();
+  built->name = std::string(name);
+  built->loader = std::make_unique<SceneLoader>(*this, content_.scene_path(name));
+  if (!built->loader->parse(doc)) {
+    error = built->loader->error();
+    return nullptr;
+  }
+  return built;
+}
+
+bool Engine::next_scene_to_prepare() const {
+  return !expected_scene_.empty() && (!prepared_ || prepared_->name != expected_scene_);
+}
+
+void Engine::prepare_next_scene() {
+  if (!next_scene_to_prepare()) return;
+  std::string error;
+  // A scene file still to come (the browser fetches the game scene's part
+  // while the title shows) is tried again on a later call.
+  if (!content_.readable_scene(expected_scene_, error)) return;
+  prepared_ = build_scene(expected_scene_, error);
+  // Tried once: a scene that cannot be built is reported when it loads.
+  if (!prepared_) expected_scene_.clear();
+}
+
+std::vector<const SceneObject*> Engine::shown_next() {
+  refresh_lists();
+  std::vector<const SceneObject*> out;
+  for (Component* c : controllers_)
+    if (c->object().active_in_hierarchy()) c->shown_next(out);
+  if (prepared_) out.push_back(&prepared_->loader->root());
+  return out;
+}
+
 bool Engine::load_scene(std::string_view name, std::string* error) {
-  std::string path = content_.scene_path(name);
   auto report = [&](const std::string& message) {
     last_error_ = message;
     std::cerr << "karakuri: " << message << "\n";
     if (error) *error = message;
     return false;
   };
-  nlohmann::json doc;
+  std::unique_ptr<Built> built;
+  if (prepared_ && prepared_->name == name) built = std::move(prepared_);
   std::string why;
-  if (!read_scene_document(content_, name, doc, why)) return report(why);
-  SceneLoader loader(*this, path);
-  if (!loader.parse(doc)) return report(loader.error());
+  if (!built) built = build_scene(name, why);
+  if (!built) return report(why);
+  SceneLoader& loader = *built->loader;
   auto survivors = take_survivors();
   std::vector<SceneObject*> survivor_objects;
   survivor_objects.reserve(survivors.size());
@@ -114,6 +151,8 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
   lists_valid_ = false;
   scene_name_ = std::string(name);
   last_error_.clear();
+  expected_scene_.clear();
+  prepared_.reset();
   for (Component* c : created) c->awake();
   for (Component* c : created)
     if (c->phase() == Phase::Controller && !c->started()) {
@@ -131,6 +170,8 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
 void Engine::request_scene(std::string name) { requested_scene_ = std::move(name); }
 
 void Engine::set_scene(std::string name, std::unique_ptr<SceneObject> root) {
+  expected_scene_.clear();
+  prepared_.reset();
   calls_.clear();
   between_frames_ = nullptr;
   root_ = std::move(root);

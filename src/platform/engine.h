@@ -42,6 +42,8 @@ struct Services {
   Settings* settings = nullptr;  // nullptr: settings in memory only
 };
 
+class SceneLoader;
+
 class Engine {
  public:
   static constexpr float kCanvasWidth = 720;
@@ -63,6 +65,20 @@ class Engine {
   // scene running on (the browser holds the game scene until its pictures
   // have arrived). Without one, a change never waits.
   void set_scene_gate(std::function<bool(const std::string&)> ready) { scene_gate_ = std::move(ready); }
+  // The scene this one hands over to, as its controller expects (the title
+  // names the game scene): a back end may build it ahead, in a frame of its
+  // choosing, with prepare_next_scene. Forgotten at the next scene change.
+  void expect_scene(std::string name) { expected_scene_ = std::move(name); }
+  // Whether the expected scene is still to be built ahead.
+  bool next_scene_to_prepare() const;
+  // Reads and builds the expected scene's objects now, without starting it;
+  // loading it later only fills its fields, binds its buttons and starts it.
+  // While its file is not there this does nothing; a scene that fails to
+  // build is not reported now (its load does that) nor tried again.
+  void prepare_next_scene();
+  // The objects the player is expected to see next: each controller's
+  // shown_next, in scene order, then a prepared scene's whole tree.
+  std::vector<const SceneObject*> shown_next();
   // Whether a requested scene change is waiting for the gate.
   bool scene_change_held() const { return requested_scene_.has_value() && !in_frame_; }
   // Replaces the scene by a tree built in code (test fixtures); the tree's
@@ -159,6 +175,12 @@ class Engine {
     float x, y;
   };
 
+  // A scene read and built, not yet resolved and started.
+  struct Built {
+    std::string name;
+    std::unique_ptr<SceneLoader> loader;
+  };
+  std::unique_ptr<Built> build_scene(std::string_view name, std::string& error);
   void install(std::string name, std::unique_ptr<SceneObject> root, std::vector<std::unique_ptr<SceneObject>> keep);
   std::vector<std::unique_ptr<SceneObject>> take_survivors();
   void run_due_calls();
@@ -202,6 +224,8 @@ class Engine {
   std::function<bool()> between_frames_;
   std::function<bool(const std::string&)> scene_gate_;
   bool in_between_frames_ = false;
+  std::string expected_scene_;
+  std::unique_ptr<Built> prepared_;
 };
 
 }  // namespace karakuri

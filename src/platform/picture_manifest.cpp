@@ -1,5 +1,6 @@
 #include "platform/picture_manifest.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -205,6 +206,16 @@ std::string PictureManifest::base_of(std::string_view name) {
 const PictureEntry* PictureManifest::find(std::string_view name) const {
   auto it = entries_.find(std::string(name));
   return it == entries_.end() ? nullptr : &it->second;
+}
+
+}  // namespace karakuri
+
+namespace karakuri {
+
+float PictureManifest::largest_density() const {
+  float largest = 1;
+  for (const auto& [name, e] : entries_) largest = std::max(largest, e.density);
+  return largest;
 }
 
 }  // namespace karakuri

@@ -84,6 +84,8 @@ class PictureManifest {
   // The name of the base of a patch: "en/views/MIGI" -> "views/MIGI".
   static std::string base_of(std::string_view name);
   std::size_t size() const { return entries_.size(); }
+  // The largest density a picture is stored at (1 for an empty manifest).
+  float largest_density() const;
 
  private:
   std::unordered_map<std::string, PictureEntry> entries_;

@@ -479,6 +479,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     states_.restore(nodes_[0].state);
     if (is_goal()) finish(0, nodes_[0].state);
   }
+  bool tried_taken = false;  // the engine is in the state `tried_` holds
   while (status_ == Status::Running) {
     if (queue_.empty()) {
       status_ = Status::DeadEnd;
@@ -491,13 +492,13 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (Clock::now() >= until) break;
     int at = queue_.front();
     queue_.pop_front();
-    states_.restore(nodes_[static_cast<std::size_t>(at)].state);
+    states_.restore(nodes_[static_cast<std::size_t>(at)].state, tried_taken ? &tried_ : nullptr);
+    tried_taken = false;
     std::vector<SceneObject*> taps = distinct_taps(taps_now());
     std::string view = current_view();
     // (nodes_ grows below: its states are looked up afresh each time.)
     auto from = [&]() -> const StateSet::State& { return nodes_[static_cast<std::size_t>(at)].state; };
     bool fresh = true;
-    bool tried_taken = false;  // the engine is in the state `tried_` holds
     for (SceneObject* o : taps) {
       if (!fresh) states_.restore(from(), tried_taken ? &tried_ : nullptr);
       fresh = false;

@@ -36,6 +36,8 @@ void TitleManager::start() {
   if (engine().store().get(kDateKey, 0) == 1) Date2 = 1;
   audioSource = &object();
   invoke("FadeinDelete", kCoverSeconds);
+  // The title hands over to the game scene: it may be built ahead.
+  engine().expect_scene("GameScene");
 }
 
 void TitleManager::begin_game() {

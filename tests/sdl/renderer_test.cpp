@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -337,6 +338,124 @@ TEST(LanguageParts, APictureNotArrivedIsDrawnInTheLanguageLeft) {
   }
   std::filesystem::remove_all(dir);
   SDL_Quit();
+}
+
+// A picture folder of views of 1000 x 1000 units, 4 MB each at one pixel
+// per unit (the fixture's "halves" scaled up), so that the picture budget
+// (12 MiB at 1x) holds three of them; a small spot; and a picture whose file
+// has not arrived.
+class DecodeAhead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    dir = std::filesystem::temp_directory_path() / ("karakuri-ahead-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream manifest(dir / "manifest.txt");
+    manifest << "# karakuri picture manifest 1\n";
+    const auto halves = std::filesystem::path(SDL_TEST_ASSETS) / "pictures/halves.webp";
+    for (const char* name : {"here", "a", "b", "c", "spot", "hidden"}) {
+      const int size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 1000;
+      manifest << name << " " << size << " " << size << " 0 0 " << size << " " << size << " 2x opaque\n";
+      std::filesystem::copy_file(halves, dir / (std::string(name) + ".webp"));
+    }
+    manifest << "later 1000 1000 0 0 1000 1000 2x opaque\n";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    SDL_Quit();
+  }
+  SceneObject& add(SceneObject& parent, const char* name, float x) {
+    SceneObject& o = parent.add_child(std::make_unique<SceneObject>(name));
+    o.set_picture(pictures.intern(name));
+    o.set_position(x, 0, 0);
+    const float size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 1000;
+    o.set_size(Size{size, size});
+    return o;
+  }
+
+  std::filesystem::path dir;
+  PictureRegistry pictures;
+};
+
+TEST_F(DecodeAhead, NearestFirstWithinTheBudgetAndNeverWhatIsOnScreen) {
+  constexpr std::size_t kView = 1000 * 1000 * 4, kSpot = 100 * 100 * 4;
+  constexpr std::chrono::nanoseconds kNoTime{0};
+  SceneObject root("");
+  SceneObject& here = add(root, "here", 0);
+  // The views ahead lie off the canvas, as the stage's cells do.
+  SceneObject& a = add(root, "a", 2000);
+  add(a, "spot", 0);
+  add(a, "hidden", 0).set_active(false);
+  SceneObject& b = add(root, "b", 4000);
+  SceneObject& c = add(root, "c", 6000);
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, dir.string(), "", err);
+  r.draw_scene(root);
+  ASSERT_EQ(r.texture_bytes(), kView);
+  EXPECT_EQ(r.decodes(), 1);
+
+  // Without time to spare, one picture a call, nearest first; then what
+  // does not fit beside the frame on screen is left.
+  const std::vector<const SceneObject*> ahead{&a, &b, &c};
+  struct Step {
+    bool done;
+    std::vector<std::string> loaded;
+  };
+  const Step steps[] = {{false, {"here", "a"}}, {false, {"here", "a", "spot"}}, {true, {"here", "a", "spot", "b"}}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(r.decode_ahead(ahead, kNoTime), step.done);
+    std::vector<std::string> loaded;
+    for (const char* name : {"here", "a", "spot", "hidden", "b", "c"})
+      if (r.has_texture(name)) loaded.emplace_back(name);
+    EXPECT_EQ(loaded, step.loaded);
+    EXPECT_LE(r.texture_bytes(), r.texture_budget());
+  }
+  EXPECT_EQ(r.texture_bytes(), 3 * kView + kSpot);
+  EXPECT_EQ(r.decodes(), 4);
+  // Done: another call decodes nothing.
+  EXPECT_TRUE(r.decode_ahead(ahead, kNoTime));
+  EXPECT_EQ(r.decodes(), 4);
+
+  // The player moves to view a: it is drawn without a decode.
+  here.set_position(-2000, 0, 0);
+  a.set_position(0, 0, 0);
+  r.draw_scene(root);
+  EXPECT_EQ(r.decodes(), 4);
+  EXPECT_EQ(canvas.at(360 + 250, 640), (std::array<int, 3>{255, 255, 255}));
+  // From a, the views ahead are c and b: c takes the room of the view left
+  // behind, never that of a, which is on screen.
+  EXPECT_TRUE(r.decode_ahead({&c, &b}, std::chrono::seconds(10)));
+  EXPECT_TRUE(r.has_texture("a") && r.has_texture("spot") && r.has_texture("b") && r.has_texture("c"));
+  EXPECT_FALSE(r.has_texture("here"));
+  EXPECT_LE(r.texture_bytes(), r.texture_budget());
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(DecodeAhead, WaitsForAFileStillToComeAndLeavesADamagedOneToTheDrawThatSaysSo) {
+  SceneObject root("");
+  SceneObject& later = add(root, "later", 2000);
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, dir.string(), "", err);
+  r.draw_scene(root);
+  // Not here yet: nothing decoded, asked again later.
+  EXPECT_FALSE(r.decode_ahead({&later}, std::chrono::seconds(10)));
+  EXPECT_EQ(r.decodes(), 0);
+  std::filesystem::copy_file(dir / "a.webp", dir / "later.webp");
+  EXPECT_TRUE(r.decode_ahead({&later}, std::chrono::seconds(10)));
+  EXPECT_TRUE(r.has_texture("later"));
+
+  // A damaged file fails quietly ahead; drawing it reports it.
+  std::filesystem::resize_file(dir / "b.webp", 10);
+  SceneObject& b = add(root, "b", 0);
+  b.set_position(4000, 0, 0);
+  EXPECT_TRUE(r.decode_ahead({&b}, std::chrono::seconds(10)));
+  EXPECT_FALSE(r.has_texture("b"));
+  EXPECT_EQ(err.str(), "");
+  b.set_position(0, 0, 0);
+  r.draw_scene(root);
+  EXPECT_NE(err.str().find("cannot load the picture 'b'"), std::string::npos) << err.str();
 }
 
 }  // namespace

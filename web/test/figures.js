@@ -7,6 +7,8 @@
 //     frame, and how large the saved files (the WAL too) grow meanwhile.
 //
 // Usage: node web/test/figures.js [SITE_DIR]
+// ROUNDS (default 3) sets the start-up rounds (0: none), GAP_RUNS (default
+// 1) the walks that measure the frame gaps, each printed.
 'use strict';
 
 const fs = require('fs');
@@ -15,7 +17,9 @@ const { serve } = require('./server');
 const b = require('./browser');
 
 const site = process.argv[2] || path.join(__dirname, '../../build-web/site');
-const rounds = Number(process.env.ROUNDS || 3);
+const rounds = Number(process.env.ROUNDS ?? 3);
+// Walks that measure the frame gaps (each printed), after the start-up rounds.
+const gapRuns = Number(process.env.GAP_RUNS || 1);
 
 // 20 Mbit/s down, 10 up, 40 ms latency.
 const phoneLink = { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 10e6 / 8 };
@@ -108,18 +112,23 @@ async function main() {
       marks = l.marks;
       throttled.push((await firstFrame(url, phoneLink)).at);
     }
-    const gaps = await frameGaps(url);
     const ms = (x) => `${Math.round(x)} ms`.padStart(9);
-    console.log(`web first title frame, loopback:        ${ms(median(loopback))} median of ${rounds} (goal at most 1000 ms)`);
-    console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
-    console.log('  the last loopback start: code ready ' + `${ms(marks.runtime).trim()}, game opened (window, ` +
-      `WebGL, store, first scene) ${ms(marks.opened).trim()}, title drawn ${ms(marks.drawn).trim()}, ` +
-      `sound opened after the first frame ${ms(marks.sound).trim()}`);
-    console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
-      `${gaps.over50} of ${gaps.frames} frames over 50 ms`);
-    if (gaps.worst.length) {
-      console.log('  the longest, with the step they came in: ' +
-        gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));
+    if (rounds > 0) {
+      console.log(`web first title frame, loopback:        ${ms(median(loopback))} median of ${rounds} (goal at most 1000 ms)`);
+      console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
+      console.log('  the last loopback start: code ready ' + `${ms(marks.runtime).trim()}, game opened (window, ` +
+        `WebGL, store, first scene) ${ms(marks.opened).trim()}, title drawn ${ms(marks.drawn).trim()}, ` +
+        `sound opened after the first frame ${ms(marks.sound).trim()}`);
+    }
+    let gaps;
+    for (let run = 0; run < gapRuns; run++) {
+      gaps = await frameGaps(url);
+      console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
+        `${gaps.over50} of ${gaps.frames} frames over 50 ms`);
+      if (gaps.worst.length) {
+        console.log('  the longest, with the step they came in: ' +
+          gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));
+      }
     }
     const t = gaps.saves.times;
     const files = Object.entries(gaps.saves.bytes || {}).map(([n, b]) => `${n} ${(b / 1024).toFixed(0)} KiB`);

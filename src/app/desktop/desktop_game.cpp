@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,11 @@ constexpr int kCanvasHeight = static_cast<int>(Engine::kCanvasHeight);
 constexpr double kFramePeriod = 1.0 / 60.0;
 // Screenshots and contact sheets step the game by this fixed frame time.
 constexpr float kFixedFrame = 1.0f / 60.0f;
+// The part of a turn that may go to work ahead (building the next scene,
+// decoding pictures ahead): a turn that used it already does none, and at
+// most one picture is decoded past it (a view takes 20-30 ms in the
+// browser), so a turn stays well under 50 ms.
+constexpr double kAheadSlice = 0.008;
 constexpr int kMaxMessages = 4;
 
 double seconds_now() {
@@ -596,7 +602,25 @@ bool DesktopGame::turn() {
   std::uint64_t drawn = frames_drawn_;
   step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)));
   last_turn_ = start;
+  work_ahead(seconds_now() - start);
   return frames_drawn_ != drawn;
+}
+
+void DesktopGame::work_ahead(double used) {
+  if (!options_.work_ahead || background_ || !scene_renderer_) return;
+  const double left = kAheadSlice - used;
+  if (left <= 0) return;
+  // The next scene first, in one turn of its own: its first view is then
+  // among the pictures ahead.
+  if (engine_->next_scene_to_prepare()) {
+    engine_->prepare_next_scene();
+    ahead_done_ = false;
+    return;
+  }
+  if (ahead_done_ && ahead_revision_ == SceneObject::visual_revision()) return;
+  ahead_revision_ = SceneObject::visual_revision();
+  ahead_done_ = scene_renderer_->decode_ahead(engine_->shown_next(),
+                                              std::chrono::nanoseconds(static_cast<std::int64_t>(left * 1e9)));
 }
 
 int DesktopGame::play() {

@@ -76,6 +76,12 @@ class DesktopGame {
   // anything happened.
   bool press_back();
 
+  // What is left of a turn of which `used` seconds are gone goes to what
+  // the player sees next, with Options::work_ahead: the next scene is
+  // built, then the pictures of the views ahead are decoded. turn() calls
+  // it; a program that runs its own frames may too.
+  void work_ahead(double used = 0);
+
   // Handles every event waiting in SDL's queue.
   void pump();
 
@@ -153,6 +159,8 @@ class DesktopGame {
   bool pictures_follow_ = false;  // set_picture_language has been called
   bool background_ = false;
   bool quit_ = false;
+  bool ahead_done_ = false;  // the pictures ahead were decoded at ahead_revision_
+  std::uint64_t ahead_revision_ = 0;
 
   // The press of a tap in progress: where, and what it would reach.
   bool pressing_ = false;

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     std::cout << version_text();
     return 0;
   }
+  options->work_ahead = true;
   DesktopGame game(*options, std::cout, std::cerr);
   if (int status = game.open()) return status;
   return game.run();

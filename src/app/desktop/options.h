@@ -24,6 +24,10 @@ struct Options {
   double after = 0;
   std::string script;         // drive the window with a karakuri-sim script
   std::string contact_sheet;  // write a PNG of every view and exit
+  // Use the idle time of play for what the player sees next: build the next
+  // scene ahead and decode the pictures of the views a tap can lead to. Not
+  // a command-line option: the game turns it on, tests leave it off.
+  bool work_ahead = false;
   bool help = false;
   bool version = false;
 };

@@ -168,6 +168,7 @@ int main() {
   options.content_dir = "/game/content";
   options.asset_dir = "/game/assets";
   options.store_path = "/save/store.sqlite3";
+  options.work_ahead = true;
   options.sound_later = true;
   canvas_size(options.window_width, options.window_height);
   game = std::make_unique<DesktopGame>(options, std::cout, std::cerr);

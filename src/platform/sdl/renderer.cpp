@@ -17,12 +17,14 @@ namespace {
 
 constexpr float kHalfWidth = 360;
 constexpr float kHalfHeight = 640;
-// Picture textures kept loaded, at one pixel per canvas unit (four times
-// this at 2x); the least recently drawn go first, and what the current frame
-// draws always stays. A view of the stage is about 1.7 MB at 1x, so this
-// holds the current view and about the one the player just left, and memory
-// stays flat however many views are visited.
-constexpr std::size_t kTextureBudget1x = std::size_t{4} << 20;
+// Picture textures kept loaded, at one pixel per canvas unit (more at a
+// higher density: see texture_budget); the least recently drawn go first,
+// and what the current frame draws always stays. A frame of the game is
+// about 6 MB at 1x (the backdrop 3.7 MB, a view of the stage 1.7 MB, the
+// furniture), so this holds it and about three views more: the views a tap
+// leads to, decoded ahead, or those the player just left. Memory stays flat
+// however many views are visited.
+constexpr std::size_t kTextureBudget1x = std::size_t{12} << 20;
 // Rendered texts kept for later frames: at most this many, and at most this
 // many bytes at one pixel per canvas unit (four times this at 2x); what the
 // current frame draws always stays.
@@ -64,6 +66,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, st
   if (TTF_Init() != 0) report(std::string("cannot start the text renderer: ") + TTF_GetError());
   std::string error;
   manifest_loaded_ = manifest_.load(picture_dir_ + "/manifest.txt", error);
+  stored_density_ = manifest_.largest_density();
   if (!manifest_loaded_) report(error);
 }
 
@@ -93,7 +96,9 @@ void SceneRenderer::forget_still_layers() {
 }
 
 std::size_t SceneRenderer::texture_budget() const {
-  float d = density_ > 1 ? 2.0f : 1.0f;  // the pictures come at 1x or 2x
+  // Above one pixel per canvas unit the pictures load at the density they
+  // are stored at (2x on the desktop, 1.5x in the browser).
+  const float d = density_ > 1 ? stored_density_ : 1.0f;
   return static_cast<std::size_t>(static_cast<float>(kTextureBudget1x) * d * d);
 }
 
@@ -113,6 +118,7 @@ std::vector<std::string> SceneRenderer::take_errors() {
 void SceneRenderer::draw_scene(const SceneObject& root) {
   drawn_ = 0;
   frame_start_ = use_counter_;
+  drawn_until_ = ~std::uint64_t{0};
   const Rect canvas = canvas_rect();
   collecting_ = true;
   frame_.clear();
@@ -122,6 +128,7 @@ void SceneRenderer::draw_scene(const SceneObject& root) {
   flush_frame();
   set_clip(canvas);
   trim_caches();
+  drawn_until_ = use_counter_;
 }
 
 bool SceneRenderer::Draw::same(const Draw& o) const {
@@ -560,21 +567,25 @@ void SceneRenderer::set_picture_language(const std::string& code) {
   font_path_ = font;
 }
 
+std::string SceneRenderer::file_name(const std::string& scene_name) const {
+  // The language's own rendering where there is one; the cache keeps the
+  // scene's name, so a change of language forgets the textures. Where that
+  // file has not arrived yet (the browser fetches a language's pictures when
+  // it is chosen), the picture is drawn in Japanese meanwhile. Likewise a
+  // Japanese picture that only Japanese players fetch is drawn in the
+  // language left until it arrives.
+  if (!language_prefix_.empty() && has_picture_file(language_prefix_ + scene_name))
+    return language_prefix_ + scene_name;
+  if (language_prefix_.empty() && !left_prefix_.empty() && !has_picture_file(scene_name) &&
+      has_picture_file(left_prefix_ + scene_name))
+    return left_prefix_ + scene_name;
+  return scene_name;
+}
+
 SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bool quiet) {
   auto it = pictures_.find(scene_name);
   if (it != pictures_.end()) return &it->second;
-  // The language's own rendering where there is one; the cache keeps the
-  // scene's name, so a change of language forgets the textures.
-  std::string name = scene_name;
-  // Where that file has not arrived yet (the browser fetches a language's
-  // pictures when it is chosen), the picture is drawn in Japanese meanwhile.
-  // Likewise a Japanese picture that only Japanese players fetch is drawn in
-  // the language left until it arrives.
-  if (!language_prefix_.empty() && has_picture_file(language_prefix_ + name))
-    name = language_prefix_ + name;
-  else if (language_prefix_.empty() && !left_prefix_.empty() && !has_picture_file(name) &&
-           has_picture_file(left_prefix_ + name))
-    name = left_prefix_ + name;
+  const std::string name = file_name(scene_name);
   Texture t;
   t.id = ++next_id_;
   t.file = name;
@@ -617,6 +628,7 @@ bool SceneRenderer::decode(Texture& t) {
   release_pictures(budget > bytes ? budget - bytes : 0);
   std::string path = picture_dir_ + "/" + name + ".webp";
   std::string error;
+  ++decodes_;
   if (!entry->patch) {
     t.texture = load_webp(renderer_, path, w, h, error);
   } else {
@@ -717,11 +729,109 @@ bool SceneRenderer::draw_picture(const std::string& name, const Rect& rect, Colo
   return true;
 }
 
+// ---- Decoding ahead ----
+
+bool SceneRenderer::has_texture(const std::string& name) const {
+  auto it = pictures_.find(name);
+  return it != pictures_.end() && it->second.texture;
+}
+
+std::size_t SceneRenderer::picture_bytes(const std::string& scene_name) const {
+  const PictureEntry* entry = manifest_.find(file_name(scene_name));
+  if (!entry || entry->files == PictureEntry::Files::Solid || entry->files == PictureEntry::Files::Empty ||
+      entry->files == PictureEntry::Files::Layers)
+    return 0;
+  const float density = density_ > 1 ? entry->density : 1.0f;
+  // A patch is kept as a texture of its base's box.
+  const PictureEntry* box = entry->patch ? manifest_.find(PictureManifest::base_of(file_name(scene_name))) : entry;
+  if (!box) box = entry;
+  const auto w = static_cast<std::size_t>(std::max(1L, std::lround(box->box_width * density)));
+  const auto h = static_cast<std::size_t>(std::max(1L, std::lround(box->box_height * density)));
+  return w * h * 4;
+}
+
+void SceneRenderer::collect_pictures(const SceneObject& o, float parent_x, float parent_y, const Rect& clip,
+                                     std::vector<std::string>& names) {
+  if (!o.active()) return;
+  const float x = parent_x + o.position().x;
+  const float y = parent_y + o.position().y;
+  std::optional<Size> size = o.size();
+  const PictureEntry* entry = o.picture() ? manifest_.find(file_name(o.picture()->name)) : nullptr;
+  if (!size && entry) size = Size{entry->width, entry->height};
+  std::optional<Rect> rect;
+  if (size) rect = centred(x, y, size->width, size->height);
+  auto add = [&](const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  if (entry && rect && !rect->intersect(clip).empty() && o.color().a > 0) {
+    add(o.picture()->name);
+    if (entry->files == PictureEntry::Files::Layers)
+      for (const PictureLayer& layer : entry->layers)
+        if (!layer.picture.empty()) add(layer.picture);
+  }
+  if (!o.masks_children()) {
+    for (auto& child : o.children()) collect_pictures(*child, x, y, clip, names);
+    return;
+  }
+  Rect inner = clip.intersect(rect.value_or(Rect{x, y, x, y}));
+  if (inner.empty()) return;
+  for (auto& child : o.children()) collect_pictures(*child, x, y, inner, names);
+}
+
+bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects, std::chrono::nanoseconds slice) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::string> names;
+  for (const SceneObject* o : objects) collect_pictures(*o, -o->position().x, -o->position().y, canvas_rect(), names);
+  // The last frame's pictures stay; those ahead share what is left of the
+  // budget, nearest first.
+  std::size_t held = 0;
+  for (auto& [name, t] : pictures_)
+    if (t.texture && drawn_last(t)) held += t.bytes;
+  const std::size_t budget = texture_budget();
+  std::size_t ahead = 0;
+  bool decoded = false, done = true;
+  round_start_ = use_counter_;
+  for (const std::string& name : names) {
+    auto it = pictures_.find(name);
+    const bool have = it != pictures_.end() && it->second.texture;
+    if (have && drawn_last(it->second)) continue;
+    // One that failed to load already said so.
+    if (it != pictures_.end() && !it->second.loaded) continue;
+    const std::size_t bytes = picture_bytes(name);
+    if (held + ahead + bytes > budget) continue;
+    if (have) {
+      it->second.last_used = ++use_counter_;
+      ahead += it->second.bytes;
+      continue;
+    }
+    if (decoded && std::chrono::steady_clock::now() - started >= slice) {
+      done = false;
+      break;
+    }
+    if (!has_picture_file(file_name(name))) {
+      // Not here yet (the browser's later data): tried again on a later call.
+      done = false;
+      continue;
+    }
+    Texture* t = picture(name, true);
+    t->last_used = ++use_counter_;
+    decoded = true;
+    if (!decode(*t)) {
+      // Left for the frame that draws it, which says what is wrong.
+      if (t->quiet) pictures_.erase(name);
+      continue;
+    }
+    ahead += t->bytes;
+  }
+  round_start_ = ~std::uint64_t{0};
+  return done;
+}
+
 void SceneRenderer::release_pictures(std::size_t keep) {
   if (texture_bytes_ <= keep) return;
   std::vector<std::pair<std::uint64_t, std::string>> by_age;
   for (auto& [name, t] : pictures_)
-    if (t.texture && t.last_used <= frame_start_) by_age.emplace_back(t.last_used, name);
+    if (t.texture && !must_keep(t)) by_age.emplace_back(t.last_used, name);
   // Oldest first: the least recently drawn are released until the rest fit.
   std::sort(by_age.begin(), by_age.end());
   for (auto& [age, name] : by_age) {

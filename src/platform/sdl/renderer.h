@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -90,6 +91,18 @@ class SceneRenderer {
   // Bytes of rendered texts kept now.
   std::size_t text_bytes() const { return text_bytes_; }
   std::size_t texture_budget() const;
+  // Decodes ahead the pictures that `objects` would draw if each were shown
+  // in the middle of the canvas, nearest first, until `slice` has passed
+  // (at least one picture is decoded). What they hold together with what
+  // the last frame drew stays within the picture budget: the pictures that
+  // do not fit are left for later, and nothing the last frame drew is
+  // released for them. Returns true when nothing is left to do for these
+  // objects.
+  bool decode_ahead(const std::vector<const SceneObject*>& objects, std::chrono::nanoseconds slice);
+  // Picture files decoded so far, ahead or for drawing (for tests).
+  int decodes() const { return decodes_; }
+  // Whether the picture of this scene name is loaded now.
+  bool has_texture(const std::string& name) const;
   // Textures are gone after a device reset; load them again when needed.
   void forget_textures();
   // Target textures lose their pixels when the targets are reset.
@@ -158,9 +171,23 @@ class SceneRenderer {
   // text cannot be drawn.
   TextTexture* text_texture(const std::string& text, float font_size, float wrap_width);
   void trim_caches();
+  // The pictures `o` and its active children would draw at (x, y), within
+  // `clip`, added to `names` once each in drawing order.
+  void collect_pictures(const SceneObject& o, float x, float y, const Rect& clip, std::vector<std::string>& names);
+  // Bytes a picture takes when loaded at the current density (0 for one
+  // that has no texture).
+  std::size_t picture_bytes(const std::string& name) const;
   // Releases the least recently drawn picture textures that the current
   // frame does not draw until at most `keep` bytes are held.
   void release_pictures(std::size_t keep);
+  // Whether a picture is one the last frame drew (or the current one draws).
+  bool drawn_last(const Texture& t) const { return t.last_used > frame_start_ && t.last_used <= drawn_until_; }
+  // Whether release_pictures must keep it: drawn last, or wanted by the
+  // round of decoding ahead that is running.
+  bool must_keep(const Texture& t) const { return drawn_last(t) || t.last_used > round_start_; }
+  // The file name of a scene's picture: its rendering in the picture
+  // language where there is one.
+  std::string file_name(const std::string& scene_name) const;
   void report(std::string message);
 
   SDL_Renderer* renderer_;
@@ -174,7 +201,13 @@ class SceneRenderer {
   int drawn_ = 0;
   std::uint64_t use_counter_ = 0;
   std::uint64_t frame_start_ = 0;  // use_counter_ when the current draw began
-  Rect clip_ = canvas_rect();      // the clip in force, in canvas units
+  // use_counter_ when the last draw ended (the largest value while drawing):
+  // the pictures used in between are the last frame's.
+  std::uint64_t drawn_until_ = ~std::uint64_t{0};
+  // use_counter_ when a round of decoding ahead began (the largest value
+  // outside one): the pictures used since are the ones the round wants.
+  std::uint64_t round_start_ = ~std::uint64_t{0};
+  Rect clip_ = canvas_rect();  // the clip in force, in canvas units
   std::size_t texture_bytes_ = 0;
   std::size_t text_bytes_ = 0;
   std::unordered_map<std::string, Texture> pictures_;
@@ -183,6 +216,7 @@ class SceneRenderer {
   std::vector<char> font_bytes_;  // the font file, read once for every size
   PictureManifest manifest_;
   bool manifest_loaded_ = false;
+  float stored_density_ = 1;  // the largest density of the manifest's files
   std::uint64_t next_id_ = 0;
   // The frame being collected (while draw_scene runs) and the last one.
   bool collecting_ = false;
@@ -193,6 +227,7 @@ class SceneRenderer {
   float still_density_ = 0;
   std::vector<Draw> still_draws_;
   int drawn_from_cache_ = 0;
+  int decodes_ = 0;
   bool font_failed_ = false;
   std::vector<std::string> errors_;
 };
