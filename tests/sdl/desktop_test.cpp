@@ -170,6 +170,32 @@ TEST(Screenshot, TheGameTitleIsNotBlank) {
   EXPECT_GT(colours.size(), 8u);
 }
 
+// With work ahead on (as the game plays), the title's idle turns build the
+// game scene and decode its first view; off (as in every other test),
+// nothing is decoded that is not drawn.
+TEST(WorkAhead, TheTitleDecodesTheFirstViewOfTheGameOnlyWhenAsked) {
+  if (!fs::exists(fs::path(KARAKURI_CONTENT_DIR_FOR_TESTS) / "scenes/TitleScene.json"))
+    GTEST_SKIP() << "the game has no TitleScene yet";
+  for (bool ahead : {false, true}) {
+    use_no_screen();
+    Options o = default_options();
+    o.store_in_memory = true;
+    o.mute = true;
+    o.ads = false;
+    o.window_width = 720;
+    o.window_height = 1280;
+    o.work_ahead = ahead;
+    std::ostringstream out, err;
+    DesktopGame game(o, out, err);
+    ASSERT_EQ(game.open(), 0) << err.str();
+    game.redraw(true);
+    for (int i = 0; i < 30; ++i) game.work_ahead();
+    EXPECT_EQ(game.scene_renderer().has_texture("views/SYOMEN"), ahead);
+    EXPECT_EQ(game.engine().next_scene_to_prepare(), !ahead);
+    EXPECT_LE(game.scene_renderer().texture_bytes(), game.scene_renderer().texture_budget());
+  }
+}
+
 // Bad input is shown on screen and on stderr, and the saved game survives.
 struct BadInput {
   const char* scene;
