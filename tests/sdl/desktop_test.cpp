@@ -179,6 +179,8 @@ TEST(WorkAhead, TheTitleDecodesTheFirstViewOfTheGameOnlyWhenAsked) {
   for (bool ahead : {false, true}) {
     use_no_screen();
     Options o = default_options();
+    o.content_dir = KARAKURI_CONTENT_DIR_FOR_TESTS;
+    o.asset_dir = fs::path(KARAKURI_GAME_SOUNDS).parent_path().string();
     o.store_in_memory = true;
     o.mute = true;
     o.ads = false;
