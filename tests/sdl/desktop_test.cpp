@@ -204,6 +204,7 @@ struct BadInput {
   int status;
   const char* message;
 };
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.scene; }
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
@@ -361,6 +362,8 @@ struct TapCase {
 struct WindowSize {
   int width, height;
 };
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 class Taps : public Window, public ::testing::WithParamInterface<std::tuple<WindowSize, TapCase>> {};
 
@@ -390,6 +393,7 @@ struct BackCase {
   bool hide_back, cover_back;
   int backs;
 };
+void PrintTo(const BackCase& c, std::ostream* os) { *os << c.what; }
 
 class BackKey : public Window, public ::testing::WithParamInterface<BackCase> {};
 
