@@ -59,6 +59,7 @@ struct BadPo {
   const char* po;
   const char* message;  // part of the error
 };
+void PrintTo(const BadPo& c, std::ostream* os) { *os << c.message; }
 
 class BadCatalogues : public ::testing::TestWithParam<BadPo> {};
 

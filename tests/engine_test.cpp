@@ -420,6 +420,7 @@ struct BadManifest {
   const char* text;
   const char* message;
 };
+void PrintTo(const BadManifest& c, std::ostream* os) { *os << c.message; }
 class PictureManifestErrors : public ::testing::TestWithParam<BadManifest> {};
 
 TEST_P(PictureManifestErrors, NameTheLineAndWhatIsWrong) {

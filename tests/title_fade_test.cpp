@@ -12,6 +12,9 @@ struct FadeCase {
   double after;
   float alpha;
 };
+void PrintTo(const FadeCase& c, std::ostream* os) {
+  *os << c.type << " over " << c.fadetime << " s, at " << c.after << " s";
+}
 
 class FadeTest : public ::testing::TestWithParam<FadeCase> {};
 

@@ -170,12 +170,41 @@ TEST(Screenshot, TheGameTitleIsNotBlank) {
   EXPECT_GT(colours.size(), 8u);
 }
 
+// With work ahead on (as the game plays), the title's idle turns build the
+// game scene and decode its first view; off (as in every other test),
+// nothing is decoded that is not drawn.
+TEST(WorkAhead, TheTitleDecodesTheFirstViewOfTheGameOnlyWhenAsked) {
+  if (!fs::exists(fs::path(KARAKURI_CONTENT_DIR_FOR_TESTS) / "scenes/TitleScene.json"))
+    GTEST_SKIP() << "the game has no TitleScene yet";
+  for (bool ahead : {false, true}) {
+    use_no_screen();
+    Options o = default_options();
+    o.content_dir = KARAKURI_CONTENT_DIR_FOR_TESTS;
+    o.asset_dir = fs::path(KARAKURI_GAME_SOUNDS).parent_path().string();
+    o.store_in_memory = true;
+    o.mute = true;
+    o.ads = false;
+    o.window_width = 720;
+    o.window_height = 1280;
+    o.work_ahead = ahead;
+    std::ostringstream out, err;
+    DesktopGame game(o, out, err);
+    ASSERT_EQ(game.open(), 0) << err.str();
+    game.redraw(true);
+    for (int i = 0; i < 30; ++i) game.work_ahead();
+    EXPECT_EQ(game.scene_renderer().has_texture("views/SYOMEN"), ahead);
+    EXPECT_EQ(game.engine().next_scene_to_prepare(), !ahead);
+    EXPECT_LE(game.scene_renderer().texture_bytes(), game.scene_renderer().texture_budget());
+  }
+}
+
 // Bad input is shown on screen and on stderr, and the saved game survives.
 struct BadInput {
   const char* scene;
   int status;
   const char* message;
 };
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.scene; }
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
@@ -333,6 +362,8 @@ struct TapCase {
 struct WindowSize {
   int width, height;
 };
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 class Taps : public Window, public ::testing::WithParamInterface<std::tuple<WindowSize, TapCase>> {};
 
@@ -362,6 +393,7 @@ struct BackCase {
   bool hide_back, cover_back;
   int backs;
 };
+void PrintTo(const BackCase& c, std::ostream* os) { *os << c.what; }
 
 class BackKey : public Window, public ::testing::WithParamInterface<BackCase> {};
 

@@ -13,6 +13,7 @@ struct LinkCase {
   const char* url;
   bool opens;
 };
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.url; }
 
 class Links : public ::testing::TestWithParam<LinkCase> {};
 

@@ -43,6 +43,9 @@ struct BadLine {
   std::vector<std::string> args;
   const char* message;  // part of the error
 };
+void PrintTo(const BadLine& c, std::ostream* os) {
+  for (const std::string& arg : c.args) *os << arg << " ";
+}
 
 class BadOptions : public ::testing::TestWithParam<BadLine> {};
 

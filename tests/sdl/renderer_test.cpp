@@ -214,6 +214,9 @@ struct StoredDensity {
   float screen_density;
   std::size_t texture_bytes;  // of the 80 x 40 unit picture
 };
+void PrintTo(const StoredDensity& c, std::ostream* os) {
+  *os << c.assets << " on a screen at " << c.screen_density << "x";
+}
 class StoredDensities : public ::testing::TestWithParam<StoredDensity> {};
 
 TEST_P(StoredDensities, DecodeAtTheirOwnDensityAndDrawTheSame) {

@@ -617,8 +617,13 @@ void DesktopGame::work_ahead(double used) {
     ahead_done_ = false;
     return;
   }
-  if (ahead_done_ && ahead_revision_ == SceneObject::visual_revision()) return;
+  // Done until the scene changes or the textures are forgotten (a language's
+  // pictures arrived, the density crossed 1x).
+  if (ahead_done_ && ahead_revision_ == SceneObject::visual_revision() &&
+      ahead_forgotten_ == scene_renderer_->forgotten())
+    return;
   ahead_revision_ = SceneObject::visual_revision();
+  ahead_forgotten_ = scene_renderer_->forgotten();
   ahead_done_ = scene_renderer_->decode_ahead(engine_->shown_next(),
                                               std::chrono::nanoseconds(static_cast<std::int64_t>(left * 1e9)));
 }

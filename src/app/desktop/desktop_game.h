@@ -161,6 +161,7 @@ class DesktopGame {
   bool quit_ = false;
   bool ahead_done_ = false;  // the pictures ahead were decoded at ahead_revision_
   std::uint64_t ahead_revision_ = 0;
+  std::uint64_t ahead_forgotten_ = 0;  // the renderer's forgotten() then
 
   // The press of a tap in progress: where, and what it would reach.
   bool pressing_ = false;

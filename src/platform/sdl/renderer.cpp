@@ -77,6 +77,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::forget_textures() {
+  ++forgotten_;
   for (auto& [name, t] : pictures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : texts_)

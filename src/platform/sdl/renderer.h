@@ -105,6 +105,9 @@ class SceneRenderer {
   bool has_texture(const std::string& name) const;
   // Textures are gone after a device reset; load them again when needed.
   void forget_textures();
+  // How many times the textures were forgotten (so pictures decoded ahead
+  // are known to be gone).
+  std::uint64_t forgotten() const { return forgotten_; }
   // Target textures lose their pixels when the targets are reset.
   void forget_still_layers();
 
@@ -228,6 +231,7 @@ class SceneRenderer {
   std::vector<Draw> still_draws_;
   int drawn_from_cache_ = 0;
   int decodes_ = 0;
+  std::uint64_t forgotten_ = 0;
   bool font_failed_ = false;
   std::vector<std::string> errors_;
 };
