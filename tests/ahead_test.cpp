@@ -31,6 +31,10 @@ struct Ahead {
   std::vector<int> open_locks;
   std::vector<std::string> cells;
 };
+void PrintTo(const Ahead& c, std::ostream* os) {
+  *os << c.view;
+  for (int lock : c.open_locks) *os << " lock " << lock << " open";
+}
 
 class ViewsAhead : public ::testing::TestWithParam<Ahead> {};
 
