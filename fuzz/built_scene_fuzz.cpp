@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return d;
   }();
   fuzz::write_file(dir / "Fuzzed.scene", data, size);
-  fuzz::Machine m;
+  RecordingServices m;
   Content content(KARAKURI_CONTENT_DIR);
   content.use_built_scenes(dir.string());
   Engine engine(std::move(content), m.services());

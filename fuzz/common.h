@@ -30,14 +30,4 @@ inline void write_file(const std::filesystem::path& path, const std::uint8_t* da
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// Recording services for an engine.
-struct Machine {
-  MemoryStore store;
-  RecordingAudio audio;
-  RecordingLinks links;
-  RecordingAds ads;
-  RecordingMessages messages;
-  Services services() { return {&store, &audio, &links, &ads, &messages}; }
-};
-
 }  // namespace karakuri::fuzz

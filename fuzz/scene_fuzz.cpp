@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return d;
   }();
   fuzz::write_file(dir / "scenes" / "Fuzzed.json", data, size);
-  fuzz::Machine m;
+  RecordingServices m;
   Engine engine(Content(dir.string()), m.services());
   if (engine.load_scene("Fuzzed")) engine.run_frames(3);
   return 0;

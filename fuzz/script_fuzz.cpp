@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // own target).
   std::string text(reinterpret_cast<const char*>(data), size);
   if (text.find("store-file") != std::string::npos) return 0;
-  fuzz::Machine m;
+  RecordingServices m;
   Engine engine(Content(KARAKURI_CONTENT_DIR), m.services());
   std::ostringstream out, err;
   ScriptRunner runner(engine, out, err);

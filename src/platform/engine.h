@@ -42,6 +42,17 @@ struct Services {
   Settings* settings = nullptr;  // nullptr: settings in memory only
 };
 
+// Services that keep everything in memory and record what the game asked of
+// them, for an engine run with no player: the build's tools and fuzzing.
+struct RecordingServices {
+  MemoryStore store;
+  RecordingAudio audio;
+  RecordingLinks links;
+  RecordingAds ads;
+  RecordingMessages messages;
+  Services services() { return {&store, &audio, &links, &ads, &messages}; }
+};
+
 class SceneLoader;
 
 class Engine {

@@ -30,15 +30,6 @@ int fault(const std::string& message) {
   return 1;
 }
 
-struct Machine {
-  MemoryStore store;
-  RecordingAudio audio;
-  RecordingLinks links;
-  RecordingAds ads;
-  RecordingMessages messages;
-  Services services() { return {&store, &audio, &links, &ads, &messages}; }
-};
-
 // Parses and checks `doc` as a scene; the loader's message on a fault.
 bool check(SceneLoader& loader, const nlohmann::json& doc, std::string& error) {
   if (loader.parse(doc) && loader.resolve()) return true;
@@ -61,7 +52,7 @@ int main(int argc, char** argv) {
   }
   const std::string content_dir = argv[1], scene = argv[2], out_path = argv[3];
   register_components_once();
-  Machine machine;
+  RecordingServices machine;
   Content content(content_dir);
   if (!content.settings_error().empty()) return fault(content.settings_error());
   Engine engine(std::move(content), machine.services());
