@@ -402,82 +402,12 @@ bool SceneRenderer::has_picture_file(const std::string& name) const {
 
 namespace {
 
-// Decodes a WebP file into a texture of width x height pixels, scaling while
-// decoding when the file is larger (a 2x file drawn at one pixel per unit).
-SDL_Texture* load_webp(SDL_Renderer* renderer, const std::string& path, int width, int height, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the file";
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
-    error = "not a WebP picture";
-    return nullptr;
-  }
-  if (config.input.width != width || config.input.height != height) {
-    config.options.use_scaling = 1;
-    config.options.scaled_width = width;
-    config.options.scaled_height = height;
-  }
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-    // The software renderer's texture is its pixels in memory: decode
-    // straight into it, so a large picture is never held twice while it
-    // loads (that second copy set the peak memory of the game).
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-      error = SDL_GetError();
-      if (texture) SDL_DestroyTexture(texture);
-      return nullptr;
-    }
-    // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
-    config.output.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = static_cast<std::uint8_t*>(pixels);
-    config.output.u.RGBA.stride = pitch;
-    config.output.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
-    const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
-    SDL_UnlockTexture(texture);
-    WebPFreeDecBuffer(&config.output);
-    if (!decoded) {
-      SDL_DestroyTexture(texture);
-      error = "the WebP data is damaged";
-      return nullptr;
-    }
-    return texture;
-  }
-  // B, G, R, A bytes: SDL's ARGB8888 on a little-endian machine, the first
-  // texture format of its renderers, so the pixels go into the texture as
-  // they are, without a conversion pass.
-  config.output.colorspace = MODE_BGRA;
-  if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
-    error = "the WebP data is damaged";
-    return nullptr;
-  }
-  const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.rgba, config.output.width, config.output.height, 32,
-                                                            rgba.stride, SDL_PIXELFORMAT_BGRA32);
-  SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
-  if (!texture) error = SDL_GetError();
-  SDL_FreeSurface(surface);
-  WebPFreeDecBuffer(&config.output);
-  return texture;
-}
-
-// A WebP file decoded to straight-alpha B, G, R, A bytes at width x height
-// (for a patch, which is drawn into its base's pixels before they become a
-// texture; the order of load_webp, so the texture takes them as they are).
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-bool decode_webp(const std::string& path, int width, int height, Pixels& out, std::string& error) {
+// Decodes a WebP file at width x height pixels into `pixels`: B, G, R, A
+// bytes (SDL's ARGB8888 on a little-endian machine, the first texture
+// format of its renderers, so the pixels go into a texture as they are),
+// straight alpha, rows `pitch` bytes apart. A file larger than that (a 2x
+// file drawn at one pixel per unit) is scaled while it is decoded.
+bool decode_webp(const std::string& path, int width, int height, std::uint8_t* pixels, int pitch, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read the file";
@@ -494,30 +424,33 @@ bool decode_webp(const std::string& path, int width, int height, Pixels& out, st
     config.options.scaled_width = width;
     config.options.scaled_height = height;
   }
-  out.width = width;
-  out.height = height;
-  out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  config.output.colorspace = MODE_BGRA;
+  config.output.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
   config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = out.rgba.data();
-  config.output.u.RGBA.stride = width * 4;
-  config.output.u.RGBA.size = out.rgba.size();
+  config.output.u.RGBA.rgba = pixels;
+  config.output.u.RGBA.stride = pitch;
+  config.output.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
   const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
   WebPFreeDecBuffer(&config.output);
   if (!decoded) error = "the WebP data is damaged";
   return decoded;
 }
 
+// Pixels in the byte order of decode_webp, `pitch` bytes a row.
+struct PixelRows {
+  std::uint8_t* data = nullptr;
+  int width = 0, height = 0, pitch = 0;
+};
+
 // Draws `patch` over `base` with its top-left corner at (x, y) pixels.
-void draw_over(Pixels& base, const Pixels& patch, int x, int y) {
+void draw_over(const PixelRows& base, const PixelRows& patch, int x, int y) {
   for (int py = 0; py < patch.height; ++py) {
     const int by = y + py;
     if (by < 0 || by >= base.height) continue;
     for (int px = 0; px < patch.width; ++px) {
       const int bx = x + px;
       if (bx < 0 || bx >= base.width) continue;
-      const std::uint8_t* p = &patch.rgba[(static_cast<std::size_t>(py) * patch.width + px) * 4];
-      std::uint8_t* b = &base.rgba[(static_cast<std::size_t>(by) * base.width + bx) * 4];
+      const std::uint8_t* p = patch.data + static_cast<std::ptrdiff_t>(py) * patch.pitch + px * 4;
+      std::uint8_t* b = base.data + static_cast<std::ptrdiff_t>(by) * base.pitch + bx * 4;
       const int a = p[3];
       if (a == 0) continue;
       // Straight alpha "over": the patch's pixels are opaque where the
@@ -530,9 +463,37 @@ void draw_over(Pixels& base, const Pixels& patch, int x, int y) {
   }
 }
 
-SDL_Texture* make_texture(SDL_Renderer* renderer, Pixels& pixels, std::string& error) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.data(), pixels.width, pixels.height, 32,
-                                                            pixels.width * 4, SDL_PIXELFORMAT_BGRA32);
+// A texture of width x height pixels whose pixels `fill` writes (in the
+// order of decode_webp); nullptr with `error` set when it fails. The
+// software renderer's texture is its pixels in memory, so they are written
+// straight into it: a large picture is never held twice while it loads
+// (that second copy set the game's peak memory). Elsewhere they go through
+// one buffer that the texture copies.
+template <typename Fill>
+SDL_Texture* make_texture(SDL_Renderer* renderer, int width, int height, Fill fill, std::string& error) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+      error = SDL_GetError();
+      if (texture) SDL_DestroyTexture(texture);
+      return nullptr;
+    }
+    const bool filled = fill(PixelRows{static_cast<std::uint8_t*>(pixels), width, height, pitch});
+    SDL_UnlockTexture(texture);
+    if (!filled) {
+      SDL_DestroyTexture(texture);
+      return nullptr;
+    }
+    return texture;
+  }
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  if (!fill(PixelRows{pixels.data(), width, height, width * 4})) return nullptr;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (!texture) error = SDL_GetError();
   SDL_FreeSurface(surface);
@@ -631,24 +592,35 @@ bool SceneRenderer::decode(Texture& t) {
   std::string error;
   ++decodes_;
   if (!entry->patch) {
-    t.texture = load_webp(renderer_, path, w, h, error);
+    t.texture = make_texture(
+        renderer_, w, h, [&](const PixelRows& out) { return decode_webp(path, w, h, out.data, out.pitch, error); },
+        error);
   } else {
     // A patch: the base picture with the changed pixels drawn over it, kept
     // as one texture of the base's box (the manifest checked that the
-    // patch's box lies within it).
+    // patch's box lies within it). The base is decoded into the texture;
+    // only the patch's own box is held apart while it is drawn over.
     const std::string base_name = PictureManifest::base_of(name);
     const PictureEntry& base = *manifest_.find(base_name);
     const float base_density = density_ > 1 ? base.density : 1.0f;
-    Pixels over, under;
+    const int bw = std::max(1, static_cast<int>(std::lround(base.box_width * load_density)));
+    const int bh = std::max(1, static_cast<int>(std::lround(base.box_height * load_density)));
     if (base_density != load_density) {
       error = "its base is stored at another density";
-    } else if (decode_webp(path, w, h, over, error)) {
-      path = picture_dir_ + "/" + base_name + ".webp";
-      if (decode_webp(path, std::max(1, static_cast<int>(std::lround(base.box_width * load_density))),
-                      std::max(1, static_cast<int>(std::lround(base.box_height * load_density))), under, error)) {
-        draw_over(under, over, static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
-                  static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
-        t.texture = make_texture(renderer_, under, error);
+    } else {
+      std::vector<std::uint8_t> over(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+      if (decode_webp(path, w, h, over.data(), w * 4, error)) {
+        path = picture_dir_ + "/" + base_name + ".webp";
+        t.texture = make_texture(
+            renderer_, bw, bh,
+            [&](const PixelRows& under) {
+              if (!decode_webp(path, bw, bh, under.data, under.pitch, error)) return false;
+              draw_over(under, PixelRows{over.data(), w, h, w * 4},
+                        static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
+                        static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
+              return true;
+            },
+            error);
       }
     }
   }
