@@ -18,13 +18,14 @@ namespace {
 constexpr float kHalfWidth = 360;
 constexpr float kHalfHeight = 640;
 // Picture textures kept loaded, at one pixel per canvas unit (more at a
-// higher density: see texture_budget); the least recently drawn go first,
-// and what the current frame draws always stays. A frame of the game is
-// about 6 MB at 1x (the backdrop 3.7 MB, a view of the stage 1.7 MB, the
-// furniture), so this holds it and about three views more: the views a tap
-// leads to, decoded ahead, or those the player just left. Memory stays flat
-// however many views are visited.
-constexpr std::size_t kTextureBudget1x = std::size_t{12} << 20;
+// higher density: see texture_budget), together with the kept still layers
+// while something animates; the least recently drawn go first, and what the
+// current frame draws always stays. A frame of the game is about 4.5 MB at
+// 1x (the backdrop around the viewport 2 MB, a view of the stage 1.7 MB,
+// the furniture), so this holds it and about two views more: the views a
+// tap leads to, decoded ahead, or those the player just left. Memory stays
+// flat however many views are visited.
+constexpr std::size_t kTextureBudget1x = std::size_t{8} << 20;
 // Rendered texts kept for later frames: at most this many, and at most this
 // many bytes at one pixel per canvas unit (four times this at 2x); what the
 // current frame draws always stays.
@@ -92,6 +93,7 @@ void SceneRenderer::forget_textures() {
 void SceneRenderer::forget_still_layers() {
   if (still_) SDL_DestroyTexture(still_);
   still_ = nullptr;
+  still_bytes_ = 0;
   still_draws_.clear();
   last_frame_.clear();
 }
@@ -101,6 +103,11 @@ std::size_t SceneRenderer::texture_budget() const {
   // are stored at (2x on the desktop, 1.5x in the browser).
   const float d = density_ > 1 ? stored_density_ : 1.0f;
   return static_cast<std::size_t>(static_cast<float>(kTextureBudget1x) * d * d);
+}
+
+std::size_t SceneRenderer::picture_room() const {
+  const std::size_t budget = texture_budget();
+  return budget > still_bytes_ ? budget - still_bytes_ : 0;
 }
 
 void SceneRenderer::report(std::string message) {
@@ -249,8 +256,13 @@ void SceneRenderer::flush_frame() {
       if (still_ && (tw != w || th != h)) {
         SDL_DestroyTexture(still_);
         still_ = nullptr;
+        still_bytes_ = 0;
       }
       if (!still_) {
+        // The kept layers count against the picture budget: pictures this
+        // frame does not draw make room for them first.
+        still_bytes_ = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        release_pictures(picture_room());
         // The software renderer blends a texture without an alpha channel
         // much faster (a fade lays the kept layers over the veil's colour);
         // elsewhere the renderer's own first format, so copying the texture
@@ -264,6 +276,7 @@ void SceneRenderer::flush_frame() {
             format = info.texture_formats[0];
         }
         still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!still_) still_bytes_ = 0;
       }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
         SDL_RenderSetScale(renderer_, density, density);
@@ -312,6 +325,7 @@ void SceneRenderer::flush_frame() {
   if (still_ && still_draws_.empty()) {
     SDL_DestroyTexture(still_);
     still_ = nullptr;
+    still_bytes_ = 0;
   }
   last_frame_.swap(frame_);
 }
@@ -584,10 +598,12 @@ bool SceneRenderer::decode(Texture& t) {
   const int w = std::max(1, static_cast<int>(std::lround(entry->box_width * load_density)));
   const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
   // Room first: on a change of scene the new pictures would otherwise load
-  // while all of the old ones are still held.
-  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-  const std::size_t budget = texture_budget();
-  release_pictures(budget > bytes ? budget - bytes : 0);
+  // while all of the old ones are still held. The texture has the box of
+  // t.entry: a patch's is its base's, larger than the patch's own.
+  const std::size_t bytes = static_cast<std::size_t>(std::max(1L, std::lround(t.entry.box_width * load_density))) *
+                            static_cast<std::size_t>(std::max(1L, std::lround(t.entry.box_height * load_density))) * 4;
+  const std::size_t room = picture_room();
+  release_pictures(room > bytes ? room - bytes : 0);
   std::string path = picture_dir_ + "/" + name + ".webp";
   std::string error;
   ++decodes_;
@@ -760,7 +776,7 @@ bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects,
   std::size_t held = 0;
   for (auto& [name, t] : pictures_)
     if (t.texture && drawn_last(t)) held += t.bytes;
-  const std::size_t budget = texture_budget();
+  const std::size_t budget = picture_room();
   std::size_t ahead = 0;
   bool decoded = false, done = true;
   round_start_ = use_counter_;
@@ -818,7 +834,7 @@ void SceneRenderer::release_pictures(std::size_t keep) {
 
 void SceneRenderer::trim_caches() {
   const std::size_t budget = texture_budget();
-  release_pictures(budget);
+  release_pictures(picture_room());
   const std::size_t text_budget = budget / kTextureBudget1x * kTextBudget1x;
   if (texts_.size() > kTextCacheSize || text_bytes_ > text_budget) {
     for (auto it = texts_.begin(); it != texts_.end();) {
