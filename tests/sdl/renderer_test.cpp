@@ -273,13 +273,13 @@ TEST(PartsAround, DrawThePictureAroundTheCoveredRectangle) {
     std::array<int, 3> rgb;
     const char* what;
   };
-  for (const Point& p :
-       {Point{20, 10, {255, 0, 0}, "the top part"}, Point{10, 10, {255, 255, 255}, "its mark"},
-        Point{50, 90, {0, 255, 0}, "the bottom part"}, Point{90, 90, {255, 255, 255}, "its mark"},
-        Point{5, 30, {0, 0, 255}, "the left part"}, Point{95, 70, {0, 0, 255}, "the right part"},
-        Point{95, 45, {255, 255, 255}, "its mark"}, Point{50, 50, {128, 128, 128}, "the covered middle, a fill"}})
+  for (const Point& p : {Point{30, 8, {255, 0, 0}, "the top part"}, Point{10, 8, {255, 255, 255}, "its mark"},
+                         Point{50, 90, {0, 255, 0}, "the bottom part"}, Point{90, 90, {255, 255, 255}, "its mark"},
+                         Point{5, 30, {0, 0, 255}, "the left part"}, Point{7, 45, {255, 255, 255}, "its mark"},
+                         Point{95, 70, {0, 0, 255}, "the right part"}, Point{90, 45, {255, 255, 255}, "its mark"},
+                         Point{50, 50, {128, 128, 128}, "the covered middle, a fill"}})
     EXPECT_EQ(canvas.at(310 + p.x, 590 + p.y), p.rgb) << p.what;
-  EXPECT_EQ(r.texture_bytes(), static_cast<std::size_t>(2 * 100 * 20 + 2 * 10 * 60) * 4);
+  EXPECT_EQ(r.texture_bytes(), static_cast<std::size_t>(100 * 16 + 100 * 20 + 16 * 64 + 20 * 64) * 4);
   EXPECT_EQ(err.str(), "");
   SDL_Quit();
 }

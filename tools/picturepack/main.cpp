@@ -355,14 +355,22 @@ Image crop(const Image& im, const Box& unit_box, int scale) {
 bool store_around(const std::string& name, const Image& im, const Box& hidden, int scale, const std::string& quality,
                   const std::string& out_base, float density, std::vector<std::string>& lines) {
   const int width = im.width / scale, height = im.height / scale;
-  const int right = hidden.left + hidden.width, bottom = hidden.top + hidden.height;
+  // The parts reach into the covered rectangle up to whole blocks of 16
+  // pixels, so lossy coding cuts its blocks where it cuts those of the
+  // whole picture and the parts look as the whole did.
+  const int grid = std::max(1, 16 / scale);
+  const int top = std::min(height, (hidden.top + grid - 1) / grid * grid);
+  const int left = std::min(width, (hidden.left + grid - 1) / grid * grid);
+  const int bottom = std::max(top, (hidden.top + hidden.height) / grid * grid);
+  const int right = std::max(left, (hidden.left + hidden.width) / grid * grid);
+  const Box covered{left, top, right - left, bottom - top};
   const struct {
     const char* suffix;
     Box box;
-  } parts[] = {{"-top", {0, 0, width, hidden.top}},
+  } parts[] = {{"-top", {0, 0, width, top}},
                {"-bottom", {0, bottom, width, height - bottom}},
-               {"-left", {0, hidden.top, hidden.left, hidden.height}},
-               {"-right", {right, hidden.top, width - right, hidden.height}}};
+               {"-left", {0, top, left, bottom - top}},
+               {"-right", {right, top, width - right, bottom - top}}};
   std::string layered = name + " " + std::to_string(width) + " " + std::to_string(height) + " 0 0 " +
                         std::to_string(width) + " " + std::to_string(height) + " layers";
   for (const auto& part : parts) {
@@ -377,15 +385,16 @@ bool store_around(const std::string& name, const Image& im, const Box& hidden, i
   }
   // The covered rectangle as one fill of its mean colour: never seen in
   // play, and no texture.
-  const Image under = crop(im, hidden, scale);
+  const Image under = crop(im, covered, scale);
   std::uint64_t sum[4] = {0, 0, 0, 0};
   for (std::size_t i = 0; i < under.rgba.size(); ++i) sum[i % 4] += under.rgba[i];
   const std::uint64_t n = std::max<std::uint64_t>(1, under.rgba.size() / 4);
   char fill[64];
   std::snprintf(fill, sizeof fill, " fill %02x%02x%02x%02x %d %d %d %d", static_cast<unsigned>(sum[0] / n),
                 static_cast<unsigned>(sum[1] / n), static_cast<unsigned>(sum[2] / n), static_cast<unsigned>(sum[3] / n),
-                hidden.left, hidden.top, hidden.width, hidden.height);
-  lines.push_back(layered + fill);
+                covered.left, covered.top, covered.width, covered.height);
+  if (covered.width > 0 && covered.height > 0) layered += fill;
+  lines.push_back(layered);
   return true;
 }
 
