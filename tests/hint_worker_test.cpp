@@ -91,8 +91,8 @@ struct SearchThread {
 // A state taken from one engine and put into another with the same scene
 // is the same state there, and it plays on the same: after the same taps
 // both engines are again in one state (no part of the state was left
-// behind). States from the middle of a wipe (delayed calls pending) and
-// from late in the game.
+// behind). States from the middle of a wipe (delayed calls pending), from
+// late in the game, and from the ending's fades.
 class PortableStateTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PortableStateTest, PassesWholeToASecondEngineAndPlaysOnTheSame) {
@@ -118,9 +118,30 @@ TEST_P(PortableStateTest, PassesWholeToASecondEngineAndPlaysOnTheSame) {
     EXPECT_EQ(difference(PortableState::of(second.engine), PortableState::of(game.engine)), "")
         << "after walk " << seed;
   }
+  // Into an engine that has played on (the worker's engine takes state after
+  // state): the state is whole again there.
+  ASSERT_TRUE(state.put(second.engine, error)) << error;
+  EXPECT_EQ(difference(PortableState::of(second.engine), state), "") << "put again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Playthrough, PortableStateTest, ::testing::Values("# ---- 2.", "# ---- 12.", "# ---- 21."));
+INSTANTIATE_TEST_SUITE_P(Playthrough, PortableStateTest,
+                         ::testing::Values("# ---- 2.", "# ---- 12.", "# ---- 21.", "expect shown Clear_fadein 1"));
+
+// A search that tries the ending (the last door's second tap) puts the
+// game's music back: the ending's tune is part of the state it restores.
+TEST(PortableState, ASearchThroughTheEndingLeavesTheGamesTune) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  play_until(h, "click LastDoor");
+  auto* moves = controller_of<MoveManager>(h.engine.find("MoveManager"));
+  ASSERT_EQ(moves->ending_tune, 0);
+  StepSearch search(h.engine);
+  ASSERT_EQ(search.run(), StepSearch::Status::Found);
+  EXPECT_TRUE(search.step().reaches_goal);
+  h.frames(1);
+  EXPECT_EQ(moves->ending_tune, 0);
+  EXPECT_TRUE(h.engine.find("BGM")->active());
+  EXPECT_FALSE(h.engine.find("BGM2")->active());
+}
 
 TEST(PortableState, IsRefusedByAnotherSceneTree) {
   testing::Harness game{KARAKURI_CONTENT_DIR};

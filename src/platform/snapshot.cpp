@@ -427,7 +427,8 @@ PortableState PortableState::of(Engine& engine) {
   for_each_object(root, [&](SceneObject& o) {
     place.emplace(&o, static_cast<std::int32_t>(s.objects.size()));
     Picture p = o.picture();
-    s.objects.push_back({o.position(), p ? p->name : std::string(), p != nullptr, o.color(), o.active(), o.text()});
+    s.objects.push_back({o.position(), p ? p->name : std::string(), p != nullptr, o.color(), o.active(), o.text(),
+                         o.music() ? o.music()->name : std::string()});
   });
   auto place_of = [&](const SceneObject* o) -> std::int32_t {
     if (!o) return -1;
@@ -496,6 +497,19 @@ bool PortableState::put(Engine& engine, std::string& error) const {
   std::vector<SceneObject*> objects_at;
   objects_at.reserve(objects.size());
   for_each_object(root, [&](SceneObject& o) { objects_at.push_back(&o); });
+  // A component started in the state but not yet here (a fade starts the
+  // first time its object shows) starts now, before anything is put: its
+  // start sets up what it keeps outside its fields (the object it fades),
+  // and all it sets in the fields and the tree is then overwritten.
+  {
+    std::size_t at = 0;
+    for_each_component(root, [&](Component& c) {
+      if (started[at++] && !c.started()) {
+        c.mark_started();
+        c.start();
+      }
+    });
+  }
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const Object& st = objects[i];
     Picture picture = nullptr;
@@ -503,7 +517,13 @@ bool PortableState::put(Engine& engine, std::string& error) const {
       error = "no picture '" + st.picture + "' in this engine";
       return false;
     }
+    Sound loop = nullptr;
+    if (!st.music.empty() && !(loop = engine.sounds().find(st.music))) {
+      error = "no sound '" + st.music + "' in this engine";
+      return false;
+    }
     SceneObject& o = *objects_at[i];
+    if (o.music() != loop) o.set_music(loop);
     o.set_active(st.active);
     o.set_position(st.position);
     o.set_picture(picture);

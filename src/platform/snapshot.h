@@ -90,6 +90,7 @@ struct PortableState {
     Color color;
     bool active = true;
     std::optional<TextStyle> text;
+    std::string music;  // the loop it carries ("" for none): the ending sets one
     bool operator==(const Object&) const = default;
   };
   struct Call {
