@@ -130,6 +130,38 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
 
 }  // namespace
 
+bool KeySet::insert(std::uint64_t key) {
+  if (key == 0) {
+    if (has_zero_) return false;
+    has_zero_ = true;
+    ++size_;
+    return true;
+  }
+  // At most half full, so runs of taken slots stay short.
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = key & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == key) return false;
+    if (slots_[at] == 0) {
+      slots_[at] = key;
+      ++size_;
+      return true;
+    }
+  }
+}
+
+void KeySet::grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint64_t key : old)
+    if (key != 0) {
+      std::size_t at = key & mask;
+      while (slots_[at] != 0) at = (at + 1) & mask;
+      slots_[at] = key;
+    }
+}
+
 bool StepSearch::leads_out(const Button& button) {
   for (const Binding& b : button.bindings)
     if (std::find(kNeverTapped.begin(), kNeverTapped.end(), b.method) != kNeverTapped.end()) return true;
@@ -549,7 +581,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       // A state that holds the same as one met already, looks and all, has
       // its key; only a new one has what is on screen worked out.
       KeyParts parts = key_parts(tried_);
-      if (!seen_.insert(parts.whole).second || !keys_.insert(screen_key(parts)).second) continue;
+      if (!seen_.insert(parts.whole) || !keys_.insert(screen_key(parts))) continue;
       bool done = is_goal() || is_progress(tried_);
       nodes_.push_back({tried_, at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;

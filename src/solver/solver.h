@@ -31,6 +31,22 @@
 
 namespace karakuri {
 
+// A set of 64-bit keys that are hashes already (well mixed): open
+// addressing in one array, cheaper than a set of nodes for the millions of
+// keys a search looks up.
+class KeySet {
+ public:
+  // Adds `key`; false when it was there already.
+  bool insert(std::uint64_t key);
+  std::size_t size() const { return size_; }
+
+ private:
+  void grow();
+  std::vector<std::uint64_t> slots_;  // 0 marks an empty slot
+  std::size_t size_ = 0;
+  bool has_zero_ = false;  // the key 0, which an empty slot cannot hold
+};
+
 // One action of a route: a tap on an object, then `frames` frames.
 struct RouteStep {
   SceneObject* object = nullptr;
@@ -172,10 +188,10 @@ class StepSearch {
   StateSet states_;
   std::vector<Node> nodes_;
   std::deque<int> queue_;
-  std::unordered_set<std::uint64_t> keys_;
+  KeySet keys_;
   // The whole KeyParts of the states tried (equal ones have equal keys),
   // and where taps go by the objects' looks.
-  std::unordered_set<std::uint64_t> seen_;
+  KeySet seen_;
   std::unordered_map<std::uint64_t, std::vector<SceneObject*>> taps_by_looks_;
   Status status_ = Status::Running;
   bool started_ = false;
