@@ -104,8 +104,9 @@ class MoveManager : public Component {
   Sound Husuma_Oto = nullptr;
   Sound Ki_Oto = nullptr;
   // Once the ending has begun its own tune (clearsong, on BGM2) plays in
-  // place of the game's loop. Not scene data.
-  bool ending_tune = false;
+  // place of the game's loop (1). Not scene data, but a field, so that a
+  // snapshot keeps it: a search that tries the ending puts it back.
+  std::int32_t ending_tune = 0;
   // The ending's link to the store page, which ignores a burst of taps.
   LinkButton store_page_link;
   // The setting that keeps the music switch through restarts and new games.

@@ -176,6 +176,7 @@ class Engine {
   friend class Snapshot;  // platform/snapshot.h reads and writes the state below
   friend class StateSet;
   friend struct EngineRun;
+  friend struct PortableState;
   struct PendingCall {
     double due;
     std::uint64_t sequence;

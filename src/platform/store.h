@@ -82,6 +82,8 @@ class Store {
   // The same into `out`, reusing its room.
   void values_into(std::vector<Value>& out) const;
   std::size_t size() const { return entries_.size(); }
+  // The key of a slot (slots are made by slot() or a value set by key).
+  const std::string& key_of(Slot slot) const { return entries_.at(slot).key; }
   void restore_values(const std::vector<Value>& values);
   // Holds the same keys in the same slots with the same values as `other`,
   // nothing pending (a search works on a copy under the slots the

@@ -95,7 +95,8 @@ class StepSearch {
   // at what differs from the start.
   bool starts_here();
 
-  // Whether a search is playing frames now (its own, not the player's).
+  // Whether a search is playing frames now on this thread (its own, not the
+  // player's).
   static bool searching() { return searching_ > 0; }
 
   // Whether a press on `button` leads out of the game world (the menu, the
@@ -187,7 +188,7 @@ class StepSearch {
   std::vector<bool> ignored_slots_;   // by store slot
   std::vector<bool> ignored_fields_;  // by index into the int fields
   std::uint64_t start_key_ = 0;
-  inline static int searching_ = 0;
+  inline static thread_local int searching_ = 0;
   ProgressStep step_;
   StateSet::State result_;
   StateSet::State tried_;  // the state after the tap tried last

@@ -204,8 +204,13 @@ int DesktopGame::open() {
   if (std::filesystem::is_directory(options_.asset_dir + "/scenes", ec))
     content.use_built_scenes(options_.asset_dir + "/scenes");
   register_components_once();
-  // The player's next hint is searched in the background of play.
+  // The player's next hint is searched in the background of play: in a
+  // thread of its own on the desktop; the browser build has no threads and
+  // searches between frames.
   HintManager::set_search_ahead(true);
+#ifndef __EMSCRIPTEN__
+  HintManager::set_search_thread(true);
+#endif
   engine_ = std::make_unique<Engine>(std::move(content),
                                      Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
   choose_language();
