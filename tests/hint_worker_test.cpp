@@ -262,6 +262,21 @@ TEST(HintWorker, ANewerStateStopsAStaleSearch) {
   worker.hold(false);
 }
 
+// A state the worker's engine cannot take (another tree under the game
+// scene's name) is answered with the reason, not searched.
+TEST(HintWorker, AStateItCannotTakeIsAnsweredWithTheReason) {
+  testing::Harness game{KARAKURI_CONTENT_DIR};
+  game.add_object("Lone");
+  game.start("GameScene");
+  HintWorker worker(game.engine.content());
+  std::uint64_t request = worker.ask(PortableState::of(game.engine));
+  ASSERT_TRUE(worker.wait(request));
+  std::optional<HintWorker::Answer> answer = worker.take(request);
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->error.find("does not fit"), std::string::npos) << answer->error;
+  EXPECT_NE(answer->status, StepSearch::Status::Found);
+}
+
 // The language switching on the game's thread while the worker's engine
 // shows messages (picked-up items) in its search: the texts are guarded.
 TEST(HintWorker, TheLanguageSwitchesWhileTheWorkerSearches) {

@@ -1,6 +1,8 @@
 #include "platform/snapshot.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace karakuri {
 
@@ -180,6 +182,44 @@ void take_changes(const std::vector<P*>& fields, const std::vector<T>& base, Sta
     if (!(*fields[i] == base[i])) out.emplace_back(static_cast<std::uint32_t>(i), *fields[i]);
 }
 
+// The runs of `fields` whose targets follow one another in memory.
+template <class P>
+std::vector<std::pair<std::uint32_t, std::uint32_t>> contiguous_runs(const std::vector<P*>& fields) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (std::uint32_t i = 0; i < fields.size(); ++i)
+    if (!runs.empty() && runs.back().second == i && fields[i - 1] + 1 == fields[i])
+      runs.back().second = i + 1;
+    else
+      runs.emplace_back(i, i + 1);
+  return runs;
+}
+
+// The same as take_changes for fields of plain values, a run at a time:
+// only a run that differs from the base's copy is looked at field by field.
+template <class T>
+void take_run_changes(const std::vector<T*>& fields, const std::vector<T>& base,
+                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs, StateSet::Changes<T>& out) {
+  static_assert(std::is_integral_v<T> || std::is_pointer_v<T>, "compared by their bytes");
+  for (const auto& [first, end] : runs) {
+    if (std::memcmp(fields[first], &base[first], (end - first) * sizeof(T)) == 0) continue;
+    for (std::uint32_t i = first; i < end; ++i)
+      if (*fields[i] != base[i]) out.emplace_back(i, *fields[i]);
+  }
+}
+
+// The same for lists, compared in place (they are short).
+template <class T>
+void take_list_changes(const std::vector<std::vector<T>*>& fields, const std::vector<std::vector<T>>& base,
+                       StateSet::Changes<std::vector<T>>& out) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::vector<T>& live = *fields[i];
+    const std::vector<T>& was = base[i];
+    bool same = live.size() == was.size();
+    for (std::size_t k = 0; same && k < live.size(); ++k) same = live[k] == was[k];
+    if (!same) out.emplace_back(static_cast<std::uint32_t>(i), live);
+  }
+}
+
 // Puts back the fields of one kind: the state's value where it has one,
 // else the base's.
 template <class T, class P>
@@ -260,6 +300,8 @@ StateSet::StateSet(Engine& engine) : engine_(engine), root_(&engine.root()) {
   for (auto* f : int_list_fields_) base_int_lists_.push_back(*f);
   for (auto* f : object_list_fields_) base_object_lists_.push_back(*f);
   mark_.assign(objects_.size(), 0);
+  int_runs_ = contiguous_runs(int_fields_);
+  ref_runs_ = contiguous_runs(ref_fields_);
 }
 
 StateSet::~StateSet() { SceneObject::drop_change_log(&log_); }
@@ -323,12 +365,12 @@ void StateSet::take_into(State& s) {
   }
   log_.objects.clear();
   log_.overflowed = false;
-  take_changes(int_fields_, base_ints_, s.ints);
+  take_run_changes(int_fields_, base_ints_, int_runs_, s.ints);
   take_changes(float_fields_, base_floats_, s.floats);
   take_changes(text_fields_, base_texts_, s.texts);
-  take_changes(ref_fields_, base_refs_, s.refs);
-  take_changes(int_list_fields_, base_int_lists_, s.int_lists);
-  take_changes(object_list_fields_, base_object_lists_, s.object_lists);
+  take_run_changes(ref_fields_, base_refs_, ref_runs_, s.refs);
+  take_list_changes(int_list_fields_, base_int_lists_, s.int_lists);
+  take_list_changes(object_list_fields_, base_object_lists_, s.object_lists);
   for (std::size_t i = 0; i < components_.size(); ++i)
     if (components_[i]->started() != base_started_[i])
       s.started.emplace_back(static_cast<std::uint32_t>(i), components_[i]->started());

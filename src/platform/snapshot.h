@@ -223,6 +223,12 @@ class StateSet {
   std::vector<std::vector<std::int32_t>> base_int_lists_;
   std::vector<std::vector<SceneObject*>> base_object_lists_;
   std::vector<bool> base_started_;
+  // Runs of fields that lie one after another in memory, as [first, end)
+  // indices into int_fields_ and ref_fields_: a run that equals the base's
+  // copy is passed over with one comparison.
+  using Runs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  Runs int_runs_;
+  Runs ref_runs_;
   std::vector<std::uint32_t> touched_;
   std::vector<std::uint32_t> differing_;  // objects that differed at the last take or restore
   std::vector<std::uint32_t> mark_;       // per object: the pass that last saw it

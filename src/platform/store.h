@@ -47,7 +47,7 @@ class Store {
   void set(std::string_view key, std::int32_t value);
   void set(Slot slot, std::int32_t value) {
     // The same value again, as controllers save theirs every frame: nothing to do.
-    if (slot < entries_.size() && entries_[slot].present && entries_[slot].value == value) return;
+    if (slot < values_.size() && values_[slot].present && values_[slot].value == value) return;
     change(slot, value);
   }
   // Deletes every key, as one transaction, at once (or as soon as the disk
@@ -113,8 +113,6 @@ class Store {
  private:
   struct Entry {
     std::string key;
-    std::int32_t value = 0;
-    bool present = false;
     bool dirty = false;
   };
   Slot slot_for(std::string key);
@@ -122,6 +120,8 @@ class Store {
   void mark_dirty(Slot s);
   void change(Slot slot, std::int32_t value);
   std::vector<Entry> entries_;
+  // The values by slot, apart from the keys: read and compared every frame.
+  std::vector<Value> values_;
   std::unordered_map<std::string, Slot> index_;
   std::vector<Slot> dirty_;
   bool clear_pending_ = false;  // a delete_all waits to be written

@@ -279,11 +279,30 @@ StepSearch::Placement StepSearch::place(std::size_t index, const Placement* pare
 }
 
 std::uint64_t StepSearch::key(const StateSet::State& state) {
+  KeyParts parts = key_parts(state);
+  return screen_key(parts);
+}
+
+std::uint64_t StepSearch::screen_key(const KeyParts& parts) {
+  Hasher h{parts.rest};
+  h.add(looks_changed_.empty() ? start_marks_ : screen_marks());
+  return h.h;
+}
+
+StepSearch::KeyParts StepSearch::key_parts(const StateSet::State& state) {
   Hasher h;
+  // The saved values that differ from the start (few do), by slot.
+  auto saved = [&](const Store::Value& v, std::size_t s) {
+    bool ignored = s < ignored_slots_.size() && ignored_slots_[s];
+    return v.present && !ignored ? v.value : INT32_MIN;
+  };
   for (std::size_t s = 0; s < state.store.size(); ++s) {
     const Store::Value& v = state.store[s];
-    bool ignored = s < ignored_slots_.size() && ignored_slots_[s];
-    h.add(static_cast<std::uint32_t>(v.present && !ignored ? v.value : INT32_MIN));
+    if (s < start_values_.size() && v == start_values_[s]) continue;
+    std::int32_t now = saved(v, s);
+    if (s < start_values_.size() && now == saved(start_values_[s], s)) continue;
+    h.add(s);
+    h.add(static_cast<std::uint32_t>(now));
   }
   h.add(state.store.size());
   std::size_t ints = 0;
@@ -312,14 +331,24 @@ std::uint64_t StepSearch::key(const StateSet::State& state) {
   // adds its own share, so only the objects that differ from the start and
   // the subtrees they move are placed anew (the engine is in `state` now).
   // Only what the key looks at counts as a change here (not a colour).
+  // The looks as they are, shown or not, say the same and more, at less cost.
   looks_changed_.clear();
-  for (const auto& change : state.objects)
-    if (const StateSet::ObjectState& was = states_.base_object(change.first); change.second.active != was.active ||
-                                                                              change.second.picture != was.picture ||
-                                                                              !(change.second.position == was.position))
-      looks_changed_.push_back(change.first);
-  h.add(looks_changed_.empty() ? start_marks_ : screen_marks());
-  return h.h;
+  Hasher looks;
+  for (const auto& [index, now] : state.objects)
+    if (const StateSet::ObjectState& was = states_.base_object(index);
+        now.active != was.active || now.picture != was.picture || !(now.position == was.position)) {
+      looks_changed_.push_back(index);
+      looks.add(index);
+      looks.add(now.active);
+      looks.add(reinterpret_cast<std::uintptr_t>(now.picture));
+      looks.add_float(now.position.x);
+      looks.add_float(now.position.y);
+      looks.add_float(now.position.z);
+    }
+  looks.add(looks_changed_.size());
+  Hasher whole = h;
+  whole.add(looks.h);
+  return {h.h, looks.h, whole.h};
 }
 
 // Whether the key of `a` is that of `b` because all the key looks at is the
@@ -494,7 +523,12 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     queue_.pop_front();
     states_.restore(nodes_[static_cast<std::size_t>(at)].state, tried_taken ? &tried_ : nullptr);
     tried_taken = false;
-    std::vector<SceneObject*> taps = distinct_taps(taps_now());
+    // Where taps go follows from the objects' looks alone (their buttons,
+    // sizes and masks are scene data): states that look the same share them.
+    auto [cached, fresh_looks] =
+        taps_by_looks_.try_emplace(key_parts(nodes_[static_cast<std::size_t>(at)].state).looks);
+    if (fresh_looks) cached->second = distinct_taps(taps_now());
+    const std::vector<SceneObject*> taps = cached->second;
     std::string view = current_view();
     // (nodes_ grows below: its states are looked up afresh each time.)
     auto from = [&]() -> const StateSet::State& { return nodes_[static_cast<std::size_t>(at)].state; };
@@ -511,7 +545,11 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       tried_taken = true;
       // A tap that changed nothing leads back to where it started, a state
       // known already; told without the key.
-      if (same_state(tried_, from()) || !keys_.insert(key(tried_)).second) continue;
+      if (same_state(tried_, from())) continue;
+      // A state that holds the same as one met already, looks and all, has
+      // its key; only a new one has what is on screen worked out.
+      KeyParts parts = key_parts(tried_);
+      if (!seen_.insert(parts.whole).second || !keys_.insert(screen_key(parts)).second) continue;
       bool done = is_goal() || is_progress(tried_);
       nodes_.push_back({tried_, at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;

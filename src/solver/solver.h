@@ -129,6 +129,16 @@ class StepSearch {
   std::vector<SceneObject*> taps_now();
   std::string current_view() const;
   std::uint64_t key(const StateSet::State& state);
+  // The key in two parts: all but the screen, and the looks of the objects
+  // that differ from the start (which decide the screen); `whole` holds both.
+  // It also lists those objects in looks_changed_, for screen_key.
+  struct KeyParts {
+    std::uint64_t rest = 0;
+    std::uint64_t looks = 0;
+    std::uint64_t whole = 0;
+  };
+  KeyParts key_parts(const StateSet::State& state);
+  std::uint64_t screen_key(const KeyParts& parts);
   // What of an object the key looks at: where it is, its picture, whether
   // it is active; now or at the start.
   struct Look {
@@ -163,6 +173,10 @@ class StepSearch {
   std::vector<Node> nodes_;
   std::deque<int> queue_;
   std::unordered_set<std::uint64_t> keys_;
+  // The whole KeyParts of the states tried (equal ones have equal keys),
+  // and where taps go by the objects' looks.
+  std::unordered_set<std::uint64_t> seen_;
+  std::unordered_map<std::uint64_t, std::vector<SceneObject*>> taps_by_looks_;
   Status status_ = Status::Running;
   bool started_ = false;
   // The key's sum of shares at the start, room for the objects placed
