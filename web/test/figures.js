@@ -74,6 +74,7 @@ async function frameGaps(url) {
       let last = performance.now();
       window.gapStep = 'title';
       window.gapSteps = [];
+      window.gapsFrom = last;
       const tick = (now) => {
         window.gaps.push(now - last);
         window.gapSteps.push(window.gapStep);
@@ -107,7 +108,10 @@ async function frameGaps(url) {
     const steps = await page.evaluate(() => window.gapSteps);
     const worst = gaps.map((g, i) => [g, steps[i]]).filter(([g]) => g > 50).sort((x, y) => y[0] - x[0]).slice(0, 8);
     const saves = await page.evaluate(() => ({ times: window.Module.flushTimes, bytes: window.Module.saveBytes }));
-    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst };
+    // The game's own longest turns of the walk, with where their time went.
+    const turns = await page.evaluate(() => (window.Module.longTurns || []).filter((t) => t.at >= window.gapsFrom));
+    const longest = turns.sort((x, y) => y.took - x.took).slice(0, 6);
+    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst, longest };
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -167,6 +171,11 @@ async function main() {
       if (gaps.worst.length) {
         console.log('  the longest, with the step they came in: ' +
           gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));
+      }
+      const r = (x) => Math.round(x);
+      for (const t of gaps.longest) {
+        console.log(`  a turn of ${r(t.took)} ms in ${t.scene}: events ${r(t.events)}, frame ${r(t.frame)}, ` +
+          `draw ${r(t.draw)}, ahead ${r(t.ahead)} ms, ${t.decodes} pictures decoded`);
       }
     }
     const t = gaps.saves.times;

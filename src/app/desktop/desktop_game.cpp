@@ -36,9 +36,10 @@ constexpr double kFramePeriod = 1.0 / 60.0;
 // Screenshots and contact sheets step the game by this fixed frame time.
 constexpr float kFixedFrame = 1.0f / 60.0f;
 // The part of a turn that may go to work ahead (building the next scene,
-// decoding pictures ahead): a turn that used it already does none, and at
-// most one picture is decoded past it (a view takes 20-30 ms in the
-// browser), so a turn stays well under 50 ms.
+// decoding pictures ahead): a turn that used it already does none, and a
+// picture is decoded a piece of its file at a time (a view takes about
+// 10 ms in the browser, 20-30 ms under load), so a turn stays well under
+// 50 ms.
 constexpr double kAheadSlice = 0.008;
 constexpr int kMaxMessages = 4;
 
@@ -600,26 +601,37 @@ void DesktopGame::follow_clock() {
 }
 
 void DesktopGame::step(float seconds) {
+  const double start = seconds_now();
   engine_->set_frame_time(seconds);
   engine_->frame();
   if (mixer_) mixer_->refresh();  // voices turned down for a burst come back up
   show_dev_overlay();
   follow_clock();
   collect_messages();
+  const double framed = seconds_now();
   if (!background_) redraw();
+  turn_times_.frame = framed - start;
+  turn_times_.draw = seconds_now() - framed;
 }
 
 bool DesktopGame::turn() {
+  const double begun = seconds_now();
+  const int decodes = scene_renderer_ ? scene_renderer_->decodes() : 0;
+  turn_times_ = {};
   pump();
   if (quit_) return false;
   double start = seconds_now();
+  turn_times_.events = start - begun;
   if (last_turn_ == 0) last_turn_ = start - kFramePeriod;
   // Game time follows the clock, but a long stall (a slow load, a
   // debugger, a hidden browser tab) counts as a tenth of a second at most.
   std::uint64_t drawn = frames_drawn_;
   step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)));
   last_turn_ = start;
-  work_ahead(seconds_now() - start);
+  const double stepped = seconds_now();
+  work_ahead(stepped - start);
+  turn_times_.ahead = seconds_now() - stepped;
+  if (scene_renderer_) turn_times_.decodes = scene_renderer_->decodes() - decodes;
   return frames_drawn_ != drawn;
 }
 

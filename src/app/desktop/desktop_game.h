@@ -46,6 +46,16 @@ class DesktopGame {
   // passed since the last turn, and a redraw if anything visible changed.
   // Returns whether it drew. The browser calls it once per animation frame.
   bool turn();
+  // Where the last turn's time went, in seconds (the browser's figures
+  // print the longest turns with it).
+  struct TurnTimes {
+    double events = 0;  // the waiting events (taps and their handlers)
+    double frame = 0;   // the engine's frame (a scene change loads in it)
+    double draw = 0;    // drawing and showing the canvas
+    double ahead = 0;   // work ahead
+    int decodes = 0;    // picture files decoded in the turn, ahead or to draw
+  };
+  const TurnTimes& last_turn_times() const { return turn_times_; }
   // Writes what is still unsaved; false (with a message) if it cannot.
   bool save_before_exit();
   int screenshot();
@@ -161,6 +171,7 @@ class DesktopGame {
   bool pictures_follow_ = false;  // set_picture_language has been called
   bool background_ = false;
   bool quit_ = false;
+  TurnTimes turn_times_;
   bool ahead_done_ = false;  // the pictures ahead were decoded at ahead_revision_
   std::uint64_t ahead_revision_ = 0;
   std::uint64_t ahead_forgotten_ = 0;  // the renderer's forgotten() then
