@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/script_runner.h"
+#include "platform/snapshot.h"
 #include "progress/hint_manager.h"
 #include "solver/solver.h"
 #include "support/fixture.h"
@@ -194,6 +195,29 @@ void BM_IdleFrames(benchmark::State& state, bool ahead) {
   for (auto _ : state) h.engine.frame();
   karakuri::HintManager::set_search_ahead(false);
 }
+// What the game's thread pays to hand a state to the search's thread: the
+// state taken by name and place, and (on the worker's side) put into the
+// second engine.
+void BM_PortableState(benchmark::State& state, bool put) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  Harness second{std::string(KARAKURI_CONTENT_DIR)};
+  if (!play_until(h, "# ---- 12.") || !second.engine.load_scene("GameScene")) {
+    state.SkipWithError("cannot reach the start state");
+    return;
+  }
+  karakuri::PortableState taken = karakuri::PortableState::of(h.engine);
+  std::string error;
+  for (auto _ : state) {
+    if (put)
+      benchmark::DoNotOptimize(taken.put(second.engine, error));
+    else
+      benchmark::DoNotOptimize(karakuri::PortableState::of(h.engine));
+  }
+  state.counters["objects"] = static_cast<double>(taken.objects.size());
+}
+BENCHMARK_CAPTURE(BM_PortableState, take, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PortableState, put, true)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(BM_IdleFrames, without_search_ahead, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_IdleFrames, with_search_ahead, true)->Unit(benchmark::kMicrosecond);
 

@@ -190,6 +190,24 @@ TEST_P(ThreadedHint, NamesTheSameStepAsTheSearchBetweenFrames) {
 INSTANTIATE_TEST_SUITE_P(Playthrough, ThreadedHint,
                          ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
 
+// A state the worker cannot take (a scene built in code under the game
+// scene's name) is searched between frames instead, and the player still
+// gets an answer.
+TEST(ThreadedHint, AStateTheWorkerCannotTakeIsSearchedBetweenFrames) {
+  SearchThread thread;
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  auto& hints = h.add_as<HintManager>("HintManager", "HintManager");
+  h.start("GameScene");
+  hints.AAAAHint_open();
+  ASSERT_NE(hints.request(), 0u);
+  hints.wait_for_search();
+  h.frames(1);
+  EXPECT_EQ(hints.request(), 0u);
+  for (int i = 0; i < 600 && hints.searching(); ++i) h.frames(1);
+  EXPECT_FALSE(hints.searching());
+  EXPECT_EQ(hints.HintText_Go->text()->string, content_text(hints.texts().none));
+}
+
 // Searching ahead in the thread: the answer is ready at the tap, and a step
 // of progress drops it for a search from the new state.
 TEST(ThreadedHint, SearchedAheadIsReadyAtTheTapAndProgressReplacesIt) {
@@ -260,6 +278,21 @@ TEST(HintWorker, ANewerStateStopsAStaleSearch) {
   worker.cancel();
   EXPECT_FALSE(worker.wait(dropped));
   worker.hold(false);
+}
+
+// A state the worker's engine cannot take (another tree under the game
+// scene's name) is answered with the reason, not searched.
+TEST(HintWorker, AStateItCannotTakeIsAnsweredWithTheReason) {
+  testing::Harness game{KARAKURI_CONTENT_DIR};
+  game.add_object("Lone");
+  game.start("GameScene");
+  HintWorker worker(game.engine.content());
+  std::uint64_t request = worker.ask(PortableState::of(game.engine));
+  ASSERT_TRUE(worker.wait(request));
+  std::optional<HintWorker::Answer> answer = worker.take(request);
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->error.find("does not fit"), std::string::npos) << answer->error;
+  EXPECT_NE(answer->status, StepSearch::Status::Found);
 }
 
 // The language switching on the game's thread while the worker's engine

@@ -55,6 +55,8 @@ struct RecordingServices {
 
 class SceneLoader;
 
+// An engine, its scene and its services are used from one thread (a second
+// engine may run a search on another thread, on a scene of its own).
 class Engine {
  public:
   static constexpr float kCanvasWidth = 720;
