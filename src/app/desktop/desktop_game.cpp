@@ -150,6 +150,11 @@ int DesktopGame::open() {
     return 1;
   }
   sdl_ = true;
+#ifdef __EMSCRIPTEN__
+  // The game draws in two dimensions only: its WebGL canvas needs no depth
+  // buffer (at a phone's three device pixels one would take about 6 MB).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
   IMG_Init(IMG_INIT_PNG);
 
   // The store: the player's file when playing; screenshots, contact sheets
@@ -174,6 +179,47 @@ int DesktopGame::open() {
     settings_ = std::make_unique<FileSettings>(path + ".settings");
   }
 
+  if (interactive) {
+    auto mixer =
+        std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_, !options_.sound_later);
+    mixer_ = mixer.get();
+    audio_ = std::move(mixer);
+  } else {
+    audio_ = std::make_unique<Silence>();
+  }
+
+  std::error_code ec;
+  Content content(options_.content_dir);
+  if (!content.settings_error().empty()) {
+    err_ << "karakuri: " << content.settings_error() << "\n";
+    picture_errors_.push_back(content.settings_error());
+  }
+  // Which pictures exist and their sizes come from the build's manifest, so
+  // no picture source is read; without one (assets not built) the sources
+  // serve, and the renderer says what is missing.
+  std::string manifest_error;
+  content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
+  // The scenes likewise: the build's built scene files (each scene with its
+  // parts, checked when it was built), so no scene source is read. An asset
+  // folder without them (a test's fixture) leaves the sources to serve.
+  if (std::filesystem::is_directory(options_.asset_dir + "/scenes", ec))
+    content.use_built_scenes(options_.asset_dir + "/scenes");
+  register_components_once();
+  // The player's next hint is searched in the background of play: in a
+  // thread of its own on the desktop; the browser build has no threads and
+  // searches between frames.
+  HintManager::set_search_ahead(true);
+#ifndef __EMSCRIPTEN__
+  HintManager::set_search_thread(true);
+#endif
+  engine_ = std::make_unique<Engine>(std::move(content),
+                                     Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
+  choose_language();
+  // The engine prints the loader's message; it is shown on screen as well.
+  scene_failed_ = !engine_->load_scene(options_.scene);
+
+  // The window comes last: in a browser its WebGL context waits for the
+  // browser's graphics process, which starts up meanwhile.
   int width = options_.window_width, height = options_.window_height;
   if (width == 0) {
     // Fit a portrait window into the usable part of the display.
@@ -204,47 +250,10 @@ int DesktopGame::open() {
   SDL_RenderSetLogicalSize(renderer_, kCanvasWidth, kCanvasHeight);
   // The build copies the font next to the pictures; the system's serves too.
   font_path_ = options_.asset_dir + "/fonts/ipag.ttf";
-  std::error_code ec;
   if (!std::filesystem::is_regular_file(font_path_, ec)) font_path_ = KARAKURI_FONT;
   scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", font_path_, err_);
 
-  if (interactive) {
-    auto mixer =
-        std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_, !options_.sound_later);
-    mixer_ = mixer.get();
-    audio_ = std::move(mixer);
-  } else {
-    audio_ = std::make_unique<Silence>();
-  }
-
-  Content content(options_.content_dir);
-  if (!content.settings_error().empty()) {
-    err_ << "karakuri: " << content.settings_error() << "\n";
-    picture_errors_.push_back(content.settings_error());
-  }
-  // Which pictures exist and their sizes come from the build's manifest, so
-  // no picture source is read; without one (assets not built) the sources
-  // serve, and the renderer says what is missing.
-  std::string manifest_error;
-  content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
-  // The scenes likewise: the build's built scene files (each scene with its
-  // parts, checked when it was built), so no scene source is read. An asset
-  // folder without them (a test's fixture) leaves the sources to serve.
-  if (std::filesystem::is_directory(options_.asset_dir + "/scenes", ec))
-    content.use_built_scenes(options_.asset_dir + "/scenes");
-  register_components_once();
-  // The player's next hint is searched in the background of play: in a
-  // thread of its own on the desktop; the browser build has no threads and
-  // searches between frames.
-  HintManager::set_search_ahead(true);
-#ifndef __EMSCRIPTEN__
-  HintManager::set_search_thread(true);
-#endif
-  engine_ = std::make_unique<Engine>(std::move(content),
-                                     Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
-  choose_language();
-  // The engine prints the loader's message; it is shown on screen as well.
-  scene_failed_ = !engine_->load_scene(options_.scene);
+  scene_renderer_->set_picture_language(picture_language_code());
   show_dev_overlay();
   collect_messages();
   return 0;
@@ -278,12 +287,15 @@ void DesktopGame::choose_language() {
   follow_text_language();
 }
 
+std::string DesktopGame::picture_language_code() const {
+  return picture_language_ == Language::Japanese ? "" : language_code(picture_language_);
+}
+
 void DesktopGame::follow_text_language() {
   if (picture_language_ == text_language() && pictures_follow_) return;
   picture_language_ = text_language();
   pictures_follow_ = true;
-  scene_renderer_->set_picture_language(picture_language_ == Language::Japanese ? ""
-                                                                                : language_code(picture_language_));
+  if (scene_renderer_) scene_renderer_->set_picture_language(picture_language_code());
   force_redraw_ = true;
 }
 

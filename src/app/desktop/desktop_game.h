@@ -28,8 +28,8 @@ class DesktopGame {
   DesktopGame(const DesktopGame&) = delete;
   DesktopGame& operator=(const DesktopGame&) = delete;
 
-  // Opens the window, the sound (unless sound_later), the store and the
-  // first scene. Returns the exit status when the game cannot run at all
+  // Opens the store, the sound (unless sound_later), the first scene and
+  // then the window. Returns the exit status when the game cannot run at all
   // (with a message), else 0. A scene that fails to load is not such a
   // failure: its message is shown.
   int open();
@@ -71,6 +71,8 @@ class DesktopGame {
   void choose_language();
   // Draws the pictures of the texts' language (after the menu's switch).
   void follow_text_language();
+  // The picture language as the renderer names it ("" for Japanese).
+  std::string picture_language_code() const;
   void handle_event(const SDL_Event& event);
   // Draws the canvas into the window and shows it, when anything visible
   // changed since the last time (or always with `force`).
