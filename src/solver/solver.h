@@ -111,6 +111,11 @@ class StepSearch {
   // at what differs from the start.
   bool starts_here();
 
+  // The taps the search tries from the engine's state now (tappable(),
+  // found with the subtrees it may pass over passed over), before those
+  // bound to the same handlers are left out. For tests.
+  std::vector<SceneObject*> taps_here() { return taps_now(states_.take()); }
+
   // Whether a search is playing frames now on this thread (its own, not the
   // player's).
   static bool searching() { return searching_ > 0; }
@@ -141,8 +146,9 @@ class StepSearch {
     bool shown = false;
     std::uint64_t mark = 0;  // the object's share of the key when it shows
   };
-  // tappable(engine_), passing over the subtrees in quiet_.
-  std::vector<SceneObject*> taps_now();
+  // tappable(engine_), passing over the subtrees in quiet_ and those wholly
+  // outside the canvas; the engine is in `state`.
+  std::vector<SceneObject*> taps_now(const StateSet::State& state);
   std::string current_view() const;
   std::uint64_t key(const StateSet::State& state);
   // The key in two parts: all but the screen, and the looks of the objects
@@ -200,9 +206,11 @@ class StepSearch {
   std::uint64_t start_marks_ = 0;
   std::vector<Placement> places_;
   std::vector<Placement> scratch_;
-  std::vector<bool> quiet_;                // by object: nothing in its subtree takes touches
-  std::vector<Placement> start_places_;    // every object as placed at the start
-  std::vector<std::uint64_t> start_sums_;  // the share of each object's subtree at the start
+  std::vector<bool> quiet_;                 // by object: nothing in its subtree takes touches
+  std::vector<std::optional<Rect>> below_;  // by object: its descendants that take touches, at the start
+  std::vector<bool> moved_below_;           // by object: one of them moved or changed picture since
+  std::vector<Placement> start_places_;     // every object as placed at the start
+  std::vector<std::uint64_t> start_sums_;   // the share of each object's subtree at the start
   struct ShareAt {
     std::uint32_t index;  // twice the object's, plus one for its descendants only
     float x, y, left, bottom, right, top;
