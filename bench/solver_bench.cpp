@@ -2,14 +2,17 @@
 // late save (the state before the last stage of the full playthrough), with
 // the states visited as a counter; and the time from a tap on the hint
 // button to the hint shown, with the search taking its slice of each frame,
-// searched at the tap or ahead of it.
+// searched at the tap or ahead of it, between frames or in its own thread.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/script_runner.h"
+#include "platform/snapshot.h"
 #include "progress/hint_manager.h"
 #include "solver/solver.h"
 #include "support/fixture.h"
@@ -90,17 +93,42 @@ double thread_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The machine's load over the last minute (other work shares the cores).
+double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  in >> load;
+  return load;
+}
+
+// Runs the game's frames: back to back when the search takes a slice of
+// each (the frames are what the player waits), or, with the search in its
+// thread, paced at 60 a second of the wall clock as the game runs them
+// (the search runs beside them).
+struct Frames {
+  bool paced;
+  std::chrono::steady_clock::time_point next = std::chrono::steady_clock::now();
+  void run(karakuri::Engine& engine) {
+    engine.frame();
+    if (!paced) return;
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+};
+
 // Tap to hint: the frames (at 60 a second) and the wall-clock time from a
-// tap on the hint button until the hint shows, the search taking its slice
-// of each frame.
+// tap on the hint button until the hint shows.
 // - ahead < 0: the search starts at the tap (no search ahead).
 // - ahead >= 0: the game searches ahead; the tap comes `ahead` frames after
 //   the search started from the state of progress (0: right after it; 600:
 //   after 10 s in which the player looks around without a tap).
-// Counters: the frames and wall time to the hint, the states, and the CPU
-// the search took in all (the extra CPU a step of progress costs).
-void BM_TapToHint(benchmark::State& state, const char* stop, int ahead) {
-  double frames = 0, seconds = 0, states = 0, cpu = 0;
+// - thread: the search runs on the worker's engine in its own thread, the
+//   frames paced; else it takes 8 ms of each frame, the frames back to back.
+// Counters: the frames and wall time to the hint, the states, the CPU the
+// game's thread took in all (with the thread: the frames alone), and the
+// load average.
+void BM_TapToHint(benchmark::State& state, const char* stop, int ahead, bool thread) {
+  double frames = 0, seconds = 0, states = 0, cpu = 0, load = load_average();
   for (auto _ : state) {
     state.PauseTiming();
     Harness h{std::string(KARAKURI_CONTENT_DIR)};
@@ -109,34 +137,47 @@ void BM_TapToHint(benchmark::State& state, const char* stop, int ahead) {
       return;
     }
     auto* hints = karakuri::controller_of<karakuri::HintManager>(h.engine.find("HintManager"));
+    karakuri::HintManager::set_search_thread(thread);
+    Frames run{thread};
     double cpu_at = thread_cpu_seconds();
     state.ResumeTiming();
     if (ahead >= 0) {
       karakuri::HintManager::set_search_ahead(true);
-      while (hints->search_frame() < 0) h.engine.frame();
-      for (int i = 0; i < ahead; ++i) h.engine.frame();
+      while (hints->search_frame() < 0) run.run(h.engine);
+      for (int i = 0; i < ahead; ++i) run.run(h.engine);
     }
     hints->AAAAHint_open();
-    while (hints->searching()) h.engine.frame();
+    while (hints->searching()) run.run(h.engine);
     frames = static_cast<double>(hints->last_wait_frames());
     seconds = hints->last_wait_seconds();
     // The rest of the search, had the tap come before it was done.
-    while (hints->search_running()) h.engine.frame();
+    while (hints->search_running()) run.run(h.engine);
     state.PauseTiming();
     cpu = thread_cpu_seconds() - cpu_at;
     karakuri::HintManager::set_search_ahead(false);
+    karakuri::HintManager::set_search_thread(false);
     state.ResumeTiming();
   }
   state.counters["frames"] = frames;
   state.counters["wall_s"] = seconds;
   state.counters["states"] = states;
   state.counters["cpu_s"] = cpu;
+  state.counters["load"] = load;
 }
 
-#define TAP_TO_HINT(name, stop)                                                                            \
-  BENCHMARK_CAPTURE(BM_TapToHint, name##_at_tap, stop, -1)->Unit(benchmark::kMillisecond)->Iterations(1);  \
-  BENCHMARK_CAPTURE(BM_TapToHint, name##_ahead_0s, stop, 0)->Unit(benchmark::kMillisecond)->Iterations(1); \
-  BENCHMARK_CAPTURE(BM_TapToHint, name##_ahead_10s, stop, 600)->Unit(benchmark::kMillisecond)->Iterations(1)
+#define TAP_TO_HINT(name, stop)                                                                                   \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_at_tap, stop, -1, false)->Unit(benchmark::kMillisecond)->Iterations(1);  \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_ahead_0s, stop, 0, false)->Unit(benchmark::kMillisecond)->Iterations(1); \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_ahead_10s, stop, 600, false)->Unit(benchmark::kMillisecond)->Iterations(1)
+// The same with the search in its thread.
+#define TAP_TO_HINT_THREAD(name, stop)                                                                                 \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_thread_at_tap, stop, -1, true)->Unit(benchmark::kMillisecond)->Iterations(1); \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_thread_ahead_0s, stop, 0, true)                                               \
+      ->Unit(benchmark::kMillisecond)                                                                                  \
+      ->Iterations(1);                                                                                                 \
+  BENCHMARK_CAPTURE(BM_TapToHint, name##_thread_ahead_10s, stop, 600, true)                                            \
+      ->Unit(benchmark::kMillisecond)                                                                                  \
+      ->Iterations(1)
 
 // The cost of the game's frames once the search ahead is done and nothing
 // changes (before stage 12), with and without searching ahead: the check of
@@ -154,6 +195,29 @@ void BM_IdleFrames(benchmark::State& state, bool ahead) {
   for (auto _ : state) h.engine.frame();
   karakuri::HintManager::set_search_ahead(false);
 }
+// What the game's thread pays to hand a state to the search's thread: the
+// state taken by name and place, and (on the worker's side) put into the
+// second engine.
+void BM_PortableState(benchmark::State& state, bool put) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  Harness second{std::string(KARAKURI_CONTENT_DIR)};
+  if (!play_until(h, "# ---- 12.") || !second.engine.load_scene("GameScene")) {
+    state.SkipWithError("cannot reach the start state");
+    return;
+  }
+  karakuri::PortableState taken = karakuri::PortableState::of(h.engine);
+  std::string error;
+  for (auto _ : state) {
+    if (put)
+      benchmark::DoNotOptimize(taken.put(second.engine, error));
+    else
+      benchmark::DoNotOptimize(karakuri::PortableState::of(h.engine));
+  }
+  state.counters["objects"] = static_cast<double>(taken.objects.size());
+}
+BENCHMARK_CAPTURE(BM_PortableState, take, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PortableState, put, true)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(BM_IdleFrames, without_search_ahead, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_IdleFrames, with_search_ahead, true)->Unit(benchmark::kMicrosecond);
 
@@ -162,6 +226,8 @@ TAP_TO_HINT(stage2, "# ---- 2.");
 TAP_TO_HINT(stage7, "# ---- 7.");
 TAP_TO_HINT(stage12, "# ---- 12.");
 TAP_TO_HINT(stage21, "# ---- 21.");
+TAP_TO_HINT_THREAD(lock1, "lock1");
+TAP_TO_HINT_THREAD(stage7, "# ---- 7.");
 
 }  // namespace
 

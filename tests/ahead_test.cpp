@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "explore/move_manager.h"
+#include "inventory/item_manager.h"
 #include "platform/component.h"
 #include "platform/scene_object.h"
 #include "support/fixture.h"
@@ -30,10 +31,12 @@ struct Ahead {
   const char* view;
   std::vector<int> open_locks;
   std::vector<std::string> cells;
+  bool key_turned = false;  // the key has turned in the spiral box
 };
 void PrintTo(const Ahead& c, std::ostream* os) {
   *os << c.view;
   for (int lock : c.open_locks) *os << " lock " << lock << " open";
+  if (c.key_turned) *os << " key turned";
 }
 
 class ViewsAhead : public ::testing::TestWithParam<Ahead> {};
@@ -45,6 +48,9 @@ TEST_P(ViewsAhead, AreTheViewsATapLeadsTo) {
   auto* mm = dynamic_cast<MoveManager*>(h.engine.find("MoveManager")->components().front().get());
   ASSERT_NE(mm, nullptr);
   for (int lock : GetParam().open_locks) mm->topen[lock] = 1;
+  auto* items = dynamic_cast<ItemManager*>(h.engine.find("ItemManager")->components().front().get());
+  ASSERT_NE(items, nullptr);
+  items->key_In = GetParam().key_turned ? 1 : 0;
   mm->wallNo = GetParam().view;
   mm->Display();
   EXPECT_EQ(names(h.engine.shown_next()), GetParam().cells);
@@ -54,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
     Views, ViewsAhead,
     ::testing::Values(
         Ahead{"SYOMEN", {}, {"Cell_HIDARI", "Cell_MANNAKA", "Cell_MIGI"}},
-        Ahead{"HIDARI", {}, {"Cell_SYOMEN", "Cell_HIDARIHEYA"}},
+        // The colour-locked passage shows its closed entrance, and once lock 1
+        // is open the wipe into the room.
+        Ahead{"HIDARI", {}, {"Cell_SYOMEN", "Cell_IROPASS", "Cell_HIDARIHEYA"}},
+        Ahead{"HIDARI", {1}, {"Cell_SYOMEN", "Cell_HIDARIHEYA"}},
+        // The spiral box, closed or with its lid raised once the key turned
+        // in it; the fusuma is locked (a cue) until lock 8 opens the wipe.
+        Ahead{"MIGI", {}, {"Cell_SYOMEN", "Cell_UZUMAKIPASS", "Cell_MIGIHEYA"}},
+        Ahead{"MIGI", {}, {"Cell_SYOMEN", "Cell_UZUMAKIPASSOPEN", "Cell_MIGIHEYA"}, true},
+        Ahead{"MANNAKA", {}, {"Cell_SYOMEN", "Cell_PANEL", "Cell_NIWA"}},
         Ahead{"WALL_FRONT", {}, {"Cell_WALL_RIGHT", "Cell_WALL_LEFT"}},
         Ahead{"DESK", {}, {"Cell_KAKEZIKU", "Cell_MAKIMONO", "Cell_NANAMEPASS", "Cell_ZABUTON", "Cell_DENKI2"}},
         // The passage behind lock 2 leads to its open view once the lock is open.

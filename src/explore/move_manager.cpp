@@ -44,6 +44,7 @@ MoveManager::MoveManager() : Component("MoveManager") {
   declare("NoBack2_In", NoBack2_In);
   declare("Back2_In", Back2_In);
   declare("door", door);
+  declare("ending_tune", ending_tune);
   declare("wallNo", wallNo);
   declare("move", move);
   declare("LeftRightBack", LeftRightBack);
@@ -138,8 +139,8 @@ void MoveManager::update() {
     set_shown(BGM2, false);
   }
   if (BGMOFF_In == 0) {
-    set_shown(BGM, !ending_tune);
-    set_shown(BGM2, ending_tune);
+    set_shown(BGM, ending_tune == 0);
+    set_shown(BGM2, ending_tune == 1);
   }
 
   set_shown(No_Back, NoBack_In == 1 || NoBack2_In == 1);

@@ -12,7 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explore/catalogue.h"
@@ -104,8 +106,9 @@ class MoveManager : public Component {
   Sound Husuma_Oto = nullptr;
   Sound Ki_Oto = nullptr;
   // Once the ending has begun its own tune (clearsong, on BGM2) plays in
-  // place of the game's loop. Not scene data.
-  bool ending_tune = false;
+  // place of the game's loop (1). Not scene data, but a field, so that a
+  // snapshot keeps it: a search that tries the ending puts it back.
+  std::int32_t ending_tune = 0;
   // The ending's link to the store page, which ignores a burst of taps.
   LinkButton store_page_link;
   // The setting that keeps the music switch through restarts and new games.
@@ -139,12 +142,10 @@ class MoveManager : public Component {
   void AAAFADE2_0();  // plain wipe
   void AButton_Move();
 
-  // Spots that are not plain zooms (the zoom family is a table in spots.cpp).
-  void AIropass();
-  void AAUzumakipass();
-  void AAMigiFusuma();   // the right fusuma: into the tea room, or locked
-  void AAUzumakibako();  // the spiral box: closed, or its lid raised
-  void APanel();
+  // Spots that are not plain zooms (the zoom family is a table in spots.cpp;
+  // the passages into the side rooms and the spiral box are another, whose
+  // handlers AIropass, AAUzumakipass, AAMigiFusuma, AAUzumakibako and APanel
+  // carry out a SpotStep).
   void AAMannaka_modori();
   void AAALastopne();
   void APanelHuta_1();
@@ -153,7 +154,7 @@ class MoveManager : public Component {
   void AAATest();
 
   // The cells of the views a tap can lead to from the current one, nearest
-  // first: back, the zoom spots shown on it, the other side of its room
+  // first: back, the spots shown on it (zooms, passages), the other side of its room
   // change, and turning.
   void shown_next(std::vector<const SceneObject*>& out) const override;
 
@@ -181,14 +182,36 @@ class MoveManager : public Component {
   // The view a tap on a spot bound to `handler` leads to now, if it is a
   // zoom spot that changes the view.
   View zoom_target(std::string_view handler) const;
+  // What a tap on a passage or the spiral box does now: a cue that says why
+  // nothing happens, the room-change wipe, or another view. One decision,
+  // which the handler carries out and the views-ahead walk reads.
+  struct SpotStep {
+    View view;  // the view shown next (for the wipe, its other side)
+    bool wipe = false;
+    std::optional<Text> cue;
+  };
+  SpotStep iropass_step() const;      // into the colour-locked room
+  SpotStep uzumakipass_step() const;  // into the tea room
+  SpotStep migi_fusuma_step() const;  // the right fusuma: the tea room, or locked
+  SpotStep uzumakibako_step() const;  // the spiral box: closed, or its lid raised
+  SpotStep panel_step() const;        // the panel into the garden
+  struct StepSpot {
+    std::string_view handler;
+    SpotStep (MoveManager::*step)() const;
+  };
+  static const std::array<StepSpot, 5>& step_spots();
+  void take(const SpotStep& step);
+  // A passage into a room: the wipe when it is open, else the closed view.
+  SpotStep passage(bool is_open, View closed_view) const;
+  // The view a tap on a spot bound to `handler` leads to now (a zoom spot or
+  // one of the step spots), or none.
+  View leads_to(std::string_view handler) const;
   // The other side of the room-change wipe from `view`, or none.
   static View wipe_partner(const std::string& view);
   // The stage's cell of `view`, or nullptr.
   const SceneObject* cell(View view) const;
   // Shows the player the cue `line` (a tap that does nothing says why).
   void cue(Text line);
-  // A passage into a room: the wipe when it is open, else the closed view.
-  void enter_room(bool passage_open, View closed_view);
   void MANNAKA_MODORU();
   void LASTOPEN_1();
   void LASTOPEN_2();

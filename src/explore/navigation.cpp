@@ -125,11 +125,11 @@ void MoveManager::shown_next(std::vector<const SceneObject*>& out) const {
     if (!v.empty() && !(wallNo == v) && std::find(views.begin(), views.end(), v) == views.end()) views.push_back(v);
   };
   if (const BackRow* row = back_row(wallNo)) add(row->to);
-  // The zoom spots that show on the current view, in scene order.
+  // The spots that show on the current view, in scene order.
   auto spots = [&](const SceneObject& o, auto& self) -> void {
     if (!o.active()) return;
     if (o.button())
-      for (const Binding& b : o.button()->bindings) add(zoom_target(b.method));
+      for (const Binding& b : o.button()->bindings) add(leads_to(b.method));
     for (const auto& child : o.children()) self(*child, self);
   };
   const std::string here = "Cell_" + wallNo;

@@ -155,43 +155,66 @@ void MoveManager::cue(Text line) { engine().messages().show(text(line)); }
 // The passages into the rooms behind the sliding doors: the wipe carries the
 // player through once the passage is open; otherwise the spot zooms to the
 // closed entrance.
-void MoveManager::enter_room(bool passage_open, View closed_view) {
-  if (passage_open) {
-    if (!start_wipe(true)) return;  // already on the way
-    play(Husuma_Oto);
-  } else {
-    wallNo = closed_view;
-  }
-  Display();
+MoveManager::SpotStep MoveManager::passage(bool is_open, View closed_view) const {
+  if (is_open) return {wipe_partner(wallNo), true, std::nullopt};
+  return {closed_view, false, std::nullopt};
 }
 
-void MoveManager::AIropass() {
-  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return cue(Text::CueRoomClosed);
-  enter_room(topen[1] == 1, "IROPASS");
+MoveManager::SpotStep MoveManager::iropass_step() const {
+  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return {{}, false, Text::CueRoomClosed};
+  return passage(topen[1] == 1, "IROPASS");
 }
 
-void MoveManager::AAUzumakipass() {
-  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return cue(Text::CueRoomClosed);
-  enter_room(topen[8] == 1, "UZUMAKIPASS");
+MoveManager::SpotStep MoveManager::uzumakipass_step() const {
+  if (panel_slot(controller_of<ItemManager>(conect2), 1) != 0) return {{}, false, Text::CueRoomClosed};
+  return passage(topen[8] == 1, "UZUMAKIPASS");
 }
 
 // The right side has two spots of its own: the fusuma leads into the tea room
 // once lock 8 is open and says it is locked before; the spiral box always
 // shows the box, its lid raised once the key has turned in it.
-void MoveManager::AAMigiFusuma() {
-  if (topen[8] != 1 && panel_slot(controller_of<ItemManager>(conect2), 1) == 0) return cue(Text::CueLocked);
-  AAUzumakipass();
+MoveManager::SpotStep MoveManager::migi_fusuma_step() const {
+  if (topen[8] != 1 && panel_slot(controller_of<ItemManager>(conect2), 1) == 0) return {{}, false, Text::CueLocked};
+  return uzumakipass_step();
 }
 
-void MoveManager::AAUzumakibako() {
+MoveManager::SpotStep MoveManager::uzumakibako_step() const {
   const ItemManager* items = controller_of<ItemManager>(conect2);
-  wallNo = items && items->key_In == 1 ? "UZUMAKIPASSOPEN" : "UZUMAKIPASS";
+  return {items && items->key_In == 1 ? View("UZUMAKIPASSOPEN") : View("UZUMAKIPASS"), false, std::nullopt};
+}
+
+MoveManager::SpotStep MoveManager::panel_step() const {
+  const ItemManager* items = controller_of<ItemManager>(conect2);
+  return passage(panel_slot(items, 0) == 1 && panel_slot(items, 1) == 1, "PANEL");
+}
+
+const std::array<MoveManager::StepSpot, 5>& MoveManager::step_spots() {
+  static const std::array<StepSpot, 5> spots{{
+      {"AIropass", &MoveManager::iropass_step},
+      {"AAUzumakipass", &MoveManager::uzumakipass_step},
+      {"AAMigiFusuma", &MoveManager::migi_fusuma_step},
+      {"AAUzumakibako", &MoveManager::uzumakibako_step},
+      {"APanel", &MoveManager::panel_step},
+  }};
+  return spots;
+}
+
+void MoveManager::take(const SpotStep& step) {
+  if (step.cue) return cue(*step.cue);
+  if (step.wipe) {
+    if (!start_wipe(true)) return;  // already on the way
+    play(Husuma_Oto);
+  } else {
+    wallNo = step.view;
+  }
   Display();
 }
 
-void MoveManager::APanel() {
-  const ItemManager* items = controller_of<ItemManager>(conect2);
-  enter_room(panel_slot(items, 0) == 1 && panel_slot(items, 1) == 1, "PANEL");
+View MoveManager::leads_to(std::string_view handler) const {
+  if (View view = zoom_target(handler); !view.empty()) return view;
+  for (const StepSpot& spot : step_spots())
+    if (spot.handler == handler) return (this->*spot.step)().view;
+  return {};
 }
 
 // The panel returns the player to the middle: the view name changes at once,
@@ -259,11 +282,8 @@ void MoveManager::AAATest() {
 
 void MoveManager::add_spot_methods() {
   for (std::size_t i = 0; i < kZooms.size(); ++i) bindable(std::string(kZooms[i].handler), [this, i] { zoom(i); });
-  bindable("AIropass", &MoveManager::AIropass);
-  bindable("AAUzumakipass", &MoveManager::AAUzumakipass);
-  bindable("AAMigiFusuma", &MoveManager::AAMigiFusuma);
-  bindable("AAUzumakibako", &MoveManager::AAUzumakibako);
-  bindable("APanel", &MoveManager::APanel);
+  for (const StepSpot& spot : step_spots())
+    bindable(std::string(spot.handler), [this, step = spot.step] { take((this->*step)()); });
   bindable("AAMannaka_modori", &MoveManager::AAMannaka_modori);
   private_step("MANNAKA_MODORU", &MoveManager::MANNAKA_MODORU);
   bindable("AAALastopne", &MoveManager::AAALastopne);

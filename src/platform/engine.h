@@ -55,6 +55,8 @@ struct RecordingServices {
 
 class SceneLoader;
 
+// An engine, its scene and its services are used from one thread (a second
+// engine may run a search on another thread, on a scene of its own).
 class Engine {
  public:
   static constexpr float kCanvasWidth = 720;
@@ -176,6 +178,7 @@ class Engine {
   friend class Snapshot;  // platform/snapshot.h reads and writes the state below
   friend class StateSet;
   friend struct EngineRun;
+  friend struct PortableState;
   struct PendingCall {
     double due;
     std::uint64_t sequence;

@@ -175,6 +175,12 @@ class SceneObject {
     return nullptr;
   }
 
+  // The counters and change logs below are kept per thread: each engine
+  // lives on one thread (the game's, or a background search's), builds its
+  // scene there and changes its objects only there, so the counters follow
+  // the engines of that thread alone and a search in the background neither
+  // races with the game nor makes it redraw.
+  //
   // Every change that can alter what is drawn bumps this counter, so a
   // renderer can skip frames in which nothing visible changed.
   static std::uint64_t visual_revision() { return revision_; }
@@ -187,8 +193,8 @@ class SceneObject {
   static void mark_structure_change() { ++structure_revision_; }
 
   // Every change to an object's active flag, position, picture, colour or
-  // text appends the object to each log being kept (repeats included), so a
-  // snapshot can put back only the objects that changed.
+  // text appends the object to each log being kept on this thread (repeats
+  // included), so a snapshot can put back only the objects that changed.
   struct ChangeLog {
     static constexpr std::size_t kLimit = 1 << 16;
     std::vector<SceneObject*> objects;
@@ -224,12 +230,12 @@ class SceneObject {
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  static inline std::uint64_t revision_ = 0;
-  static inline std::vector<ChangeLog*> change_logs_;
+  static inline thread_local std::uint64_t revision_ = 0;
+  static inline thread_local std::vector<ChangeLog*> change_logs_;
   void log_change() {
     for (ChangeLog* log : change_logs_) log->add(this);
   }
-  static inline std::uint64_t structure_revision_ = 0;
+  static inline thread_local std::uint64_t structure_revision_ = 0;
 };
 
 // Walks `root` and its descendants in draw order (parent before children).

@@ -1,6 +1,8 @@
 #include "platform/snapshot.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace karakuri {
 
@@ -180,6 +182,44 @@ void take_changes(const std::vector<P*>& fields, const std::vector<T>& base, Sta
     if (!(*fields[i] == base[i])) out.emplace_back(static_cast<std::uint32_t>(i), *fields[i]);
 }
 
+// The runs of `fields` whose targets follow one another in memory.
+template <class P>
+std::vector<std::pair<std::uint32_t, std::uint32_t>> contiguous_runs(const std::vector<P*>& fields) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (std::uint32_t i = 0; i < fields.size(); ++i)
+    if (!runs.empty() && runs.back().second == i && fields[i - 1] + 1 == fields[i])
+      runs.back().second = i + 1;
+    else
+      runs.emplace_back(i, i + 1);
+  return runs;
+}
+
+// The same as take_changes for fields of plain values, a run at a time:
+// only a run that differs from the base's copy is looked at field by field.
+template <class T>
+void take_run_changes(const std::vector<T*>& fields, const std::vector<T>& base,
+                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs, StateSet::Changes<T>& out) {
+  static_assert(std::is_integral_v<T> || std::is_pointer_v<T>, "compared by their bytes");
+  for (const auto& [first, end] : runs) {
+    if (std::memcmp(fields[first], &base[first], (end - first) * sizeof(T)) == 0) continue;
+    for (std::uint32_t i = first; i < end; ++i)
+      if (*fields[i] != base[i]) out.emplace_back(i, *fields[i]);
+  }
+}
+
+// The same for lists, compared in place (they are short).
+template <class T>
+void take_list_changes(const std::vector<std::vector<T>*>& fields, const std::vector<std::vector<T>>& base,
+                       StateSet::Changes<std::vector<T>>& out) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::vector<T>& live = *fields[i];
+    const std::vector<T>& was = base[i];
+    bool same = live.size() == was.size();
+    for (std::size_t k = 0; same && k < live.size(); ++k) same = live[k] == was[k];
+    if (!same) out.emplace_back(static_cast<std::uint32_t>(i), live);
+  }
+}
+
 // Puts back the fields of one kind: the state's value where it has one,
 // else the base's.
 template <class T, class P>
@@ -260,6 +300,8 @@ StateSet::StateSet(Engine& engine) : engine_(engine), root_(&engine.root()) {
   for (auto* f : int_list_fields_) base_int_lists_.push_back(*f);
   for (auto* f : object_list_fields_) base_object_lists_.push_back(*f);
   mark_.assign(objects_.size(), 0);
+  int_runs_ = contiguous_runs(int_fields_);
+  ref_runs_ = contiguous_runs(ref_fields_);
 }
 
 StateSet::~StateSet() { SceneObject::drop_change_log(&log_); }
@@ -323,12 +365,12 @@ void StateSet::take_into(State& s) {
   }
   log_.objects.clear();
   log_.overflowed = false;
-  take_changes(int_fields_, base_ints_, s.ints);
+  take_run_changes(int_fields_, base_ints_, int_runs_, s.ints);
   take_changes(float_fields_, base_floats_, s.floats);
   take_changes(text_fields_, base_texts_, s.texts);
-  take_changes(ref_fields_, base_refs_, s.refs);
-  take_changes(int_list_fields_, base_int_lists_, s.int_lists);
-  take_changes(object_list_fields_, base_object_lists_, s.object_lists);
+  take_run_changes(ref_fields_, base_refs_, ref_runs_, s.refs);
+  take_list_changes(int_list_fields_, base_int_lists_, s.int_lists);
+  take_list_changes(object_list_fields_, base_object_lists_, s.object_lists);
   for (std::size_t i = 0; i < components_.size(); ++i)
     if (components_[i]->started() != base_started_[i])
       s.started.emplace_back(static_cast<std::uint32_t>(i), components_[i]->started());
@@ -381,6 +423,224 @@ bool StateSet::restore(const State& s, const State* now) {
   }
   engine_.store().restore_values(s.store);
   s.run.put(engine_);
+  return true;
+}
+
+}  // namespace karakuri
+
+namespace karakuri {
+
+namespace {
+
+// A hash of what both engines must share for a state to pass between them:
+// every object's name and place, its components' types and their fields'
+// names and kinds, in draw order.
+std::uint64_t shape_of(SceneObject& root) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto add = [&](std::string_view s) {
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h = (h ^ 0xff) * 1099511628211ull;
+  };
+  for_each_object(root, [&](SceneObject& o) {
+    add(o.name());
+    add(std::to_string(o.children().size()));
+    for (auto& c : o.components()) {
+      add(c->type_name());
+      for (const Field& f : c->fields()) {
+        add(f.name);
+        add(std::to_string(static_cast<int>(f.kind)));
+      }
+      add(std::to_string(c->remembered().size()));
+    }
+  });
+  return h;
+}
+
+}  // namespace
+
+PortableState PortableState::of(Engine& engine) {
+  PortableState s;
+  SceneObject& root = engine.root();
+  s.scene = engine.scene_name();
+  s.shape = shape_of(root);
+  std::unordered_map<const SceneObject*, std::int32_t> place;
+  std::unordered_map<const Method*, std::uint32_t> owner;  // pending calls' methods
+  for (const auto& call : engine.calls_) owner.emplace(call.method, 0);
+  for_each_object(root, [&](SceneObject& o) {
+    place.emplace(&o, static_cast<std::int32_t>(s.objects.size()));
+    Picture p = o.picture();
+    s.objects.push_back({o.position(), p ? p->name : std::string(), p != nullptr, o.color(), o.active(), o.text(),
+                         o.music() ? o.music()->name : std::string()});
+  });
+  auto place_of = [&](const SceneObject* o) -> std::int32_t {
+    if (!o) return -1;
+    auto it = place.find(o);
+    return it == place.end() ? -1 : it->second;
+  };
+  std::uint32_t component = 0;
+  for_each_component(root, [&](Component& c) {
+    s.started.push_back(c.started());
+    for (const Method& m : c.methods())
+      if (auto it = owner.find(&m); it != owner.end()) it->second = component;
+    ++component;
+    for (const Field& f : c.fields()) switch (f.kind) {
+        case FieldKind::Int:
+          s.ints.push_back(*static_cast<std::int32_t*>(f.target));
+          break;
+        case FieldKind::Float:
+          s.floats.push_back(*static_cast<float*>(f.target));
+          break;
+        case FieldKind::IntList: {
+          auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
+          s.ints.push_back(static_cast<std::int32_t>(list.size()));
+          s.ints.insert(s.ints.end(), list.begin(), list.end());
+          break;
+        }
+        case FieldKind::Text:
+          s.strings.push_back(*static_cast<std::string*>(f.target));
+          break;
+        case FieldKind::Object:
+          s.refs.push_back(place_of(*static_cast<SceneObject**>(f.target)));
+          break;
+        case FieldKind::ObjectList: {
+          auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+          s.ints.push_back(static_cast<std::int32_t>(list.size()));
+          for (SceneObject* o : list) s.refs.push_back(place_of(o));
+          break;
+        }
+        case FieldKind::Images:
+        case FieldKind::SoundClip:
+          break;  // scene data, never changed while playing
+      }
+    for (float* v : c.remembered()) s.floats.push_back(*v);
+  });
+  for (const auto& call : engine.calls_)
+    s.calls.push_back({call.due, call.sequence, call.frame, owner[call.method], call.method->name});
+  for (const auto& tap : engine.queued_taps_) s.taps.emplace_back(tap.x, tap.y);
+  s.requested_scene = engine.requested_scene_;
+  s.now = engine.now_;
+  s.frame_index = engine.frame_index_;
+  s.next_sequence = engine.next_sequence_;
+  s.music = engine.music_ ? engine.music_->name : std::string();
+  Store& store = engine.store();
+  std::vector<Store::Value> values = store.values();
+  for (Store::Slot slot = 0; slot < values.size(); ++slot) s.store.push_back({store.key_of(slot), values[slot]});
+  // By key: each store numbers its slots in its own order.
+  std::sort(s.store.begin(), s.store.end(), [](const StoreValue& a, const StoreValue& b) { return a.key < b.key; });
+  return s;
+}
+
+bool PortableState::put(Engine& engine, std::string& error) const {
+  SceneObject& root = engine.root();
+  if (engine.scene_name() != scene || shape_of(root) != shape) {
+    error = "the state of scene '" + scene + "' does not fit the scene tree of '" + engine.scene_name() + "'";
+    return false;
+  }
+  std::vector<SceneObject*> objects_at;
+  objects_at.reserve(objects.size());
+  for_each_object(root, [&](SceneObject& o) { objects_at.push_back(&o); });
+  // A component started in the state but not yet here (a fade starts the
+  // first time its object shows) starts now, before anything is put: its
+  // start sets up what it keeps outside its fields (the object it fades),
+  // and all it sets in the fields and the tree is then overwritten.
+  {
+    std::size_t at = 0;
+    for_each_component(root, [&](Component& c) {
+      if (started[at++] && !c.started()) {
+        c.mark_started();
+        c.start();
+      }
+    });
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const Object& st = objects[i];
+    Picture picture = nullptr;
+    if (st.has_picture && !(picture = engine.pictures().find(st.picture))) {
+      error = "no picture '" + st.picture + "' in this engine";
+      return false;
+    }
+    Sound loop = nullptr;
+    if (!st.music.empty() && !(loop = engine.sounds().find(st.music))) {
+      error = "no sound '" + st.music + "' in this engine";
+      return false;
+    }
+    SceneObject& o = *objects_at[i];
+    if (o.music() != loop) o.set_music(loop);
+    o.set_active(st.active);
+    o.set_position(st.position);
+    o.set_picture(picture);
+    o.set_color(st.color);
+    if (o.text() != st.text) o.set_text(st.text);
+  }
+  auto object_at = [&](std::int32_t at) { return at < 0 ? nullptr : objects_at[static_cast<std::size_t>(at)]; };
+  std::vector<Component*> components;
+  std::size_t ni = 0, nf = 0, ns = 0, nr = 0;
+  for_each_component(root, [&](Component& c) {
+    c.mark_started(started[components.size()]);
+    components.push_back(&c);
+    for (const Field& f : c.fields()) switch (f.kind) {
+        case FieldKind::Int:
+          *static_cast<std::int32_t*>(f.target) = ints[ni++];
+          break;
+        case FieldKind::Float:
+          *static_cast<float*>(f.target) = floats[nf++];
+          break;
+        case FieldKind::IntList: {
+          auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
+          auto size = static_cast<std::size_t>(ints[ni++]);
+          list.assign(ints.begin() + static_cast<std::ptrdiff_t>(ni),
+                      ints.begin() + static_cast<std::ptrdiff_t>(ni + size));
+          ni += size;
+          break;
+        }
+        case FieldKind::Text:
+          *static_cast<std::string*>(f.target) = strings[ns++];
+          break;
+        case FieldKind::Object:
+          *static_cast<SceneObject**>(f.target) = object_at(refs[nr++]);
+          break;
+        case FieldKind::ObjectList: {
+          auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+          auto size = static_cast<std::size_t>(ints[ni++]);
+          list.clear();
+          for (std::size_t k = 0; k < size; ++k) list.push_back(object_at(refs[nr++]));
+          break;
+        }
+        case FieldKind::Images:
+        case FieldKind::SoundClip:
+          break;
+      }
+    for (float* v : c.remembered()) *v = floats[nf++];
+  });
+  engine.calls_.clear();
+  for (const Call& call : calls) {
+    const Method* method =
+        call.component < components.size() ? components[call.component]->method(call.method) : nullptr;
+    if (!method) {
+      error = "no method '" + call.method + "' for a pending call in this engine";
+      return false;
+    }
+    engine.calls_.push_back({call.due, call.sequence, call.frame, method});
+  }
+  engine.queued_taps_.clear();
+  for (const auto& [x, y] : taps) engine.queued_taps_.push_back({x, y});
+  engine.requested_scene_ = requested_scene;
+  engine.now_ = now;
+  engine.frame_index_ = frame_index;
+  engine.next_sequence_ = next_sequence;
+  engine.music_ = nullptr;
+  if (!music.empty() && !(engine.music_ = engine.sounds().find(music))) {
+    error = "no sound '" + music + "' in this engine";
+    return false;
+  }
+  // By key: the slots of this engine's store are its own (its controllers
+  // resolved them at scene start), and it may hold keys the other lacks.
+  Store& target = engine.store();
+  for (const StoreValue& v : store) target.slot(v.key);
+  std::vector<Store::Value> values(target.size());
+  for (const StoreValue& v : store) values[target.slot(v.key)] = v.value;
+  target.restore_values(values);
+  target.commit();
   return true;
 }
 

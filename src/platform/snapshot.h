@@ -76,6 +76,62 @@ class Snapshot {
   std::vector<Store::Value> store_;
 };
 
+// The state of a scene (what a Snapshot keeps, with the store) in a form
+// that another engine holding the same scene can take: objects by their
+// place in draw order, pictures, sounds and pending calls by name, object
+// references by place, the store by key. It holds nothing that points into
+// the engine it was taken from, so it can be handed to another thread (the
+// hints search a copy of the game on a second engine in the background).
+struct PortableState {
+  struct Object {
+    Vec3 position;
+    std::string picture;  // its asset name ("" for none)
+    bool has_picture = false;
+    Color color;
+    bool active = true;
+    std::optional<TextStyle> text;
+    std::string music;  // the loop it carries ("" for none): the ending sets one
+    bool operator==(const Object&) const = default;
+  };
+  struct Call {
+    double due;
+    std::uint64_t sequence;
+    std::int64_t frame;
+    std::uint32_t component;  // place among the components in draw order
+    std::string method;
+    bool operator==(const Call&) const = default;
+  };
+  struct StoreValue {
+    std::string key;
+    Store::Value value;
+    bool operator==(const StoreValue&) const = default;
+  };
+
+  std::string scene;
+  std::uint64_t shape = 0;  // the tree's names, components and fields, hashed
+  std::vector<Object> objects;
+  std::vector<std::int32_t> ints;  // Int fields, then list sizes and entries
+  std::vector<float> floats;       // Float fields and remembered values
+  std::vector<std::string> strings;
+  std::vector<std::int32_t> refs;  // Object and ObjectList fields, as places (-1: none)
+  std::vector<bool> started;
+  std::vector<Call> calls;
+  std::vector<std::pair<float, float>> taps;
+  std::optional<std::string> requested_scene;
+  double now = 0;
+  std::int64_t frame_index = 0;
+  std::uint64_t next_sequence = 0;
+  std::string music;              // "" for none
+  std::vector<StoreValue> store;  // every slot of the store, present or not, by key
+
+  static PortableState of(Engine& engine);
+  // Puts the state into `engine`, which must show the same scene tree;
+  // otherwise (or for a picture, sound or method it does not know) returns
+  // false with `error` saying what differs, and may have changed the engine.
+  bool put(Engine& engine, std::string& error) const;
+  bool operator==(const PortableState&) const = default;
+};
+
 // Many states of one scene tree, kept cheaply: a full copy of the state
 // when it was made (the base) and every other state as what differs from
 // it. The objects log their own changes (SceneObject::ChangeLog), so taking
@@ -167,6 +223,12 @@ class StateSet {
   std::vector<std::vector<std::int32_t>> base_int_lists_;
   std::vector<std::vector<SceneObject*>> base_object_lists_;
   std::vector<bool> base_started_;
+  // Runs of fields that lie one after another in memory, as [first, end)
+  // indices into int_fields_ and ref_fields_: a run that equals the base's
+  // copy is passed over with one comparison.
+  using Runs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  Runs int_runs_;
+  Runs ref_runs_;
   std::vector<std::uint32_t> touched_;
   std::vector<std::uint32_t> differing_;  // objects that differed at the last take or restore
   std::vector<std::uint32_t> mark_;       // per object: the pass that last saw it

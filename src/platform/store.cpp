@@ -23,7 +23,8 @@ Store::Slot Store::slot_for(std::string key) {
   auto it = index_.find(key);
   if (it != index_.end()) return it->second;
   Slot s = entries_.size();
-  entries_.push_back({key, 0, false, false});
+  entries_.push_back({key, false});
+  values_.push_back({});
   index_.emplace(std::move(key), s);
   return s;
 }
@@ -36,13 +37,13 @@ std::int32_t Store::get(std::string_view key, std::int32_t fallback) {
 }
 
 std::int32_t Store::get(Slot s, std::int32_t fallback) const {
-  const Entry& e = entries_.at(s);
-  return e.present ? e.value : fallback;
+  const Value& v = values_.at(s);
+  return v.present ? v.value : fallback;
 }
 
 bool Store::contains(std::string_view key) const {
   auto it = index_.find(std::string(key));
-  return it != index_.end() && entries_[it->second].present;
+  return it != index_.end() && values_[it->second].present;
 }
 
 void Store::set(std::string_view key, std::int32_t value) { set(slot(key), value); }
@@ -55,17 +56,15 @@ void Store::mark_dirty(Slot s) {
 }
 
 void Store::change(Slot s, std::int32_t value) {
-  Entry& e = entries_.at(s);
-  e.present = true;
-  e.value = value;
+  Value& v = values_.at(s);
+  v.present = true;
+  v.value = value;
   mark_dirty(s);
 }
 
 void Store::delete_all() {
-  for (Entry& e : entries_) {
-    e.present = false;
-    e.dirty = false;
-  }
+  for (Entry& e : entries_) e.dirty = false;
+  for (Value& v : values_) v.present = false;
   dirty_.clear();
   clear_pending_ = true;
   if (!read_only_ && wait_ == 0) attempt();
@@ -102,7 +101,7 @@ bool Store::attempt() {
   if (ok && !dirty_.empty()) {
     std::vector<Change> changes;
     changes.reserve(dirty_.size());
-    for (Slot s : dirty_) changes.push_back({entries_[s].key, entries_[s].present, entries_[s].value});
+    for (Slot s : dirty_) changes.push_back({entries_[s].key, values_[s].present, values_[s].value});
     ok = write(changes);
     if (ok) {
       for (Slot s : dirty_) entries_[s].dirty = false;
@@ -126,19 +125,15 @@ std::vector<Store::Value> Store::values() const {
   return out;
 }
 
-void Store::values_into(std::vector<Value>& out) const {
-  out.clear();
-  out.reserve(entries_.size());
-  for (const Entry& e : entries_) out.push_back({e.value, e.present});
-}
+void Store::values_into(std::vector<Value>& out) const { out.assign(values_.begin(), values_.end()); }
 
 void Store::restore_values(const std::vector<Value>& values) {
   for (Slot s = 0; s < entries_.size(); ++s) {
     Entry& e = entries_[s];
+    Value& now = values_[s];
     Value v = s < values.size() ? values[s] : Value{};
-    if (e.present == v.present && (!v.present || e.value == v.value)) continue;
-    e.present = v.present;
-    e.value = v.value;
+    if (now.present == v.present && (!v.present || now.value == v.value)) continue;
+    now = v;
     if (!e.dirty) {
       e.dirty = true;
       dirty_.push_back(s);
@@ -148,6 +143,7 @@ void Store::restore_values(const std::vector<Value>& values) {
 
 void Store::copy_from(const Store& other) {
   entries_ = other.entries_;
+  values_ = other.values_;
   index_ = other.index_;
   for (Entry& e : entries_) e.dirty = false;
   dirty_.clear();
@@ -155,17 +151,13 @@ void Store::copy_from(const Store& other) {
 
 std::vector<std::pair<std::string, std::int32_t>> Store::entries() const {
   std::vector<std::pair<std::string, std::int32_t>> out;
-  for (const Entry& e : entries_)
-    if (e.present) out.emplace_back(e.key, e.value);
+  for (Slot s = 0; s < entries_.size(); ++s)
+    if (values_[s].present) out.emplace_back(entries_[s].key, values_[s].value);
   std::sort(out.begin(), out.end());
   return out;
 }
 
-void Store::preload(std::string key, std::int32_t value) {
-  Entry& e = entries_[slot_for(std::move(key))];
-  e.present = true;
-  e.value = value;
-}
+void Store::preload(std::string key, std::int32_t value) { values_[slot_for(std::move(key))] = {value, true}; }
 
 void Store::report(std::optional<Text> notice, std::string problem, bool read_only) {
   notice_ = notice;

@@ -14,6 +14,8 @@
 // nothing, and says why in notice().
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +49,7 @@ class Store {
   void set(std::string_view key, std::int32_t value);
   void set(Slot slot, std::int32_t value) {
     // The same value again, as controllers save theirs every frame: nothing to do.
-    if (slot < entries_.size() && entries_[slot].present && entries_[slot].value == value) return;
+    if (slot < values_.size() && values_[slot].present && values_[slot].value == value) return;
     change(slot, value);
   }
   // Deletes every key, as one transaction, at once (or as soon as the disk
@@ -76,12 +78,20 @@ class Store {
   struct Value {
     std::int32_t value = 0;
     bool present = false;
-    bool operator==(const Value&) const = default;
+    // Always zero: the padding is named, so that a value compares as one
+    // 64-bit word (snapshots compare every slot after every tap of a search).
+    std::array<std::uint8_t, 3> zero{};
+    bool operator==(const Value& other) const {
+      return std::bit_cast<std::uint64_t>(*this) == std::bit_cast<std::uint64_t>(other);
+    }
   };
+  static_assert(sizeof(Value) == sizeof(std::uint64_t));
   std::vector<Value> values() const;
   // The same into `out`, reusing its room.
   void values_into(std::vector<Value>& out) const;
   std::size_t size() const { return entries_.size(); }
+  // The key of a slot (slots are made by slot() or a value set by key).
+  const std::string& key_of(Slot slot) const { return entries_.at(slot).key; }
   void restore_values(const std::vector<Value>& values);
   // Holds the same keys in the same slots with the same values as `other`,
   // nothing pending (a search works on a copy under the slots the
@@ -111,8 +121,6 @@ class Store {
  private:
   struct Entry {
     std::string key;
-    std::int32_t value = 0;
-    bool present = false;
     bool dirty = false;
   };
   Slot slot_for(std::string key);
@@ -120,6 +128,8 @@ class Store {
   void mark_dirty(Slot s);
   void change(Slot slot, std::int32_t value);
   std::vector<Entry> entries_;
+  // The values by slot, apart from the keys: read and compared every frame.
+  std::vector<Value> values_;
   std::unordered_map<std::string, Slot> index_;
   std::vector<Slot> dirty_;
   bool clear_pending_ = false;  // a delete_all waits to be written

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <mutex>
+#include <shared_mutex>
 
 namespace karakuri {
 
@@ -74,7 +76,10 @@ const std::array<Row, static_cast<std::size_t>(Text::Count)> kTexts = {{
     {Text::AdvertTag, "広告"},
 }};
 
+// The game's thread switches the language; a search on another thread
+// reads texts as its controllers show messages. Readers share the lock.
 struct Current {
+  std::shared_mutex lock;
   Language language = Language::Japanese;
   Catalogue catalogue;
 };
@@ -93,25 +98,28 @@ const std::string& japanese_text(Text id) {
   return missing;
 }
 
-const std::string& text(Text id) {
-  const std::string& ja = japanese_text(id);
-  if (current().language == Language::Japanese) return ja;
-  const std::string* translated = current().catalogue.find("", ja);
-  return translated ? *translated : ja;
-}
+std::string text(Text id) { return content_text(japanese_text(id)); }
 
 std::string content_text(const std::string& ja) {
-  if (current().language == Language::Japanese || ja.empty()) return ja;
-  const std::string* translated = current().catalogue.find("", ja);
+  Current& now = current();
+  std::shared_lock reading(now.lock);
+  if (now.language == Language::Japanese || ja.empty()) return ja;
+  const std::string* translated = now.catalogue.find("", ja);
   return translated ? *translated : ja;
 }
 
 void set_text_language(Language language, Catalogue catalogue) {
-  current().language = language;
-  current().catalogue = std::move(catalogue);
+  Current& now = current();
+  std::unique_lock writing(now.lock);
+  now.language = language;
+  now.catalogue = std::move(catalogue);
 }
 
-Language text_language() { return current().language; }
+Language text_language() {
+  Current& now = current();
+  std::shared_lock reading(now.lock);
+  return now.language;
+}
 
 Language chosen_language(const Settings& settings, const std::vector<std::string>& locales) {
   switch (settings.get(kLanguageSetting, 0)) {

@@ -83,8 +83,10 @@ enum class Text {
 constexpr Text nth(Text first, int n) { return static_cast<Text>(static_cast<int>(first) + n - 1); }
 
 // The text in the game's language: the catalogue's translation, or the
-// Japanese where it has none.
-const std::string& text(Text id);
+// Japanese where it has none. A copy: the language may switch on the game's
+// thread while a search in the background reads texts (the language and
+// its catalogue are guarded by a lock).
+std::string text(Text id);
 // The Japanese of a text.
 const std::string& japanese_text(Text id);
 // The text with its "{}" replaced by `value`.

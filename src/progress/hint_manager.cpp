@@ -7,7 +7,9 @@
 
 #include "explore/move_manager.h"
 #include "platform/engine.h"
+#include "platform/snapshot.h"
 #include "platform/texts.h"
+#include "progress/hint_worker.h"
 
 namespace karakuri {
 
@@ -68,6 +70,14 @@ Hint hint_for(const ProgressStep& step) {
   hint.thing = target->object ? target->object->name() : std::string();
   hint.target = target->object;
   return hint;
+}
+
+SolverOptions hint_search_options(Engine& engine) {
+  SolverOptions options;
+  options.ignored_keys = {kHintsKey};
+  if (auto* hints = controller_of<HintManager>(engine.find("HintManager")))
+    options.ignored_ints = {&hints->tier_In, &hints->hints_In};
+  return options;
 }
 
 bool HintTexts::load(const std::string& path, std::string& error) {
@@ -169,18 +179,59 @@ bool HintManager::settled() const {
 
 void HintManager::start_search() {
   drop_search();
-  SolverOptions options;
-  options.ignored_keys = {kHintsKey};
-  options.ignored_ints = {&tier_In, &hints_In};
-  search_ = std::make_unique<StepSearch>(engine(), options);
+  search_ = std::make_unique<StepSearch>(engine(), hint_search_options(engine()));
   search_frame_ = engine().frame_index();
+  if (search_thread_ && !worker_failed_) {
+    if (!worker_) worker_ = std::make_unique<HintWorker>(engine().content());
+    request_ = worker_->ask(PortableState::of(engine()));
+    return;
+  }
+  search_in_frames();
+}
+
+void HintManager::search_in_frames() {
   StepSearch* search = search_.get();
   engine().run_between_frames([search] { return search->run(kSliceBudget) != StepSearch::Status::Running; });
 }
 
+bool HintManager::search_running() const {
+  if (!search_) return false;
+  if (request_) return !answered_;
+  return search_->status() == StepSearch::Status::Running;
+}
+
 void HintManager::drop_search() {
-  if (search_running()) engine().run_between_frames(nullptr);
+  if (request_) {
+    if (!answered_) worker_->cancel();
+  } else if (search_running()) {
+    engine().run_between_frames(nullptr);
+  }
+  request_ = 0;
+  answered_ = false;
   search_.reset();
+}
+
+void HintManager::collect_answer() {
+  if (!request_ || answered_) return;
+  std::optional<HintWorker::Answer> answer = worker_->take(request_);
+  if (!answer) return;
+  if (!answer->error.empty()) {
+    // The game's state did not pass to the worker's engine: from now on the
+    // searches run between frames, as without a thread.
+    std::cerr << "karakuri: the hint's search runs in the game's frames: " << answer->error << "\n";
+    worker_failed_ = true;
+    request_ = 0;
+    search_in_frames();
+    return;
+  }
+  answered_ = true;
+  answer_status_ = answer->status;
+  answer_hint_ = answer->hint;
+  answer_target_ = answer->target;
+}
+
+void HintManager::wait_for_search() {
+  if (request_ && !answered_) worker_->wait(request_);
 }
 
 void HintManager::AAAAHint_open() {
@@ -206,8 +257,18 @@ void HintManager::show_answer() {
   asked_ = false;
   last_wait_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked_at_).count();
   last_wait_frames_ = engine().frame_index() - asked_frame_;
-  found_ = search_->status() == StepSearch::Status::Found;
-  hint_ = found_ ? hint_for(search_->step()) : Hint{};
+  if (request_) {
+    // The worker's answer names its object by place, the same in this tree.
+    found_ = answer_status_ == StepSearch::Status::Found;
+    hint_ = found_ ? answer_hint_ : Hint{};
+    std::int64_t at = 0;
+    for_each_object(engine().root(), [&](SceneObject& o) {
+      if (at++ == answer_target_) hint_.target = &o;
+    });
+  } else {
+    found_ = search_->status() == StepSearch::Status::Found;
+    hint_ = found_ ? hint_for(search_->step()) : Hint{};
+  }
   if (found_ && !hint_.kind.empty()) {
     ++hints_In;
     engine().store().set(kHintsKey, hints_In);
@@ -219,6 +280,7 @@ void HintManager::show_answer() {
 void HintManager::update() {
   // A search plays frames of its own: this manager stays out of them.
   if (StepSearch::searching()) return;
+  collect_answer();
   if (asked_ && !search_running()) show_answer();
   // Searching ahead: a step of progress ends the spot's ring; a settled game
   // whose state is not the kept search's start gets a search of its own.

@@ -5,6 +5,11 @@
 // frames, a few milliseconds at a time, so the game keeps drawing; when it
 // is done the hint panel shows the first tier (where to go).
 //
+// On the desktop the search runs on a second engine in a thread of its own
+// (HintWorker): the game hands it the player's state and keeps drawing at
+// its full rate, and picks the answer up in the first frame after it is
+// there. The browser, without threads, searches between frames.
+//
 // In the game the search runs ahead: once the game is quiet after its state
 // moved on (a step of progress, a new game or a continued one, or any other
 // change), a search starts from that state in the background of play and its
@@ -22,6 +27,7 @@
 // link screen shows it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -46,6 +52,12 @@ struct Hint {
 // The hint for a step found from the engine's state (`view_field` of the
 // "MoveManager" object names the view).
 Hint hint_for(const ProgressStep& step);
+
+// What a hint's search leaves out of the game's state: the hint count and
+// the hint panel's own fields (those of the HintManager of `engine`'s scene).
+SolverOptions hint_search_options(Engine& engine);
+
+class HintWorker;
 
 // The texts of content/hints.json.
 struct HintTexts {
@@ -91,9 +103,15 @@ class HintManager : public Component {
   // time from the tap to the hint (wall clock and frames).
   const Hint& hint() const { return hint_; }
   bool searching() const { return asked_; }
-  bool search_running() const { return search_ && search_->status() == StepSearch::Status::Running; }
+  bool search_running() const;
   // The frame the kept search started from (-1 when none is kept).
   std::int64_t search_frame() const { return search_ ? search_frame_ : -1; }
+  // With the search in its thread: waits until the worker has answered
+  // the search in hand (the next frame shows it). At once without one.
+  void wait_for_search();
+  // The worker, while one is made (for tests).
+  HintWorker* worker() const { return worker_.get(); }
+  std::uint64_t request() const { return request_; }
   double last_wait_seconds() const { return last_wait_seconds_; }
   std::int64_t last_wait_frames() const { return last_wait_frames_; }
   const HintTexts& texts() const { return texts_; }
@@ -108,6 +126,9 @@ class HintManager : public Component {
   // Whether hints are searched ahead during play. The game turns it on;
   // scripts and tests that do not ask for it play without it.
   static void set_search_ahead(bool on) { search_ahead_ = on; }
+  // Whether the search runs in a thread of its own (the desktop game turns
+  // it on) rather than between frames.
+  static void set_search_thread(bool on) { search_thread_ = on; }
 
  private:
   void show_tier();
@@ -115,6 +136,10 @@ class HintManager : public Component {
   void show_answer();
   // A new search from the game's state now, run between frames.
   void start_search();
+  // The same between frames, on the game's engine.
+  void search_in_frames();
+  // The worker's answer, when it is there.
+  void collect_answer();
   void drop_search();
   // The game is settled and no hint screen is up: a state a tap would
   // search from.
@@ -122,13 +147,23 @@ class HintManager : public Component {
   void set_text(SceneObject* object, const std::string& text);
 
   HintTexts texts_;
+  // The search from the state the hint is for. Run between frames, or,
+  // with a worker, only kept to tell whether the game is still in that state.
   std::unique_ptr<StepSearch> search_;
+  std::unique_ptr<HintWorker> worker_;
+  std::uint64_t request_ = 0;        // the worker's request for search_'s state (0: none)
+  bool answered_ = false;            // the worker answered it
+  std::int64_t answer_target_ = -1;  // the place of the answer's object in draw order
+  Hint answer_hint_;
+  StepSearch::Status answer_status_ = StepSearch::Status::Running;
+  bool worker_failed_ = false;  // a state did not pass to the worker: searches run between frames
   Hint hint_;
   bool found_ = false;
   bool asked_ = false;  // the player waits for the running search
   std::int64_t search_frame_ = 0;
   std::vector<Store::Value> seen_values_;  // saved values at the last check
-  inline static bool search_ahead_ = false;
+  inline static std::atomic<bool> search_ahead_ = false;
+  inline static std::atomic<bool> search_thread_ = false;
   std::chrono::steady_clock::time_point asked_at_;
   std::int64_t asked_frame_ = 0;
   double last_wait_seconds_ = 0;

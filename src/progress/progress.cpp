@@ -220,9 +220,9 @@ void add_ending_methods(MoveManager& m) {
       m.door = 1;
       m.play(m.lastunlock);
     } else if (m.door == 1) {
-      if (!m.ending_tune) {
+      if (m.ending_tune == 0) {
         m.BGM2->set_music(m.clearsong);
-        m.ending_tune = true;
+        m.ending_tune = 1;
       }
       show(m.Clear_fadeout);
       m.invoke("CLEAR_Display", kClearTitleDelay);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <array>
@@ -78,21 +79,26 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
 
   const std::string dir = std::string(SDL_TEST_ASSETS) + "/pictures";
   std::ostringstream err;
-  Canvas animated, whole;
-  SceneRenderer kept(animated.renderer, dir, "", err);
-  // Three frames of a fade: the second keeps the layers under the veil, the
-  // third is drawn over them.
-  for (float a : {0.1f, 0.3f, 0.7f}) {
-    veil.set_color({0, 0, 0, a});
-    kept.draw_scene(root);
+  // A black veil (the kept layers darkened in one copy) and one of another
+  // colour (the kept layers laid over the colour).
+  for (Color colour : {Color{0, 0, 0, 1}, Color{0.9f, 0.8f, 0.4f, 1}}) {
+    SCOPED_TRACE(colour.r);
+    Canvas animated, whole;
+    SceneRenderer kept(animated.renderer, dir, "", err);
+    // Three frames of a fade: the second keeps the layers under the veil,
+    // the third is drawn over them.
+    for (float a : {0.1f, 0.3f, 0.7f}) {
+      veil.set_color({colour.r, colour.g, colour.b, a});
+      kept.draw_scene(root);
+    }
+    EXPECT_EQ(kept.drawn_from_cache(), 3);
+    SceneRenderer fresh(whole.renderer, dir, "", err);
+    fresh.draw_scene(root);
+    EXPECT_EQ(fresh.drawn_from_cache(), 0);
+    // Either way this rounds differently from a blended fill by at most one
+    // step per channel.
+    EXPECT_LE(largest_difference(animated.pixels(), whole.pixels()), 1);
   }
-  EXPECT_EQ(kept.drawn_from_cache(), 3);
-  SceneRenderer fresh(whole.renderer, dir, "", err);
-  fresh.draw_scene(root);
-  EXPECT_EQ(fresh.drawn_from_cache(), 0);
-  // The veil is laid as the kept layers over its colour, which rounds
-  // differently from a blended fill by at most one step per channel.
-  EXPECT_LE(largest_difference(animated.pixels(), whole.pixels()), 1);
   EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
   SDL_Quit();
 }
@@ -546,6 +552,123 @@ TEST_F(DecodeAhead, WaitsForAFileStillToComeAndLeavesADamagedOneToTheDrawThatSay
   r.draw_scene(root);
   EXPECT_NE(err.str().find("cannot load the picture 'b'"), std::string::npos) << err.str();
 }
+
+// A large picture is decoded ahead a few kilobytes of its file at a time:
+// without time to spare, each call goes one piece on. What happens to the
+// picture under way: it ends in later calls, a frame that draws it decodes
+// the rest (not from the start), a round that no longer names it drops it,
+// and forgetting the textures drops it too; a file damaged half-way is left
+// to the draw that reports it.
+enum class Meanwhile { Nothing, Drawn, NotNamed, Forgotten, Damaged };
+void PrintTo(Meanwhile m, std::ostream* os) {
+  const char* names[] = {"nothing", "drawn", "not named", "forgotten", "damaged"};
+  *os << names[static_cast<int>(m)];
+}
+
+class SlicedDecode : public ::testing::TestWithParam<Meanwhile> {
+ protected:
+  static constexpr int kSide = 600;
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    dir = std::filesystem::temp_directory_path() / ("karakuri-sliced-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // Noise, which no encoder makes small: a file of many pieces.
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(kSide) * kSide * 4, 255);
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < bgra.size(); ++i)
+      if (i % 4 != 3) bgra[i] = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+    std::uint8_t* out = nullptr;
+    const std::size_t size = WebPEncodeBGRA(bgra.data(), kSide, kSide, kSide * 4, 90, &out);
+    ASSERT_GT(size, std::size_t{20} << 10);
+    std::ofstream(dir / "big.webp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
+    WebPFree(out);
+    std::ofstream(dir / "manifest.txt") << "# karakuri picture manifest 1\n"
+                                        << "big " << kSide << " " << kSide << " 0 0 " << kSide << " " << kSide
+                                        << " 1x opaque\n";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    SDL_Quit();
+  }
+  std::filesystem::path dir;
+  PictureRegistry pictures;
+};
+
+TEST_P(SlicedDecode, GoesOnInLaterCallsUnlessDrawnDroppedOrDamaged) {
+  constexpr std::size_t kBytes = std::size_t{kSide} * kSide * 4;
+  constexpr std::chrono::nanoseconds kNoTime{0};
+  const Meanwhile meanwhile = GetParam();
+  SceneObject root("");
+  SceneObject& big = root.add_child(std::make_unique<SceneObject>("big"));
+  big.set_picture(pictures.intern("big"));
+  big.set_size(Size{kSide, kSide});
+  big.set_position(2000, 0, 0);  // a view ahead, off the canvas
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, dir.string(), "", err);
+  // What the picture looks like decoded whole, at once.
+  std::vector<Uint32> whole;
+  {
+    Canvas other;
+    SceneRenderer once(other.renderer, dir.string(), "", err);
+    big.set_position(0, 0, 0);
+    once.draw_scene(root);
+    whole = other.pixels();
+    big.set_position(2000, 0, 0);
+  }
+
+  // A damaged file: its second half is missing.
+  if (meanwhile == Meanwhile::Damaged)
+    std::filesystem::resize_file(dir / "big.webp", std::filesystem::file_size(dir / "big.webp") / 2);
+
+  EXPECT_FALSE(r.decode_ahead({&big}, kNoTime));
+  EXPECT_FALSE(r.decode_ahead({&big}, kNoTime));
+  // Under way: not drawable yet, and its pixels count in the budget.
+  EXPECT_FALSE(r.has_texture("big"));
+  EXPECT_EQ(r.texture_bytes(), kBytes);
+  EXPECT_EQ(r.decodes(), 1);
+  int calls = 2;
+  switch (meanwhile) {
+    case Meanwhile::Nothing:
+    case Meanwhile::Damaged:
+      while (!r.decode_ahead({&big}, kNoTime)) ASSERT_LT(++calls, 1000);
+      EXPECT_GT(calls, 4);
+      EXPECT_EQ(r.has_texture("big"), meanwhile == Meanwhile::Nothing);
+      break;
+    case Meanwhile::Drawn:
+      break;
+    case Meanwhile::NotNamed:
+      EXPECT_TRUE(r.decode_ahead({}, kNoTime));
+      EXPECT_EQ(r.texture_bytes(), 0u);
+      break;
+    case Meanwhile::Forgotten:
+      r.forget_textures();
+      EXPECT_EQ(r.texture_bytes(), 0u);
+      break;
+  }
+  // Quietly so far; the player comes to the view.
+  EXPECT_EQ(err.str(), "");
+  big.set_position(0, 0, 0);
+  r.draw_scene(root);
+  if (meanwhile == Meanwhile::Damaged) {
+    EXPECT_NE(err.str().find("cannot load the picture 'big'"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the WebP data is damaged"), std::string::npos) << err.str();
+    EXPECT_EQ(r.texture_bytes(), 0u);
+    return;
+  }
+  EXPECT_TRUE(r.has_texture("big"));
+  EXPECT_EQ(canvas.pixels(), whole);
+  // Drawn or ended ahead, it was decoded once; dropped, once more.
+  const bool dropped = meanwhile == Meanwhile::NotNamed || meanwhile == Meanwhile::Forgotten;
+  EXPECT_EQ(r.decodes(), dropped ? 2 : 1);
+  EXPECT_EQ(r.texture_bytes(), kBytes);
+  EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SlicedDecode,
+                         ::testing::Values(Meanwhile::Nothing, Meanwhile::Drawn, Meanwhile::NotNamed,
+                                           Meanwhile::Forgotten, Meanwhile::Damaged));
 
 }  // namespace
 }  // namespace karakuri::desktop

@@ -47,7 +47,8 @@ function newProfile() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'karakuri-profile-'));
 }
 
-// Opens the game in a new tab at phone size and waits for its first frame.
+// Opens the game in a new tab of `browser` (or of a browser context) at
+// phone size and waits for its first frame.
 // Messages of the page are kept in page.logs. `language` ("ja") is the
 // browser's preferred language, else the browser's own (English).
 async function openGame(browser, url, { network, timeout, language } = {}) {
@@ -61,7 +62,7 @@ async function openGame(browser, url, { network, timeout, language } = {}) {
   page.logs = [];
   page.on('console', (m) => page.logs.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => page.logs.push(`pageerror: ${e.message}`));
-  await page.emulate({ viewport: phone, userAgent: (await browser.userAgent()).replace('Headless', '') + ' Mobile' });
+  await page.emulate({ viewport: phone, userAgent: (await page.browser().userAgent()).replace('Headless', '') + ' Mobile' });
   if (network) {
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');

@@ -1,7 +1,9 @@
 // Speed figures of the web build in headless Chromium at a phone's size,
 // printed beside their goals (figures, not tests: nothing fails on them):
-//   - the first title frame, over the loopback server and over an emulated
-//     20 Mbit/s link with 40 ms latency (DevTools network throttling);
+//   - the first title frame of a first visit in a running browser, over the
+//     loopback server and over an emulated 20 Mbit/s link with 40 ms
+//     latency (DevTools network throttling), and in a browser launched with
+//     the page;
 //   - the longest gap between two frames while a few taps play;
 //   - what writing the store out to IndexedDB costs after a committed
 //     frame, and how large the saved files (the WAL too) grow meanwhile.
@@ -26,16 +28,37 @@ const phoneLink = { offline: false, latency: 40, downloadThroughput: 20e6 / 8, u
 
 const median = (xs) => [...xs].sort((a, c) => a - c)[Math.floor(xs.length / 2)];
 
-async function firstFrame(url, network) {
-  const profile = b.newProfile();
-  const browser = await b.launch(profile);
+// The first title frame of a player's first visit: a new browser context
+// (no cache, no storage) in a running browser `browser`. A phone's browser
+// has its graphics process up; Chromium starts its own with the browser,
+// and a page's first WebGL context waits for it (0.5-0.9 s after a launch
+// here), so `browser` null times a browser launched for this round alone.
+async function firstFrame(url, network, browser) {
+  let profile = null;
+  let context;
+  if (browser) {
+    context = await browser.createBrowserContext();
+  } else {
+    profile = b.newProfile();
+    context = await b.launch(profile);
+  }
   try {
-    const page = await b.openGame(browser, url, { network, timeout: 300000 });
+    const page = await b.openGame(context, url, { network, timeout: 300000 });
     return await page.evaluate(() => ({ at: window.Module.firstFrameAt, marks: window.Module.marks }));
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await context.close();
+    if (profile) fs.rmSync(profile, { recursive: true, force: true });
   }
+}
+
+// A browser launched for the start-up rounds, its graphics process up.
+async function runningBrowser() {
+  const profile = b.newProfile();
+  const browser = await b.launch(profile);
+  const page = await browser.newPage();
+  await page.evaluate(() => document.createElement('canvas').getContext('webgl'));
+  await page.close();
+  return { browser, profile };
 }
 
 // Taps through the title into the game and along a few views, recording the
@@ -51,6 +74,7 @@ async function frameGaps(url) {
       let last = performance.now();
       window.gapStep = 'title';
       window.gapSteps = [];
+      window.gapsFrom = last;
       const tick = (now) => {
         window.gaps.push(now - last);
         window.gapSteps.push(window.gapStep);
@@ -84,7 +108,10 @@ async function frameGaps(url) {
     const steps = await page.evaluate(() => window.gapSteps);
     const worst = gaps.map((g, i) => [g, steps[i]]).filter(([g]) => g > 50).sort((x, y) => y[0] - x[0]).slice(0, 8);
     const saves = await page.evaluate(() => ({ times: window.Module.flushTimes, bytes: window.Module.saveBytes }));
-    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst };
+    // The game's own longest turns of the walk, with where their time went.
+    const turns = await page.evaluate(() => (window.Module.longTurns || []).filter((t) => t.at >= window.gapsFrom));
+    const longest = turns.sort((x, y) => y.took - x.took).slice(0, 6);
+    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst, longest };
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -105,20 +132,36 @@ async function main() {
     }
     const loopback = [];
     const throttled = [];
+    const launched = [];
     let marks;
-    for (let i = 0; i < rounds; i++) {
-      const l = await firstFrame(url);
-      loopback.push(l.at);
-      marks = l.marks;
-      throttled.push((await firstFrame(url, phoneLink)).at);
+    if (rounds > 0) {
+      const running = await runningBrowser();
+      try {
+        for (let i = 0; i < rounds; i++) {
+          const l = await firstFrame(url, null, running.browser);
+          loopback.push(l.at);
+          marks = l.marks;
+          throttled.push((await firstFrame(url, phoneLink, running.browser)).at);
+        }
+      } finally {
+        await running.browser.close();
+        fs.rmSync(running.profile, { recursive: true, force: true });
+      }
+      for (let i = 0; i < rounds; i++) launched.push((await firstFrame(url)).at);
     }
     const ms = (x) => `${Math.round(x)} ms`.padStart(9);
+    const all = (xs) => xs.map((x) => Math.round(x)).join(', ');
     if (rounds > 0) {
-      console.log(`web first title frame, loopback:        ${ms(median(loopback))} median of ${rounds} (goal at most 1000 ms)`);
-      console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms)`);
-      console.log('  the last loopback start: code ready ' + `${ms(marks.runtime).trim()}, game opened (window, ` +
-        `WebGL, store, first scene) ${ms(marks.opened).trim()}, title drawn ${ms(marks.drawn).trim()}, ` +
-        `sound opened after the first frame ${ms(marks.sound).trim()}`);
+      console.log(`web first title frame, loopback:        ${ms(median(loopback))} median of ${rounds} (goal at most 1000 ms); ` +
+        `${all(loopback)} ms`);
+      console.log(`web first title frame, 20 Mbit/s 40 ms: ${ms(median(throttled))} median of ${rounds} (goal at most 3000 ms); ` +
+        `${all(throttled)} ms`);
+      console.log(`  (a first visit in a running browser; in a browser launched with the page, whose graphics process ` +
+        `starts meanwhile: ${ms(median(launched)).trim()} median, ${all(launched)} ms)`);
+      const at = (k) => (marks[k] ? `${Math.round(marks[k])} ms` : '-');
+      console.log(`  the last loopback start: code compiled ${at('compiled')}, saves read ${at('saves')}, ` +
+        `main() ${at('main')}, then the store and the title scene, WebGL context made ${at('webgl')}, game opened ` +
+        `${at('opened')}, title drawn ${at('drawn')}, sound opened after the first frame ${at('sound')}`);
     }
     let gaps;
     for (let run = 0; run < gapRuns; run++) {
@@ -128,6 +171,11 @@ async function main() {
       if (gaps.worst.length) {
         console.log('  the longest, with the step they came in: ' +
           gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));
+      }
+      const r = (x) => Math.round(x);
+      for (const t of gaps.longest) {
+        console.log(`  a turn of ${r(t.took)} ms in ${t.scene}: events ${r(t.events)}, frame ${r(t.frame)}, ` +
+          `draw ${r(t.draw)}, ahead ${r(t.ahead)} ms, ${t.decodes} pictures decoded`);
       }
     }
     const t = gaps.saves.times;

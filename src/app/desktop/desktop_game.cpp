@@ -36,9 +36,10 @@ constexpr double kFramePeriod = 1.0 / 60.0;
 // Screenshots and contact sheets step the game by this fixed frame time.
 constexpr float kFixedFrame = 1.0f / 60.0f;
 // The part of a turn that may go to work ahead (building the next scene,
-// decoding pictures ahead): a turn that used it already does none, and at
-// most one picture is decoded past it (a view takes 20-30 ms in the
-// browser), so a turn stays well under 50 ms.
+// decoding pictures ahead): a turn that used it already does none, and a
+// picture is decoded a piece of its file at a time (a view takes about
+// 10 ms in the browser, 20-30 ms under load), so a turn stays well under
+// 50 ms.
 constexpr double kAheadSlice = 0.008;
 constexpr int kMaxMessages = 4;
 
@@ -149,6 +150,11 @@ int DesktopGame::open() {
     return 1;
   }
   sdl_ = true;
+#ifdef __EMSCRIPTEN__
+  // The game draws in two dimensions only: its WebGL canvas needs no depth
+  // buffer (at a phone's three device pixels one would take about 6 MB).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
   IMG_Init(IMG_INIT_PNG);
 
   // The store: the player's file when playing; screenshots, contact sheets
@@ -173,6 +179,47 @@ int DesktopGame::open() {
     settings_ = std::make_unique<FileSettings>(path + ".settings");
   }
 
+  if (interactive) {
+    auto mixer =
+        std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_, !options_.sound_later);
+    mixer_ = mixer.get();
+    audio_ = std::move(mixer);
+  } else {
+    audio_ = std::make_unique<Silence>();
+  }
+
+  std::error_code ec;
+  Content content(options_.content_dir);
+  if (!content.settings_error().empty()) {
+    err_ << "karakuri: " << content.settings_error() << "\n";
+    picture_errors_.push_back(content.settings_error());
+  }
+  // Which pictures exist and their sizes come from the build's manifest, so
+  // no picture source is read; without one (assets not built) the sources
+  // serve, and the renderer says what is missing.
+  std::string manifest_error;
+  content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
+  // The scenes likewise: the build's built scene files (each scene with its
+  // parts, checked when it was built), so no scene source is read. An asset
+  // folder without them (a test's fixture) leaves the sources to serve.
+  if (std::filesystem::is_directory(options_.asset_dir + "/scenes", ec))
+    content.use_built_scenes(options_.asset_dir + "/scenes");
+  register_components_once();
+  // The player's next hint is searched in the background of play: in a
+  // thread of its own on the desktop; the browser build has no threads and
+  // searches between frames.
+  HintManager::set_search_ahead(true);
+#ifndef __EMSCRIPTEN__
+  HintManager::set_search_thread(true);
+#endif
+  engine_ = std::make_unique<Engine>(std::move(content),
+                                     Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
+  choose_language();
+  // The engine prints the loader's message; it is shown on screen as well.
+  scene_failed_ = !engine_->load_scene(options_.scene);
+
+  // The window comes last: in a browser its WebGL context waits for the
+  // browser's graphics process, which starts up meanwhile.
   int width = options_.window_width, height = options_.window_height;
   if (width == 0) {
     // Fit a portrait window into the usable part of the display.
@@ -203,42 +250,10 @@ int DesktopGame::open() {
   SDL_RenderSetLogicalSize(renderer_, kCanvasWidth, kCanvasHeight);
   // The build copies the font next to the pictures; the system's serves too.
   font_path_ = options_.asset_dir + "/fonts/ipag.ttf";
-  std::error_code ec;
   if (!std::filesystem::is_regular_file(font_path_, ec)) font_path_ = KARAKURI_FONT;
   scene_renderer_ = std::make_unique<SceneRenderer>(renderer_, options_.asset_dir + "/pictures", font_path_, err_);
 
-  if (interactive) {
-    auto mixer =
-        std::make_unique<MixerAudio>(options_.asset_dir + "/sounds", options_.mute, err_, !options_.sound_later);
-    mixer_ = mixer.get();
-    audio_ = std::move(mixer);
-  } else {
-    audio_ = std::make_unique<Silence>();
-  }
-
-  Content content(options_.content_dir);
-  if (!content.settings_error().empty()) {
-    err_ << "karakuri: " << content.settings_error() << "\n";
-    picture_errors_.push_back(content.settings_error());
-  }
-  // Which pictures exist and their sizes come from the build's manifest, so
-  // no picture source is read; without one (assets not built) the sources
-  // serve, and the renderer says what is missing.
-  std::string manifest_error;
-  content.use_manifest(options_.asset_dir + "/pictures/manifest.txt", manifest_error);
-  // The scenes likewise: the build's built scene files (each scene with its
-  // parts, checked when it was built), so no scene source is read. An asset
-  // folder without them (a test's fixture) leaves the sources to serve.
-  if (std::filesystem::is_directory(options_.asset_dir + "/scenes", ec))
-    content.use_built_scenes(options_.asset_dir + "/scenes");
-  register_components_once();
-  // The player's next hint is searched in the background of play.
-  HintManager::set_search_ahead(true);
-  engine_ = std::make_unique<Engine>(std::move(content),
-                                     Services{store_.get(), audio_.get(), &links_, &ads_, &banner_, settings_.get()});
-  choose_language();
-  // The engine prints the loader's message; it is shown on screen as well.
-  scene_failed_ = !engine_->load_scene(options_.scene);
+  scene_renderer_->set_picture_language(picture_language_code());
   show_dev_overlay();
   collect_messages();
   return 0;
@@ -272,12 +287,15 @@ void DesktopGame::choose_language() {
   follow_text_language();
 }
 
+std::string DesktopGame::picture_language_code() const {
+  return picture_language_ == Language::Japanese ? "" : language_code(picture_language_);
+}
+
 void DesktopGame::follow_text_language() {
   if (picture_language_ == text_language() && pictures_follow_) return;
   picture_language_ = text_language();
   pictures_follow_ = true;
-  scene_renderer_->set_picture_language(picture_language_ == Language::Japanese ? ""
-                                                                                : language_code(picture_language_));
+  if (scene_renderer_) scene_renderer_->set_picture_language(picture_language_code());
   force_redraw_ = true;
 }
 
@@ -583,26 +601,37 @@ void DesktopGame::follow_clock() {
 }
 
 void DesktopGame::step(float seconds) {
+  const double start = seconds_now();
   engine_->set_frame_time(seconds);
   engine_->frame();
   if (mixer_) mixer_->refresh();  // voices turned down for a burst come back up
   show_dev_overlay();
   follow_clock();
   collect_messages();
+  const double framed = seconds_now();
   if (!background_) redraw();
+  turn_times_.frame = framed - start;
+  turn_times_.draw = seconds_now() - framed;
 }
 
 bool DesktopGame::turn() {
+  const double begun = seconds_now();
+  const int decodes = scene_renderer_ ? scene_renderer_->decodes() : 0;
+  turn_times_ = {};
   pump();
   if (quit_) return false;
   double start = seconds_now();
+  turn_times_.events = start - begun;
   if (last_turn_ == 0) last_turn_ = start - kFramePeriod;
   // Game time follows the clock, but a long stall (a slow load, a
   // debugger, a hidden browser tab) counts as a tenth of a second at most.
   std::uint64_t drawn = frames_drawn_;
   step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)));
   last_turn_ = start;
-  work_ahead(seconds_now() - start);
+  const double stepped = seconds_now();
+  work_ahead(stepped - start);
+  turn_times_.ahead = seconds_now() - stepped;
+  if (scene_renderer_) turn_times_.decodes = scene_renderer_->decodes() - decodes;
   return frames_drawn_ != drawn;
 }
 

@@ -28,8 +28,8 @@ class DesktopGame {
   DesktopGame(const DesktopGame&) = delete;
   DesktopGame& operator=(const DesktopGame&) = delete;
 
-  // Opens the window, the sound (unless sound_later), the store and the
-  // first scene. Returns the exit status when the game cannot run at all
+  // Opens the store, the sound (unless sound_later), the first scene and
+  // then the window. Returns the exit status when the game cannot run at all
   // (with a message), else 0. A scene that fails to load is not such a
   // failure: its message is shown.
   int open();
@@ -46,6 +46,16 @@ class DesktopGame {
   // passed since the last turn, and a redraw if anything visible changed.
   // Returns whether it drew. The browser calls it once per animation frame.
   bool turn();
+  // Where the last turn's time went, in seconds (the browser's figures
+  // print the longest turns with it).
+  struct TurnTimes {
+    double events = 0;  // the waiting events (taps and their handlers)
+    double frame = 0;   // the engine's frame (a scene change loads in it)
+    double draw = 0;    // drawing and showing the canvas
+    double ahead = 0;   // work ahead
+    int decodes = 0;    // picture files decoded in the turn, ahead or to draw
+  };
+  const TurnTimes& last_turn_times() const { return turn_times_; }
   // Writes what is still unsaved; false (with a message) if it cannot.
   bool save_before_exit();
   int screenshot();
@@ -61,6 +71,8 @@ class DesktopGame {
   void choose_language();
   // Draws the pictures of the texts' language (after the menu's switch).
   void follow_text_language();
+  // The picture language as the renderer names it ("" for Japanese).
+  std::string picture_language_code() const;
   void handle_event(const SDL_Event& event);
   // Draws the canvas into the window and shows it, when anything visible
   // changed since the last time (or always with `force`).
@@ -159,6 +171,7 @@ class DesktopGame {
   bool pictures_follow_ = false;  // set_picture_language has been called
   bool background_ = false;
   bool quit_ = false;
+  TurnTimes turn_times_;
   bool ahead_done_ = false;  // the pictures ahead were decoded at ahead_revision_
   std::uint64_t ahead_revision_ = 0;
   std::uint64_t ahead_forgotten_ = 0;  // the renderer's forgotten() then

@@ -59,7 +59,36 @@ void tell_language() {
   EM_ASM({ Module.useLanguage(UTF8ToString($0)); }, code.c_str());
 }
 
+// A turn that took longer than this is noted with where its time went, in
+// Module.longTurns (at most kNotedTurns of them), for the figures.
+constexpr double kLongTurnMs = 20;
+constexpr int kNotedTurns = 200;
+
+void note_turn(double started) {
+  const double took = emscripten_get_now() - started;
+  if (took <= kLongTurnMs) return;
+  const DesktopGame::TurnTimes& t = game->last_turn_times();
+  EM_ASM(
+      {
+        var turns = Module.longTurns || (Module.longTurns = []);
+        if (turns.length < $7) {
+          turns.push({
+            at : performance.now(),
+            took : $0,
+            events : $1 * 1e3,
+            frame : $2 * 1e3,
+            draw : $3 * 1e3,
+            ahead : $4 * 1e3,
+            decodes : $5,
+            scene : UTF8ToString($6)
+          });
+        }
+      },
+      took, t.events, t.frame, t.draw, t.ahead, t.decodes, game->engine().scene_name().c_str(), kNotedTurns);
+}
+
 void frame() {
+  const double started = emscripten_get_now();
   if (first_turn) {
     first_turn = false;
     // main() drew the first frame; the browser has shown it by the first
@@ -92,6 +121,7 @@ void frame() {
     committed = game->store().transactions();
     EM_ASM({ Module.flushSaves(); });
   }
+  note_turn(started);
 }
 
 // The CSS size of the canvas: the window the game opens fills it.

@@ -79,6 +79,7 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::forget_textures() {
   ++forgotten_;
+  drop_sliced();
   for (auto& [name, t] : pictures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : texts_)
@@ -307,15 +308,27 @@ void SceneRenderer::flush_frame() {
       // channel at a constant opacity about three times faster than it
       // blends a fill.
       const Draw& veil = frame_[from];
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer_, veil.rgba[0], veil.rgba[1], veil.rgba[2], 255);
-      SDL_RenderFillRectF(renderer_, &whole);
-      SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureAlphaMod(still_, static_cast<Uint8>(255 - veil.rgba[3]));
+      const auto clear = static_cast<Uint8>(255 - veil.rgba[3]);
+      if (veil.rgba[0] == 0 && veil.rgba[1] == 0 && veil.rgba[2] == 0) {
+        // A black veil (the game's fades): over the canvas just cleared to
+        // black that is the kept layers darkened, one copy tinted without
+        // blending, which costs a browser's software GPU about half as much.
+        SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(still_, clear, clear, clear);
+        SDL_SetTextureAlphaMod(still_, 255);
+      } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, veil.rgba[0], veil.rgba[1], veil.rgba[2], 255);
+        SDL_RenderFillRectF(renderer_, &whole);
+        SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(still_, 255, 255, 255);
+        SDL_SetTextureAlphaMod(still_, clear);
+      }
       SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
       ++from;
     } else {
       SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(still_, 255, 255, 255);
       SDL_SetTextureAlphaMod(still_, 255);
       SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
     }
@@ -416,55 +429,25 @@ bool SceneRenderer::has_picture_file(const std::string& name) const {
 
 namespace {
 
-// Decodes a WebP file at width x height pixels into `pixels`: B, G, R, A
-// bytes (SDL's ARGB8888 on a little-endian machine, the first texture
-// format of its renderers, so the pixels go into a texture as they are),
-// straight alpha, rows `pitch` bytes apart. A file larger than that (a 2x
-// file drawn at one pixel per unit) is scaled while it is decoded.
-bool decode_webp(const std::string& path, int width, int height, std::uint8_t* pixels, int pitch, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the file";
-    return false;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
-    error = "not a WebP picture";
-    return false;
-  }
-  if (config.input.width != width || config.input.height != height) {
-    config.options.use_scaling = 1;
-    config.options.scaled_width = width;
-    config.options.scaled_height = height;
-  }
-  config.output.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
-  config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = pixels;
-  config.output.u.RGBA.stride = pitch;
-  config.output.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
-  const bool decoded = WebPDecode(bytes.data(), bytes.size(), &config) == VP8_STATUS_OK;
-  WebPFreeDecBuffer(&config.output);
-  if (!decoded) error = "the WebP data is damaged";
-  return decoded;
-}
-
-// Pixels in the byte order of decode_webp, `pitch` bytes a row.
-struct PixelRows {
-  std::uint8_t* data = nullptr;
-  int width = 0, height = 0, pitch = 0;
+// Straight-alpha B, G, R, A bytes (for a patch, which is drawn into its
+// base's pixels before they become a texture; SDL's ARGB8888 on a
+// little-endian machine, so the texture takes them as they are).
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
-// Draws `patch` over `base` with its top-left corner at (x, y) pixels.
-void draw_over(const PixelRows& base, const PixelRows& patch, int x, int y) {
+// Draws `patch` over the base's width x height pixels (rows `pitch` bytes
+// apart) with its top-left corner at (x, y) pixels.
+void draw_over(std::uint8_t* base, int width, int height, int pitch, const Pixels& patch, int x, int y) {
   for (int py = 0; py < patch.height; ++py) {
     const int by = y + py;
-    if (by < 0 || by >= base.height) continue;
+    if (by < 0 || by >= height) continue;
     for (int px = 0; px < patch.width; ++px) {
       const int bx = x + px;
-      if (bx < 0 || bx >= base.width) continue;
-      const std::uint8_t* p = patch.data + static_cast<std::ptrdiff_t>(py) * patch.pitch + px * 4;
-      std::uint8_t* b = base.data + static_cast<std::ptrdiff_t>(by) * base.pitch + bx * 4;
+      if (bx < 0 || bx >= width) continue;
+      const std::uint8_t* p = &patch.rgba[(static_cast<std::size_t>(py) * patch.width + px) * 4];
+      std::uint8_t* b = base + static_cast<std::ptrdiff_t>(by) * pitch + bx * 4;
       const int a = p[3];
       if (a == 0) continue;
       // Straight alpha "over": the patch's pixels are opaque where the
@@ -477,37 +460,9 @@ void draw_over(const PixelRows& base, const PixelRows& patch, int x, int y) {
   }
 }
 
-// A texture of width x height pixels whose pixels `fill` writes (in the
-// order of decode_webp); nullptr with `error` set when it fails. The
-// software renderer's texture is its pixels in memory, so they are written
-// straight into it: a large picture is never held twice while it loads
-// (that second copy set the game's peak memory). Elsewhere they go through
-// one buffer that the texture copies.
-template <typename Fill>
-SDL_Texture* make_texture(SDL_Renderer* renderer, int width, int height, Fill fill, std::string& error) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-      error = SDL_GetError();
-      if (texture) SDL_DestroyTexture(texture);
-      return nullptr;
-    }
-    const bool filled = fill(PixelRows{static_cast<std::uint8_t*>(pixels), width, height, pitch});
-    SDL_UnlockTexture(texture);
-    if (!filled) {
-      SDL_DestroyTexture(texture);
-      return nullptr;
-    }
-    return texture;
-  }
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  if (!fill(PixelRows{pixels.data(), width, height, width * 4})) return nullptr;
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+SDL_Texture* make_texture(SDL_Renderer* renderer, Pixels& pixels, std::string& error) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.data(), pixels.width, pixels.height, 32,
+                                                            pixels.width * 4, SDL_PIXELFORMAT_BGRA32);
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (!texture) error = SDL_GetError();
   SDL_FreeSurface(surface);
@@ -585,72 +540,264 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
   return &pictures_.emplace(scene_name, t).first->second;
 }
 
-bool SceneRenderer::decode(Texture& t) {
-  if (t.texture) return true;
-  if (!t.loaded || t.solid) return t.loaded;
-  const std::string& name = t.file;
-  const PictureEntry* entry = manifest_.find(name);
+// ---- Decoding, a slice at a time ----
+
+// A picture being decoded: its file (for a patch, the patch's file and then
+// its base's) fed to libwebp's incremental decoder a few kilobytes at a
+// time, so decoding ahead can stop at the end of a turn's slice and go on in
+// the next. Each file decodes into pixels of its own, or, on the software
+// renderer, straight into the texture (its pixels in memory, held locked
+// meanwhile), so a large picture is never held twice while it loads.
+struct SceneRenderer::Sliced {
+  struct File {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    std::size_t fed = 0;
+    WebPDecoderConfig config{};
+    WebPIDecoder* decoder = nullptr;
+    Pixels pixels;
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() {
+      if (decoder) WebPIDelete(decoder);
+    }
+  };
+  std::uint64_t id = 0;  // the picture's record (a record made again is another)
+  float density = 1;
+  std::size_t bytes = 0;  // what it counts in the picture budget meanwhile
+  std::vector<std::unique_ptr<File>> files;
+  std::size_t at = 0;                     // the file being decoded
+  SDL_Texture* locked = nullptr;          // the software renderer's texture, decoded into
+  std::uint8_t* locked_pixels = nullptr;  // its pixels while locked
+  int locked_width = 0, locked_height = 0, locked_pitch = 0;
+  int patch_x = 0, patch_y = 0;  // where a patch lies on its base, pixels
+  ~Sliced() {
+    if (locked) {
+      SDL_UnlockTexture(locked);
+      SDL_DestroyTexture(locked);
+    }
+  }
+};
+
+namespace {
+
+// Bytes of a file fed to the decoder between two looks at the clock: a
+// view's file is about 30 KB, and in the browser 2 KB decode in about a
+// millisecond.
+constexpr std::size_t kSliceBytes = 2048;
+
+}  // namespace
+
+void SceneRenderer::drop_sliced() {
+  if (!sliced_) return;
+  texture_bytes_ -= sliced_->bytes;
+  sliced_.reset();
+}
+
+void SceneRenderer::failed(Texture& t, const std::string& path, const std::string& error) {
+  if (!t.quiet) report("cannot load the picture '" + t.file + "' from " + path + ": " + error);
+  t.loaded = false;
+}
+
+std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, std::string& path, std::string& error) {
+  ++decodes_;
+  const PictureEntry* entry = manifest_.find(t.file);
+  path = picture_dir_ + "/" + t.file + ".webp";
   // A 2x file is sharp on high-DPI screens and in large windows; at one
   // pixel per canvas unit it is decoded at half size, so it is drawn
   // without scaling, which is both sharper and much cheaper.
-  const float file_density = entry->density;
-  const float load_density = density_ > 1 ? file_density : 1.0f;
-  const int w = std::max(1, static_cast<int>(std::lround(entry->box_width * load_density)));
-  const int h = std::max(1, static_cast<int>(std::lround(entry->box_height * load_density)));
+  const float load_density = density_ > 1 ? entry->density : 1.0f;
+  auto pixels_of = [&](const PictureEntry& e, int& w, int& h) {
+    w = std::max(1, static_cast<int>(std::lround(e.box_width * load_density)));
+    h = std::max(1, static_cast<int>(std::lround(e.box_height * load_density)));
+  };
+  auto sliced = std::make_unique<Sliced>();
+  sliced->id = t.id;
+  sliced->density = load_density;
+  // A patch: the base picture with the changed pixels drawn over it, kept
+  // as one texture of the base's box (the manifest checked that the patch's
+  // box lies within it).
+  const PictureEntry* base = entry->patch ? manifest_.find(PictureManifest::base_of(t.file)) : nullptr;
+  if (base && (density_ > 1 ? base->density : 1.0f) != load_density) {
+    error = "its base is stored at another density";
+    return nullptr;
+  }
+  std::vector<std::pair<std::string, const PictureEntry*>> files{{t.file, entry}};
+  if (base) files.emplace_back(PictureManifest::base_of(t.file), base);
+  int w = 0, h = 0;
+  for (const auto& [file, e] : files) {
+    auto f = std::make_unique<Sliced::File>();
+    f->path = picture_dir_ + "/" + file + ".webp";
+    path = f->path;
+    pixels_of(*e, w, h);
+    std::ifstream in(f->path, std::ios::binary);
+    if (!in) {
+      error = "cannot read the file";
+      return nullptr;
+    }
+    f->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!WebPInitDecoderConfig(&f->config) ||
+        WebPGetFeatures(f->bytes.data(), f->bytes.size(), &f->config.input) != VP8_STATUS_OK) {
+      error = "not a WebP picture";
+      return nullptr;
+    }
+    if (f->config.input.width != w || f->config.input.height != h) {
+      f->config.options.use_scaling = 1;
+      f->config.options.scaled_width = w;
+      f->config.options.scaled_height = h;
+    }
+    sliced->files.push_back(std::move(f));
+  }
+  if (base) {
+    sliced->patch_x = static_cast<int>(std::lround((entry->box_left - base->box_left) * load_density));
+    sliced->patch_y = static_cast<int>(std::lround((entry->box_top - base->box_top) * load_density));
+  }
   // Room first: on a change of scene the new pictures would otherwise load
-  // while all of the old ones are still held. The texture has the box of
-  // t.entry: a patch's is its base's, larger than the patch's own.
-  const std::size_t bytes = static_cast<std::size_t>(std::max(1L, std::lround(t.entry.box_width * load_density))) *
-                            static_cast<std::size_t>(std::max(1L, std::lround(t.entry.box_height * load_density))) * 4;
+  // while all of the old ones are still held. `w` x `h` is the texture's size
+  // now (the base's for a patch).
+  sliced->bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
   const std::size_t room = picture_room();
-  release_pictures(room > bytes ? room - bytes : 0);
-  std::string path = picture_dir_ + "/" + name + ".webp";
-  std::string error;
-  ++decodes_;
-  if (!entry->patch) {
-    t.texture = make_texture(
-        renderer_, w, h, [&](const PixelRows& out) { return decode_webp(path, w, h, out.data, out.pitch, error); },
-        error);
-  } else {
-    // A patch: the base picture with the changed pixels drawn over it, kept
-    // as one texture of the base's box (the manifest checked that the
-    // patch's box lies within it). The base is decoded into the texture;
-    // only the patch's own box is held apart while it is drawn over.
-    const std::string base_name = PictureManifest::base_of(name);
-    const PictureEntry& base = *manifest_.find(base_name);
-    const float base_density = density_ > 1 ? base.density : 1.0f;
-    const int bw = std::max(1, static_cast<int>(std::lround(base.box_width * load_density)));
-    const int bh = std::max(1, static_cast<int>(std::lround(base.box_height * load_density)));
-    if (base_density != load_density) {
-      error = "its base is stored at another density";
-    } else {
-      std::vector<std::uint8_t> over(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
-      if (decode_webp(path, w, h, over.data(), w * 4, error)) {
-        path = picture_dir_ + "/" + base_name + ".webp";
-        t.texture = make_texture(
-            renderer_, bw, bh,
-            [&](const PixelRows& under) {
-              if (!decode_webp(path, bw, bh, under.data, under.pitch, error)) return false;
-              draw_over(under, PixelRows{over.data(), w, h, w * 4},
-                        static_cast<int>(std::lround((entry->box_left - base.box_left) * load_density)),
-                        static_cast<int>(std::lround((entry->box_top - base.box_top) * load_density)));
-              return true;
-            },
-            error);
+  release_pictures(room > sliced->bytes ? room - sliced->bytes : 0);
+
+  // Where each file's pixels go. B, G, R, A bytes: SDL's ARGB8888 on a
+  // little-endian machine, the first texture format of its renderers, so
+  // the pixels go into the texture as they are, without a conversion pass.
+  SDL_RendererInfo info;
+  const bool software = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  for (std::size_t i = 0; i < sliced->files.size(); ++i) {
+    Sliced::File& f = *sliced->files[i];
+    const int fw = f.config.options.use_scaling ? f.config.options.scaled_width : f.config.input.width;
+    const int fh = f.config.options.use_scaling ? f.config.options.scaled_height : f.config.input.height;
+    WebPDecBuffer& out = f.config.output;
+    out.colorspace = MODE_BGRA;
+    out.is_external_memory = 1;
+    // A patch's base (its last file) decodes into the texture, the patch
+    // into pixels of its own box, drawn over the base when both are done.
+    // (The patch's pixels are in the little-endian order.)
+    if (software && i + 1 == sliced->files.size() && (!base || SDL_BYTEORDER == SDL_LIL_ENDIAN)) {
+      // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
+      sliced->locked = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
+      void* memory = nullptr;
+      int pitch = 0;
+      if (!sliced->locked || SDL_LockTexture(sliced->locked, nullptr, &memory, &pitch) != 0) {
+        error = SDL_GetError();
+        if (sliced->locked) SDL_DestroyTexture(sliced->locked);
+        sliced->locked = nullptr;
+        return nullptr;
       }
+      out.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
+      sliced->locked_pixels = static_cast<std::uint8_t*>(memory);
+      sliced->locked_width = fw;
+      sliced->locked_height = fh;
+      sliced->locked_pitch = pitch;
+      out.u.RGBA.rgba = static_cast<std::uint8_t*>(memory);
+      out.u.RGBA.stride = pitch;
+      out.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(fh);
+    } else {
+      f.pixels.width = fw;
+      f.pixels.height = fh;
+      f.pixels.rgba.assign(static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh) * 4, 0);
+      out.u.RGBA.rgba = f.pixels.rgba.data();
+      out.u.RGBA.stride = fw * 4;
+      out.u.RGBA.size = f.pixels.rgba.size();
+    }
+    out.width = fw;
+    out.height = fh;
+    f.decoder = WebPIDecode(nullptr, 0, &f.config);
+    if (!f.decoder) {
+      path = f.path;
+      error = "the WebP data is damaged";
+      return nullptr;
     }
   }
-  if (!t.texture) {
-    if (!t.quiet) report("cannot load the picture '" + name + "' from " + path + ": " + error);
-    t.loaded = false;
-    return false;
+  texture_bytes_ += sliced->bytes;
+  return sliced;
+}
+
+bool SceneRenderer::run_sliced(Texture& t, Sliced& s, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  std::string error;
+  // Ended, with a texture or without: what was counted for it is the
+  // texture's now, or nothing.
+  auto end = [&](const std::string* failed_path) {
+    texture_bytes_ -= s.bytes;
+    s.bytes = 0;
+    if (failed_path) {
+      failed(t, *failed_path, error);
+      return true;
+    }
+    t.density = s.density;
+    SDL_QueryTexture(t.texture, nullptr, nullptr, &t.width, &t.height);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
+    texture_bytes_ += t.bytes;
+    return true;
+  };
+  while (s.at < s.files.size()) {
+    Sliced::File& f = *s.files[s.at];
+    f.fed += deadline ? std::min(kSliceBytes, f.bytes.size() - f.fed) : f.bytes.size() - f.fed;
+    const VP8StatusCode status = WebPIUpdate(f.decoder, f.bytes.data(), f.fed);
+    if (status == VP8_STATUS_OK) {
+      ++s.at;
+    } else if (status != VP8_STATUS_SUSPENDED || f.fed == f.bytes.size()) {
+      error = "the WebP data is damaged";
+      return end(&f.path);
+    }
+    if (s.at < s.files.size() && deadline && std::chrono::steady_clock::now() >= *deadline) return false;
   }
-  t.density = load_density;
-  SDL_QueryTexture(t.texture, nullptr, nullptr, &t.width, &t.height);
-  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-  t.bytes = static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
-  texture_bytes_ += t.bytes;
+  // Every file is decoded: the texture.
+  if (s.locked) {
+    if (s.files.size() == 2)
+      draw_over(s.locked_pixels, s.locked_width, s.locked_height, s.locked_pitch, s.files.front()->pixels, s.patch_x,
+                s.patch_y);
+    SDL_UnlockTexture(s.locked);
+    t.texture = s.locked;
+    s.locked = nullptr;
+  } else {
+    Pixels& pixels = s.files.back()->pixels;
+    if (s.files.size() == 2)
+      draw_over(pixels.rgba.data(), pixels.width, pixels.height, pixels.width * 4, s.files.front()->pixels, s.patch_x,
+                s.patch_y);
+    t.texture = make_texture(renderer_, pixels, error);
+    if (!t.texture) return end(&s.files.front()->path);
+  }
+  return end(nullptr);
+}
+
+bool SceneRenderer::decode_step(Texture& t, std::chrono::steady_clock::time_point deadline) {
+  if (t.texture || !t.loaded || t.solid) return true;
+  if (!sliced_ || sliced_->id != t.id) {
+    // One picture at a time: one begun in an earlier round and no longer
+    // wanted is dropped.
+    drop_sliced();
+    std::string path, error;
+    sliced_ = begin_sliced(t, path, error);
+    if (!sliced_) {
+      failed(t, path, error);
+      return true;
+    }
+  }
+  if (!run_sliced(t, *sliced_, deadline)) return false;
+  sliced_.reset();
   return true;
+}
+
+bool SceneRenderer::decode(Texture& t) {
+  if (t.texture) return true;
+  if (!t.loaded || t.solid) return t.loaded;
+  if (sliced_ && sliced_->id == t.id) {
+    // Decoding ahead began it: the rest now.
+    run_sliced(t, *sliced_, std::nullopt);
+    sliced_.reset();
+  } else {
+    std::string path, error;
+    std::unique_ptr<Sliced> s = begin_sliced(t, path, error);
+    if (s)
+      run_sliced(t, *s, std::nullopt);
+    else
+      failed(t, path, error);
+  }
+  return t.texture != nullptr;
 }
 
 bool SceneRenderer::emit_picture(Texture& t, const Rect& rect, Color color) {
@@ -771,6 +918,13 @@ bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects,
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> names;
   for (const SceneObject* o : objects) collect_pictures(*o, -o->position().x, -o->position().y, canvas_rect(), names);
+  // A picture begun in an earlier round that this one does not want is
+  // dropped, with what it held.
+  if (sliced_ && std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+        auto it = pictures_.find(name);
+        return it != pictures_.end() && it->second.id == sliced_->id;
+      }))
+    drop_sliced();
   // The last frame's pictures stay; those ahead share what is left of the
   // budget, nearest first.
   std::size_t held = 0;
@@ -805,7 +959,12 @@ bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects,
     Texture* t = picture(name, true);
     t->last_used = ++use_counter_;
     decoded = true;
-    if (!decode(*t)) {
+    if (!decode_step(*t, started + slice)) {
+      // The slice is over with this picture under way: on in the next.
+      done = false;
+      break;
+    }
+    if (!t->texture) {
       // Left for the frame that draws it, which says what is wrong.
       if (t->quiet) pictures_.erase(name);
       continue;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -96,9 +97,12 @@ class SceneRenderer {
   // Bytes of the kept still layers (0 when none are kept).
   std::size_t still_bytes() const { return still_bytes_; }
   // Decodes ahead the pictures that `objects` would draw if each were shown
-  // in the middle of the canvas, nearest first, until `slice` has passed
-  // (at least one picture is decoded). What they hold together with what
-  // the last frame drew (and the kept still layers) stays within the
+  // in the middle of the canvas, nearest first, until `slice` has passed. A
+  // picture is decoded a few kilobytes of its file at a time, so a large one
+  // goes on in the next call where the slice ends (at least one piece is
+  // decoded in each call); one begun for objects that a later call no longer
+  // names is dropped. What they hold (a picture under way too) together with
+  // what the last frame drew (and the kept still layers) stays within the
   // picture budget: the pictures that do not fit are left for later, and
   // nothing the last frame drew is released for them. Returns true when
   // nothing is left to do for these objects.
@@ -165,9 +169,26 @@ class SceneRenderer {
   void flush_frame();
   // The record of a picture by its scene name; its file is not decoded yet.
   Texture* picture(const std::string& name, bool quiet);
-  // Decodes a picture file into its texture, where not done yet; false when
-  // it cannot be loaded (reported once).
+  // Decodes a picture file into its texture, where not done yet (the rest
+  // of it, where decoding ahead began it); false when it cannot be loaded
+  // (reported once).
   bool decode(Texture& t);
+  // A picture being decoded, a slice at a time (defined in renderer.cpp).
+  struct Sliced;
+  // Reads the files of `t` and makes their decoders and the room for their
+  // pixels, which count in texture_bytes_ from now; nullptr when it cannot
+  // (the file's `path` and the `error` say why).
+  std::unique_ptr<Sliced> begin_sliced(Texture& t, std::string& path, std::string& error);
+  // Decodes on until `deadline` (none: to the end). True when it ended:
+  // `t` has its texture, or it failed (reported, and `t` is not loaded).
+  bool run_sliced(Texture& t, Sliced& s, std::optional<std::chrono::steady_clock::time_point> deadline);
+  // One step of decoding ahead: goes on with `t` (begun here where it is
+  // not the picture under way, which is dropped) until `deadline`. True
+  // when it ended, false when it goes on in a later step.
+  bool decode_step(Texture& t, std::chrono::steady_clock::time_point deadline);
+  // Drops the picture under way and what it held.
+  void drop_sliced();
+  void failed(Texture& t, const std::string& path, const std::string& error);
   // Leaves out of the collected frame the draws under a later opaque draw
   // of the whole canvas, then decodes the pictures of the rest: a picture
   // hidden so (the game under the ending's screens) is never loaded, and
@@ -238,6 +259,7 @@ class SceneRenderer {
   std::vector<Draw> still_draws_;
   int drawn_from_cache_ = 0;
   int decodes_ = 0;
+  std::unique_ptr<Sliced> sliced_;  // the picture decoding ahead has under way
   std::uint64_t forgotten_ = 0;
   bool font_failed_ = false;
   std::vector<std::string> errors_;
