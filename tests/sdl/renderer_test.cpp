@@ -386,9 +386,9 @@ TEST(LanguageParts, APictureNotArrivedIsDrawnInTheLanguageLeft) {
   SDL_Quit();
 }
 
-// A picture folder of views of 800 x 800 units, 2.56 MB each at one pixel
+// A picture folder of views of 900 x 900 units, 3.24 MB each at one pixel
 // per unit (the fixture's "halves" scaled up), so that the picture budget
-// (8 MiB at 1x) holds three of them and not four; a small spot; and a
+// (10 MiB at 1x) holds three of them and not four; a small spot; and a
 // picture whose file has not arrived.
 class DecodeAhead : public ::testing::Test {
  protected:
@@ -400,11 +400,11 @@ class DecodeAhead : public ::testing::Test {
     manifest << "# karakuri picture manifest 1\n";
     const auto halves = std::filesystem::path(SDL_TEST_ASSETS) / "pictures/halves.webp";
     for (const char* name : {"here", "a", "b", "c", "spot", "hidden"}) {
-      const int size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 800;
+      const int size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 900;
       manifest << name << " " << size << " " << size << " 0 0 " << size << " " << size << " 2x opaque\n";
       std::filesystem::copy_file(halves, dir / (std::string(name) + ".webp"));
     }
-    manifest << "later 800 800 0 0 800 800 2x opaque\n";
+    manifest << "later 900 900 0 0 900 900 2x opaque\n";
     manifest << "veil 720 1280 0 0 720 1280 solid 000000ff\n";
   }
   void TearDown() override {
@@ -415,7 +415,7 @@ class DecodeAhead : public ::testing::Test {
     SceneObject& o = parent.add_child(std::make_unique<SceneObject>(name));
     o.set_picture(pictures.intern(name));
     o.set_position(x, 0, 0);
-    const float size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 800;
+    const float size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 900;
     o.set_size(Size{size, size});
     return o;
   }
@@ -425,7 +425,7 @@ class DecodeAhead : public ::testing::Test {
 };
 
 TEST_F(DecodeAhead, NearestFirstWithinTheBudgetAndNeverWhatIsOnScreen) {
-  constexpr std::size_t kView = 800 * 800 * 4, kSpot = 100 * 100 * 4;
+  constexpr std::size_t kView = 900 * 900 * 4, kSpot = 100 * 100 * 4;
   constexpr std::chrono::nanoseconds kNoTime{0};
   SceneObject root("");
   SceneObject& here = add(root, "here", 0);
@@ -515,13 +515,14 @@ TEST_F(DecodeAhead, TheKeptStillLayersTakeTheirRoomFromThePicturesAhead) {
   EXPECT_EQ(r.drawn_from_cache(), 2);
   EXPECT_FALSE(r.has_texture("a") && r.has_texture("b"));
 
-  // The fade is over and the player moves on to view a: the kept layers
-  // go, and the view after it is decoded ahead again.
+  // The fade is over: nothing is drawn over the kept layers, so they go.
   veil.set_active(false);
+  r.draw_scene(root);
+  EXPECT_EQ(r.still_bytes(), 0u);
+  // The player moves on to view a: the view after it is decoded ahead.
   here.set_position(-2000, 0, 0);
   a.set_position(0, 0, 0);
   r.draw_scene(root);
-  EXPECT_EQ(r.still_bytes(), 0u);
   EXPECT_TRUE(r.decode_ahead({&b}, kTime));
   EXPECT_TRUE(r.has_texture("a") && r.has_texture("b"));
   EXPECT_EQ(err.str(), "");

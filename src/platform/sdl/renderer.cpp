@@ -22,10 +22,11 @@ constexpr float kHalfHeight = 640;
 // while something animates; the least recently drawn go first, and what the
 // current frame draws always stays. A frame of the game is about 4.5 MB at
 // 1x (the backdrop around the viewport 2 MB, a view of the stage 1.7 MB,
-// the furniture), so this holds it and about two views more: the views a
+// the furniture), so this holds it and about three views more (or, on the
+// title, the title and the game's first frame decoded ahead): the views a
 // tap leads to, decoded ahead, or those the player just left. Memory stays
 // flat however many views are visited.
-constexpr std::size_t kTextureBudget1x = std::size_t{8} << 20;
+constexpr std::size_t kTextureBudget1x = std::size_t{10} << 20;
 // Rendered texts kept for later frames: at most this many, and at most this
 // many bytes at one pixel per canvas unit (four times this at 2x); what the
 // current frame draws always stays.
@@ -242,7 +243,12 @@ void SceneRenderer::flush_frame() {
   // its own) and where the renderer can draw into textures.
   const bool can_keep = SDL_GetRenderTarget(renderer_) == nullptr && SDL_RenderTargetSupported(renderer_);
   const float density = density_ > 1 ? density_ : 1.0f;
-  if (can_keep && still_ && (still_density_ != density || common(frame_, still_draws_) < still_draws_.size())) {
+  // The kept layers go when the frame no longer starts with them, or when
+  // it is nothing but them (what moved over them has stopped): they would
+  // hold a canvas of the picture budget for nothing.
+  if (can_keep && still_ &&
+      (still_density_ != density || common(frame_, still_draws_) < still_draws_.size() ||
+       frame_.size() == still_draws_.size())) {
     still_draws_.clear();
   }
   if (can_keep && still_draws_.empty()) {
