@@ -15,8 +15,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +52,18 @@ class Store {
     if (slot < values_.size() && values_[slot].present && values_[slot].value == value) return;
     change(slot, value);
   }
+  // set(slot, *value) for each {slot, value} of `saved` (controllers save
+  // theirs every frame; the values are read in place, as change() never
+  // moves them).
+  template <class Saved>
+  void set_each(const Saved& saved) {
+    const Value* values = values_.data();
+    const std::size_t count = values_.size();
+    for (const auto& [slot, value] : saved) {
+      if (slot < count && values[slot].present && values[slot].value == *value) continue;
+      change(slot, *value);
+    }
+  }
   // Deletes every key, as one transaction, at once (or as soon as the disk
   // lets it, like a failed commit).
   void delete_all();
@@ -82,7 +94,12 @@ class Store {
     // 64-bit word (snapshots compare every slot after every tap of a search).
     std::array<std::uint8_t, 3> zero{};
     bool operator==(const Value& other) const {
-      return std::bit_cast<std::uint64_t>(*this) == std::bit_cast<std::uint64_t>(other);
+      // memcpy, not std::bit_cast: the browser build's C++ library (Debian's
+      // emscripten 3.1.6) has no bit_cast. Compilers make it one load.
+      std::uint64_t a = 0, b = 0;
+      std::memcpy(&a, this, sizeof a);
+      std::memcpy(&b, &other, sizeof b);
+      return a == b;
     }
   };
   static_assert(sizeof(Value) == sizeof(std::uint64_t));
