@@ -190,6 +190,24 @@ TEST_P(ThreadedHint, NamesTheSameStepAsTheSearchBetweenFrames) {
 INSTANTIATE_TEST_SUITE_P(Playthrough, ThreadedHint,
                          ::testing::Values("# ---- 2.", "# ---- 3.", "# ---- 6.", "# ---- 12."));
 
+// A state the worker cannot take (a scene built in code under the game
+// scene's name) is searched between frames instead, and the player still
+// gets an answer.
+TEST(ThreadedHint, AStateTheWorkerCannotTakeIsSearchedBetweenFrames) {
+  SearchThread thread;
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  auto& hints = h.add_as<HintManager>("HintManager", "HintManager");
+  h.start("GameScene");
+  hints.AAAAHint_open();
+  ASSERT_NE(hints.request(), 0u);
+  hints.wait_for_search();
+  h.frames(1);
+  EXPECT_EQ(hints.request(), 0u);
+  for (int i = 0; i < 600 && hints.searching(); ++i) h.frames(1);
+  EXPECT_FALSE(hints.searching());
+  EXPECT_EQ(hints.HintText_Go->text()->string, content_text(hints.texts().none));
+}
+
 // Searching ahead in the thread: the answer is ready at the tap, and a step
 // of progress drops it for a search from the new state.
 TEST(ThreadedHint, SearchedAheadIsReadyAtTheTapAndProgressReplacesIt) {

@@ -141,6 +141,48 @@ TEST(SolverTest, TheTapsAreThoseHitTestingGivesTheirCentres) {
   }
 }
 
+// A search passes over the subtrees wholly outside the canvas as they lay
+// at its start; once something in one moves or shows another picture, the
+// subtree is looked at again. Its taps are those of tappable() throughout.
+TEST(SolverTest, TheSearchPassesOverOnlyWhatLiesOutsideTheCanvas) {
+  auto h = key_room(0, 0);
+  SceneObject& shelf = h->engine.root().add_child(std::make_unique<SceneObject>("Shelf"));
+  shelf.set_position(2000, 0, 0);
+  SceneObject& box = shelf.add_child(std::make_unique<SceneObject>("Box"));
+  box.set_position(0, 300, 0);
+  box.set_size(Size{60, 60});
+  box.button() = Button{{Binding{"Room", "PickKey"}}};
+  StepSearch search(h->engine);
+  auto names = [](const std::vector<SceneObject*>& taps) {
+    std::vector<std::string> out;
+    for (SceneObject* o : taps) out.push_back(o->name());
+    return out;
+  };
+  const std::vector<std::string> room{"Key", "WellMouth", "Door"};
+  const std::vector<std::string> with_box{"Key", "WellMouth", "Door", "Box"};
+  EXPECT_EQ(names(search.taps_here()), room);
+  // The shelf comes on screen: its box is tapped.
+  shelf.set_position(0, 0, 0);
+  EXPECT_EQ(names(search.taps_here()), with_box);
+  // The shelf is off again but the box has moved back onto the canvas.
+  shelf.set_position(2000, 0, 0);
+  box.set_position(-2000, 300, 0);
+  EXPECT_EQ(names(search.taps_here()), with_box);
+  box.set_position(0, 300, 0);
+  EXPECT_EQ(names(search.taps_here()), room);
+
+  // The game: a search made at the start, asked after random play.
+  testing::Harness game{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(game.engine.load_scene("GameScene"));
+  game.frames(1);
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    StepSearch from_here(game.engine);
+    EXPECT_EQ(from_here.taps_here(), StepSearch::tappable(game.engine)) << "seed " << seed << ", at once";
+    random_walk(game.engine, seed + 60, 12);
+    EXPECT_EQ(from_here.taps_here(), StepSearch::tappable(game.engine)) << "seed " << seed << ", after play";
+  }
+}
+
 TEST(SolverTest, ASnapshotPutsTheGameBackExactly) {
   testing::Harness h{KARAKURI_CONTENT_DIR};
   ASSERT_TRUE(h.engine.load_scene("GameScene"));

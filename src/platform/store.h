@@ -14,6 +14,8 @@
 // nothing, and says why in notice().
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,8 +78,14 @@ class Store {
   struct Value {
     std::int32_t value = 0;
     bool present = false;
-    bool operator==(const Value&) const = default;
+    // Always zero: the padding is named, so that a value compares as one
+    // 64-bit word (snapshots compare every slot after every tap of a search).
+    std::array<std::uint8_t, 3> zero{};
+    bool operator==(const Value& other) const {
+      return std::bit_cast<std::uint64_t>(*this) == std::bit_cast<std::uint64_t>(other);
+    }
   };
+  static_assert(sizeof(Value) == sizeof(std::uint64_t));
   std::vector<Value> values() const;
   // The same into `out`, reusing its room.
   void values_into(std::vector<Value>& out) const;

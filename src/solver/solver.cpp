@@ -70,8 +70,20 @@ struct TouchTaker {
 struct QuietSubtrees {
   const std::vector<std::uint32_t>& ends;  // the end of each object's subtree
   const std::vector<bool>& quiet;          // by object: nothing in its subtree takes touches
-  std::uint32_t at = 0;                    // the object the walk is at
+  // By object: where its descendants that take touches lie at the start,
+  // from its own place (every one, shown or not), and whether one of them
+  // has moved or shows another picture since (then `below` is not known).
+  const std::vector<std::optional<Rect>>& below;
+  const std::vector<bool>& moved_below;
+  std::uint32_t at = 0;  // the object the walk is at
 };
+
+// Whether `rect`, placed at `at`, lies wholly outside the canvas, with a
+// margin for the sums rounding otherwise than the walk's.
+bool off_canvas(const Rect& rect, const Vec3& at) {
+  constexpr float w = Engine::kCanvasWidth / 2 + 1, h = Engine::kCanvasHeight / 2 + 1;
+  return rect.right + at.x < -w || rect.left + at.x > w || rect.top + at.y < -h || rect.bottom + at.y > h;
+}
 
 // `hit_clip` is the clip of hit testing (none at the root); `shown_clip`
 // the one that says whether any of an object is inside the canvas and the
@@ -83,8 +95,9 @@ struct QuietSubtrees {
 
 void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& hit_clip, const Rect& shown_clip,
                   std::vector<TouchTaker>& takers, std::vector<std::size_t>& candidates, QuietSubtrees* skip) {
+  std::uint32_t here = 0;
   if (skip) {
-    std::uint32_t here = skip->at;
+    here = skip->at;
     if (!o.active() || skip->quiet[here]) {
       skip->at = skip->ends[here];
       return;
@@ -93,6 +106,10 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
   }
   if (!o.active()) return;
   const Vec3 world{above.x + o.position().x, above.y + o.position().y, above.z + o.position().z};
+  // Descendants wholly outside the canvas take no tap and cover nothing
+  // (the test below holds them outside by the same sides): passed over.
+  const bool children_off =
+      skip && !skip->moved_below[here] && skip->below[here] && off_canvas(*skip->below[here], world);
   std::optional<Rect> rect;
   if (std::optional<Size> size = o.size())
     rect = Rect{world.x - size->width / 2, world.y - size->height / 2, world.x + size->width / 2,
@@ -124,11 +141,47 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
     child_hit_clip = hit_clip ? hit_clip->intersect(own) : own;
     child_shown_clip = shown_clip.intersect(own);
   }
+  if (children_off) {
+    skip->at = skip->ends[here];
+    return;
+  }
   for (auto& child : o.children())
     gather_touch(*child, world, child_hit_clip, child_shown_clip, takers, candidates, skip);
 }
 
 }  // namespace
+
+bool KeySet::insert(std::uint64_t key) {
+  if (key == 0) {
+    if (has_zero_) return false;
+    has_zero_ = true;
+    ++size_;
+    return true;
+  }
+  // At most half full, so runs of taken slots stay short.
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = key & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == key) return false;
+    if (slots_[at] == 0) {
+      slots_[at] = key;
+      ++size_;
+      return true;
+    }
+  }
+}
+
+void KeySet::grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint64_t key : old)
+    if (key != 0) {
+      std::size_t at = key & mask;
+      while (slots_[at] != 0) at = (at + 1) & mask;
+      slots_[at] = key;
+    }
+}
 
 bool StepSearch::leads_out(const Button& button) {
   for (const Binding& b : button.bindings)
@@ -163,8 +216,18 @@ std::vector<SceneObject*> tap_targets(Engine& engine, QuietSubtrees* skip) {
 
 std::vector<SceneObject*> StepSearch::tappable(Engine& engine) { return tap_targets(engine, nullptr); }
 
-std::vector<SceneObject*> StepSearch::taps_now() {
-  QuietSubtrees skip{states_.subtree_ends(), quiet_};
+std::vector<SceneObject*> StepSearch::taps_now(const StateSet::State& state) {
+  // The objects above those that moved or show another picture since the start.
+  moved_below_.assign(moved_below_.size(), false);
+  const std::vector<int>& parents = states_.parents();
+  for (const auto& [index, now] : state.objects) {
+    const StateSet::ObjectState& was = states_.base_object(index);
+    if (now.picture == was.picture && now.position == was.position) continue;
+    for (int p = parents[index]; p >= 0 && !moved_below_[static_cast<std::size_t>(p)];
+         p = parents[static_cast<std::size_t>(p)])
+      moved_below_[static_cast<std::size_t>(p)] = true;
+  }
+  QuietSubtrees skip{states_.subtree_ends(), quiet_, below_, moved_below_};
   return tap_targets(engine_, &skip);
 }
 
@@ -219,6 +282,29 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
     if (objects[i]->takes_touch()) quiet_[i] = false;
     int parent = states_.parents()[i];
     if (!quiet_[i] && parent >= 0) quiet_[static_cast<std::size_t>(parent)] = false;
+  }
+  // Where each object's descendants that take touches lie at the start,
+  // from its own place: built from the last object up, children first.
+  below_.assign(objects.size(), std::nullopt);
+  moved_below_.assign(objects.size(), false);
+  for (std::size_t i = objects.size(); i-- > 0;) {
+    int parent = states_.parents()[i];
+    if (parent < 0) continue;
+    const StateSet::ObjectState& start = states_.base_object(i);
+    std::optional<Rect> reach = below_[i];
+    if (std::optional<Size> size = objects[i]->size_with(start.picture); size && objects[i]->takes_touch()) {
+      Rect own{-size->width / 2, -size->height / 2, size->width / 2, size->height / 2};
+      reach = reach ? Rect{std::min(reach->left, own.left), std::min(reach->bottom, own.bottom),
+                           std::max(reach->right, own.right), std::max(reach->top, own.top)}
+                    : own;
+    }
+    if (!reach) continue;
+    Rect placed{reach->left + start.position.x, reach->bottom + start.position.y, reach->right + start.position.x,
+                reach->top + start.position.y};
+    std::optional<Rect>& up = below_[static_cast<std::size_t>(parent)];
+    up = up ? Rect{std::min(up->left, placed.left), std::min(up->bottom, placed.bottom),
+                   std::max(up->right, placed.right), std::max(up->top, placed.top)}
+            : placed;
   }
   // Every object as placed at the start, and its subtree's share.
   const std::vector<int>& parents = states_.parents();
@@ -527,7 +613,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     // sizes and masks are scene data): states that look the same share them.
     auto [cached, fresh_looks] =
         taps_by_looks_.try_emplace(key_parts(nodes_[static_cast<std::size_t>(at)].state).looks);
-    if (fresh_looks) cached->second = distinct_taps(taps_now());
+    if (fresh_looks) cached->second = distinct_taps(taps_now(nodes_[static_cast<std::size_t>(at)].state));
     const std::vector<SceneObject*> taps = cached->second;
     std::string view = current_view();
     // (nodes_ grows below: its states are looked up afresh each time.)
@@ -549,7 +635,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       // A state that holds the same as one met already, looks and all, has
       // its key; only a new one has what is on screen worked out.
       KeyParts parts = key_parts(tried_);
-      if (!seen_.insert(parts.whole).second || !keys_.insert(screen_key(parts)).second) continue;
+      if (!seen_.insert(parts.whole) || !keys_.insert(screen_key(parts))) continue;
       bool done = is_goal() || is_progress(tried_);
       nodes_.push_back({tried_, at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;

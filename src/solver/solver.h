@@ -31,6 +31,22 @@
 
 namespace karakuri {
 
+// A set of 64-bit keys that are hashes already (well mixed): open
+// addressing in one array, cheaper than a set of nodes for the millions of
+// keys a search looks up.
+class KeySet {
+ public:
+  // Adds `key`; false when it was there already.
+  bool insert(std::uint64_t key);
+  std::size_t size() const { return size_; }
+
+ private:
+  void grow();
+  std::vector<std::uint64_t> slots_;  // 0 marks an empty slot
+  std::size_t size_ = 0;
+  bool has_zero_ = false;  // the key 0, which an empty slot cannot hold
+};
+
 // One action of a route: a tap on an object, then `frames` frames.
 struct RouteStep {
   SceneObject* object = nullptr;
@@ -95,6 +111,11 @@ class StepSearch {
   // at what differs from the start.
   bool starts_here();
 
+  // The taps the search tries from the engine's state now (tappable(),
+  // found with the subtrees it may pass over passed over), before those
+  // bound to the same handlers are left out. For tests.
+  std::vector<SceneObject*> taps_here() { return taps_now(states_.take()); }
+
   // Whether a search is playing frames now on this thread (its own, not the
   // player's).
   static bool searching() { return searching_ > 0; }
@@ -125,8 +146,9 @@ class StepSearch {
     bool shown = false;
     std::uint64_t mark = 0;  // the object's share of the key when it shows
   };
-  // tappable(engine_), passing over the subtrees in quiet_.
-  std::vector<SceneObject*> taps_now();
+  // tappable(engine_), passing over the subtrees in quiet_ and those wholly
+  // outside the canvas; the engine is in `state`.
+  std::vector<SceneObject*> taps_now(const StateSet::State& state);
   std::string current_view() const;
   std::uint64_t key(const StateSet::State& state);
   // The key in two parts: all but the screen, and the looks of the objects
@@ -172,10 +194,10 @@ class StepSearch {
   StateSet states_;
   std::vector<Node> nodes_;
   std::deque<int> queue_;
-  std::unordered_set<std::uint64_t> keys_;
+  KeySet keys_;
   // The whole KeyParts of the states tried (equal ones have equal keys),
   // and where taps go by the objects' looks.
-  std::unordered_set<std::uint64_t> seen_;
+  KeySet seen_;
   std::unordered_map<std::uint64_t, std::vector<SceneObject*>> taps_by_looks_;
   Status status_ = Status::Running;
   bool started_ = false;
@@ -184,9 +206,11 @@ class StepSearch {
   std::uint64_t start_marks_ = 0;
   std::vector<Placement> places_;
   std::vector<Placement> scratch_;
-  std::vector<bool> quiet_;                // by object: nothing in its subtree takes touches
-  std::vector<Placement> start_places_;    // every object as placed at the start
-  std::vector<std::uint64_t> start_sums_;  // the share of each object's subtree at the start
+  std::vector<bool> quiet_;                 // by object: nothing in its subtree takes touches
+  std::vector<std::optional<Rect>> below_;  // by object: its descendants that take touches, at the start
+  std::vector<bool> moved_below_;           // by object: one of them moved or changed picture since
+  std::vector<Placement> start_places_;     // every object as placed at the start
+  std::vector<std::uint64_t> start_sums_;   // the share of each object's subtree at the start
   struct ShareAt {
     std::uint32_t index;  // twice the object's, plus one for its descendants only
     float x, y, left, bottom, right, top;

@@ -79,21 +79,26 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
 
   const std::string dir = std::string(SDL_TEST_ASSETS) + "/pictures";
   std::ostringstream err;
-  Canvas animated, whole;
-  SceneRenderer kept(animated.renderer, dir, "", err);
-  // Three frames of a fade: the second keeps the layers under the veil, the
-  // third is drawn over them.
-  for (float a : {0.1f, 0.3f, 0.7f}) {
-    veil.set_color({0, 0, 0, a});
-    kept.draw_scene(root);
+  // A black veil (the kept layers darkened in one copy) and one of another
+  // colour (the kept layers laid over the colour).
+  for (Color colour : {Color{0, 0, 0, 1}, Color{0.9f, 0.8f, 0.4f, 1}}) {
+    SCOPED_TRACE(colour.r);
+    Canvas animated, whole;
+    SceneRenderer kept(animated.renderer, dir, "", err);
+    // Three frames of a fade: the second keeps the layers under the veil,
+    // the third is drawn over them.
+    for (float a : {0.1f, 0.3f, 0.7f}) {
+      veil.set_color({colour.r, colour.g, colour.b, a});
+      kept.draw_scene(root);
+    }
+    EXPECT_EQ(kept.drawn_from_cache(), 3);
+    SceneRenderer fresh(whole.renderer, dir, "", err);
+    fresh.draw_scene(root);
+    EXPECT_EQ(fresh.drawn_from_cache(), 0);
+    // Either way this rounds differently from a blended fill by at most one
+    // step per channel.
+    EXPECT_LE(largest_difference(animated.pixels(), whole.pixels()), 1);
   }
-  EXPECT_EQ(kept.drawn_from_cache(), 3);
-  SceneRenderer fresh(whole.renderer, dir, "", err);
-  fresh.draw_scene(root);
-  EXPECT_EQ(fresh.drawn_from_cache(), 0);
-  // The veil is laid as the kept layers over its colour, which rounds
-  // differently from a blended fill by at most one step per channel.
-  EXPECT_LE(largest_difference(animated.pixels(), whole.pixels()), 1);
   EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
   SDL_Quit();
 }

@@ -24,6 +24,10 @@ inline std::string scratch_content(const std::string& tag, const std::map<std::s
   static std::map<std::string, Folder> folders;  // removed at exit
   Folder& folder = folders[tag];
   folder.path = std::filesystem::temp_directory_path() / ("karakuri-" + tag + "-" + std::to_string(::getpid()));
+  // A process that was killed left its folder behind; a later process given
+  // the same id must not build on what that one wrote.
+  std::error_code ignored;
+  std::filesystem::remove_all(folder.path, ignored);
   std::filesystem::create_directories(folder.path / "scenes");
   for (const auto& [name, text] : scenes) std::ofstream(folder.path / "scenes" / (name + ".json")) << text;
   return folder.path.string();

@@ -295,15 +295,27 @@ void SceneRenderer::flush_frame() {
       // channel at a constant opacity about three times faster than it
       // blends a fill.
       const Draw& veil = frame_[from];
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer_, veil.rgba[0], veil.rgba[1], veil.rgba[2], 255);
-      SDL_RenderFillRectF(renderer_, &whole);
-      SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureAlphaMod(still_, static_cast<Uint8>(255 - veil.rgba[3]));
+      const auto clear = static_cast<Uint8>(255 - veil.rgba[3]);
+      if (veil.rgba[0] == 0 && veil.rgba[1] == 0 && veil.rgba[2] == 0) {
+        // A black veil (the game's fades): over the canvas just cleared to
+        // black that is the kept layers darkened, one copy tinted without
+        // blending, which costs a browser's software GPU about half as much.
+        SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(still_, clear, clear, clear);
+        SDL_SetTextureAlphaMod(still_, 255);
+      } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, veil.rgba[0], veil.rgba[1], veil.rgba[2], 255);
+        SDL_RenderFillRectF(renderer_, &whole);
+        SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(still_, 255, 255, 255);
+        SDL_SetTextureAlphaMod(still_, clear);
+      }
       SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
       ++from;
     } else {
       SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(still_, 255, 255, 255);
       SDL_SetTextureAlphaMod(still_, 255);
       SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
     }
