@@ -15,8 +15,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,7 +82,12 @@ class Store {
     // 64-bit word (snapshots compare every slot after every tap of a search).
     std::array<std::uint8_t, 3> zero{};
     bool operator==(const Value& other) const {
-      return std::bit_cast<std::uint64_t>(*this) == std::bit_cast<std::uint64_t>(other);
+      // memcpy, not std::bit_cast: the browser build's C++ library (Debian's
+      // emscripten 3.1.6) has no bit_cast. Compilers make it one load.
+      std::uint64_t a = 0, b = 0;
+      std::memcpy(&a, this, sizeof a);
+      std::memcpy(&b, &other, sizeof b);
+      return a == b;
     }
   };
   static_assert(sizeof(Value) == sizeof(std::uint64_t));
