@@ -126,7 +126,7 @@ void MoveManager::update() {
   PMove_Go->set_position(2000, 312, 0);
 
   Store& store = engine().store();
-  for (const auto& [slot, value] : saved_) store.set(slot, *value);
+  store.set_each(saved_);
 
   bool on_wall = false;
   for (View wall : kWallViews)

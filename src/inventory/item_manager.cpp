@@ -256,7 +256,7 @@ void ItemManager::update() {
 
 void ItemManager::save() {
   Store& store = engine().store();
-  for (const auto& [slot, value] : saved_) store.set(slot, *value);
+  store.set_each(saved_);
 }
 
 void ItemManager::All() {

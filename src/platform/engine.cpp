@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -356,11 +357,22 @@ bool Engine::back_key() {
 
 void Engine::press(SceneObject& object) {
   if (!object.button()) return;
-  // Copy: a handler must not be able to change the list while it runs.
-  std::vector<Binding> bindings = object.button()->bindings;
-  for (const Binding& b : bindings) {
-    if (!b.handler) continue;  // a scene built in code whose bindings failed to resolve
-    auto run = b.handler->run;
+  // The handlers first: a handler must not be able to change the list while
+  // it runs. (Their pointers alone, in room of their own for the few most
+  // buttons have: a search presses millions of times.)
+  const std::vector<Binding>& bindings = object.button()->bindings;
+  std::array<const Method*, 8> few{};
+  std::vector<const Method*> many;
+  const Method** handlers = few.data();
+  if (bindings.size() > few.size()) {
+    many.resize(bindings.size());
+    handlers = many.data();
+  }
+  const std::size_t count = bindings.size();
+  for (std::size_t i = 0; i < count; ++i) handlers[i] = bindings[i].handler;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!handlers[i]) continue;  // a scene built in code whose bindings failed to resolve
+    auto run = handlers[i]->run;
     run();
   }
 }

@@ -194,14 +194,25 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> contiguous_runs(const std::
   return runs;
 }
 
+// Whether `n` plain values at `a` and `b` are the same: a short span in a
+// loop of its own, a longer one by memcmp (a call costs more than a few
+// comparisons; most runs of fields and lists are short).
+template <class T>
+bool same_values(const T* a, const T* b, std::size_t n) {
+  static_assert(std::is_integral_v<T> || std::is_pointer_v<T>, "compared by their bytes");
+  if (n > 8) return std::memcmp(a, b, n * sizeof(T)) == 0;
+  for (std::size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 // The same as take_changes for fields of plain values, a run at a time:
 // only a run that differs from the base's copy is looked at field by field.
 template <class T>
 void take_run_changes(const std::vector<T*>& fields, const std::vector<T>& base,
                       const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs, StateSet::Changes<T>& out) {
-  static_assert(std::is_integral_v<T> || std::is_pointer_v<T>, "compared by their bytes");
   for (const auto& [first, end] : runs) {
-    if (std::memcmp(fields[first], &base[first], (end - first) * sizeof(T)) == 0) continue;
+    if (same_values(fields[first], &base[first], end - first)) continue;
     for (std::uint32_t i = first; i < end; ++i)
       if (*fields[i] != base[i]) out.emplace_back(i, *fields[i]);
   }
@@ -214,9 +225,8 @@ void take_list_changes(const std::vector<std::vector<T>*>& fields, const std::ve
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::vector<T>& live = *fields[i];
     const std::vector<T>& was = base[i];
-    bool same = live.size() == was.size();
-    for (std::size_t k = 0; same && k < live.size(); ++k) same = live[k] == was[k];
-    if (!same) out.emplace_back(static_cast<std::uint32_t>(i), live);
+    if (live.size() != was.size() || !same_values(live.data(), was.data(), live.size()))
+      out.emplace_back(static_cast<std::uint32_t>(i), live);
   }
 }
 

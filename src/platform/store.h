@@ -52,6 +52,18 @@ class Store {
     if (slot < values_.size() && values_[slot].present && values_[slot].value == value) return;
     change(slot, value);
   }
+  // set(slot, *value) for each {slot, value} of `saved` (controllers save
+  // theirs every frame; the values are read in place, as change() never
+  // moves them).
+  template <class Saved>
+  void set_each(const Saved& saved) {
+    const Value* values = values_.data();
+    const std::size_t count = values_.size();
+    for (const auto& [slot, value] : saved) {
+      if (slot < count && values[slot].present && values[slot].value == *value) continue;
+      change(slot, *value);
+    }
+  }
   // Deletes every key, as one transaction, at once (or as soon as the disk
   // lets it, like a failed commit).
   void delete_all();
