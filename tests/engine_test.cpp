@@ -397,6 +397,19 @@ TEST(PictureManifest, GivesTheLayersOfALayeredPictureWithTheirPartsSizes) {
   EXPECT_EQ(door.height, 1280);
 }
 
+TEST(PictureManifest, WordsAreSplitAtAnyBlankAndNumbersAreWholeWords) {
+  PictureManifest m;
+  std::string error;
+  ASSERT_TRUE(m.parse("a\t10  20 0 0 10 20\t1.5x opaque\r\nb 4 4 0 0 4 4 solid 000000ff\r\n", "m", error)) << error;
+  ASSERT_TRUE(m.find("a"));
+  EXPECT_EQ(m.find("a")->height, 20);
+  EXPECT_EQ(m.find("a")->density, 1.5f);
+  EXPECT_TRUE(m.find("a")->opaque);
+  EXPECT_EQ(m.find("b")->rgba[3], 0xff);
+  EXPECT_FALSE(m.parse("a 10px 20 0 0 10 20 1x\n", "m", error));
+  EXPECT_NE(error.find("m:1: expected NAME WIDTH"), std::string::npos) << error;
+}
+
 TEST(PictureManifest, ATableOfLayeredPicturesBecomesManifestLines) {
   std::vector<std::string> lines;
   std::string error;

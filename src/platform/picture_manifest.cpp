@@ -1,6 +1,7 @@
 #include "platform/picture_manifest.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -9,14 +10,49 @@ namespace karakuri {
 
 namespace {
 
+// The words of a line, one after another, split at blanks. The manifest is
+// read as the game starts; string streams cost a locale each and were most
+// of that time in the browser.
+class Words {
+ public:
+  explicit Words(std::string_view line) : rest_(line) {}
+  bool next(std::string& word) {
+    const std::size_t start = rest_.find_first_not_of(kBlanks);
+    if (start == std::string_view::npos) {
+      rest_ = {};
+      return false;
+    }
+    rest_.remove_prefix(start);
+    const std::size_t end = std::min(rest_.find_first_of(kBlanks), rest_.size());
+    word.assign(rest_.substr(0, end));
+    rest_.remove_prefix(end);
+    return true;
+  }
+  // The next word as a number (all of it), else false.
+  bool next(float& number) {
+    std::string word;
+    if (!next(word)) return false;
+    char* end = nullptr;
+    number = std::strtof(word.c_str(), &end);
+    return !word.empty() && end == word.c_str() + word.size();
+  }
+  template <typename First, typename... More>
+  bool next(First& first, More&... more) {
+    return next(first) && (next(more) && ...);
+  }
+
+ private:
+  static constexpr const char* kBlanks = " \t\r\v\f";
+  std::string_view rest_;
+};
+
 // "1x" .. "2x" (a decimal number of pixels per unit, then x), else nothing.
 std::optional<float> stored_density(const std::string& files) {
   if (files.size() < 2 || files.back() != 'x') return std::nullopt;
   const std::string number = files.substr(0, files.size() - 1);
   if (number.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-  std::istringstream in(number);
   float density = 0;
-  if (!(in >> density) || !in.eof() || density < 1 || density > 2) return std::nullopt;
+  if (!Words(number).next(density) || density < 1 || density > 2) return std::nullopt;
   return density;
 }
 
@@ -28,19 +64,19 @@ bool read_colour(const std::string& text, std::uint8_t (&rgba)[4]) {
 }
 
 // The layers of a layered picture, from what follows "layers" on its line.
-bool read_layers(std::istringstream& fields, const std::string& name, PictureEntry& e, std::string& error) {
+bool read_layers(Words& fields, const std::string& name, PictureEntry& e, std::string& error) {
   std::string kind;
-  while (fields >> kind) {
+  while (fields.next(kind)) {
     PictureLayer layer;
     if (kind == "fill") {
       std::string colour;
-      if (!(fields >> colour >> layer.left >> layer.top >> layer.width >> layer.height) ||
-          !read_colour(colour, layer.rgba) || layer.width < 0 || layer.height < 0) {
+      if (!fields.next(colour, layer.left, layer.top, layer.width, layer.height) || !read_colour(colour, layer.rgba) ||
+          layer.width < 0 || layer.height < 0) {
         error = "a fill layer of '" + name + "' is not 'fill RRGGBBAA LEFT TOP WIDTH HEIGHT'";
         return false;
       }
     } else if (kind == "picture") {
-      if (!(fields >> layer.picture >> layer.left >> layer.top)) {
+      if (!fields.next(layer.picture, layer.left, layer.top)) {
         error = "a picture layer of '" + name + "' is not 'picture NAME LEFT TOP'";
         return false;
       }
@@ -60,10 +96,10 @@ bool read_layers(std::istringstream& fields, const std::string& name, PictureEnt
 }  // namespace
 
 bool parse_manifest_line(std::string_view line, std::string& name, PictureEntry& e, std::string& error) {
-  std::istringstream fields{std::string(line)};
+  Words fields(line);
   std::string files, word;
   e = PictureEntry{};
-  if (!(fields >> name >> e.width >> e.height >> e.box_left >> e.box_top >> e.box_width >> e.box_height >> files)) {
+  if (!fields.next(name, e.width, e.height, e.box_left, e.box_top, e.box_width, e.box_height, files)) {
     error = "expected NAME WIDTH HEIGHT LEFT TOP BOX_WIDTH BOX_HEIGHT FILES";
     return false;
   }
@@ -87,7 +123,7 @@ bool parse_manifest_line(std::string_view line, std::string& name, PictureEntry&
   if (std::optional<float> density = stored_density(files)) {
     e.density = *density;
     e.files = e.density == 1 ? PictureEntry::Files::OneX : PictureEntry::Files::TwoX;
-    if (fields >> word) {
+    if (fields.next(word)) {
       if (word != "opaque") {
         error = "unknown word '" + word + "' after the FILES of '" + name + "' (expected opaque or nothing)";
         return false;
@@ -96,7 +132,7 @@ bool parse_manifest_line(std::string_view line, std::string& name, PictureEntry&
     }
   } else if (files == "solid" || files == "empty") {
     e.files = files == "solid" ? PictureEntry::Files::Solid : PictureEntry::Files::Empty;
-    fields >> word;
+    fields.next(word);
     if (!read_colour(word, e.rgba)) {
       error = "'" + name + "' is " + files + " but has no colour RRGGBBAA";
       return false;
@@ -153,8 +189,6 @@ bool PictureManifest::load(const std::string& path, std::string& error) {
 
 bool PictureManifest::parse(std::string_view text, const std::string& label, std::string& error) {
   entries_.clear();
-  std::istringstream in{std::string(text)};
-  std::string line;
   int number = 0;
   std::unordered_map<std::string, int> line_of;
   auto fail = [&](int at, const std::string& what) {
@@ -162,7 +196,10 @@ bool PictureManifest::parse(std::string_view text, const std::string& label, std
     entries_.clear();
     return false;
   };
-  while (std::getline(in, line)) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
     ++number;
     if (line.empty() || line[0] == '#') continue;
     std::string name, what;

@@ -51,13 +51,15 @@ async function firstFrame(url, network, browser) {
   }
 }
 
-// A browser launched for the start-up rounds, its graphics process up.
+// A browser launched for the start-up rounds, its graphics process up: a
+// page of a browser context of its own made a WebGL context.
 async function runningBrowser() {
   const profile = b.newProfile();
   const browser = await b.launch(profile);
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   await page.evaluate(() => document.createElement('canvas').getContext('webgl'));
-  await page.close();
+  await context.close();
   return { browser, profile };
 }
 
