@@ -2,6 +2,9 @@
 // full speed (run it under Xvfb; scripts/bench does).
 //
 //   desktop_figures title WxH            the title for 3 s of game time
+//   desktop_figures bare-title WxH       the same without the work ahead
+//                                        (the game scene not built, its
+//                                        pictures not decoded ahead)
 //   desktop_figures playthrough WxH SIM  the title, then the script SIM,
 //                                        every frame drawn
 //
@@ -35,7 +38,7 @@ long status_kib(const char* field) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: desktop_figures title|playthrough WxH [SCRIPT]\n";
+    std::cerr << "usage: desktop_figures title|bare-title|playthrough WxH [SCRIPT]\n";
     return 2;
   }
   const std::string mode = argv[1];
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
   o.mute = true;
   o.ads = false;
   // As the game plays: idle time decodes the pictures ahead.
-  o.work_ahead = true;
+  o.work_ahead = mode != "bare-title";
   std::ostringstream out;
   karakuri::desktop::DesktopGame game(o, out, std::cerr);
   if (int status = game.open()) return status;
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
                   << game.scene_renderer().text_bytes() / 1024 << "\n";
     });
     status = runner.run(in, argv[3]);
-  } else if (mode != "title") {
+  } else if (mode != "title" && mode != "bare-title") {
     std::cerr << "desktop_figures: unknown mode '" << mode << "'\n";
     return 2;
   }

@@ -188,8 +188,9 @@ def memory(build, size):
         figures = dict(line.split() for line in r.stdout.splitlines() if line.strip())
         return int(figures.get("peak_rss_kib", "0")) / 1024
     title = one("title", size)
+    bare = one("bare-title", size)
     played = one("playthrough", size, os.path.join(SOURCE, "tests", "playthrough", "full.sim"))
-    return title, played
+    return title, bare, played
 
 
 def median(values):
@@ -278,11 +279,19 @@ def main():
 
     print("memory after the playthrough ...", file=sys.stderr)
     for label, size in (("1x", "720x1280"), ("2x", "1440x2560")):
-        title, played = memory(build, size)
-        if title and played:
+        title, bare, played = memory(build, size)
+        if title and bare and played:
+            # The title decodes the game's first frame ahead; the goal holds
+            # against the title without that work too, so the peak itself is
+            # bounded, not only the ratio.
             row(f"peak RSS, title ({label})", title, "MiB", "", None)
-            row(f"peak RSS after the playthrough ({label})", played, "MiB", f"<= {1.5 * title:.0f} MiB (1.5 x title)",
+            row(f"peak RSS, title without the work ahead ({label})", bare, "MiB", "", None)
+            row(f"peak RSS after the playthrough ({label})", played, "MiB", f"<= {1.5 * bare:.0f} MiB (1.5 x both)",
+                played <= 1.5 * bare and played <= 1.5 * title)
+            row(f"  ratio to the title ({label})", played / title, "", "<= 1.5",
                 played <= 1.5 * title)
+            row(f"  ratio to the title without the work ahead ({label})", played / bare, "", "<= 1.5",
+                played <= 1.5 * bare)
 
     width = [max(len(r[i]) for r in rows + [("figure", "measured", "goal", "met")]) for i in range(4)]
     print("  ".join(h.ljust(w) for h, w in zip(("figure", "measured", "goal", "met"), width)))

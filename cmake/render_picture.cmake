@@ -4,7 +4,9 @@
 # 0..100 or "lossless"; no file at all for a picture of one colour). Its
 # manifest line goes to RENDER_BASE.pic, which is appended to the list
 # variable OUTPUTS; karakuri_picture_manifest joins the lines. NAME is the
-# picture's asset name. RSVG_CONVERT must name the program.
+# picture's asset name. RSVG_CONVERT must name the program. Where the
+# caller's karakuri_hidden_args holds "--hidden L T W H", the picture is
+# stored as the parts around that rectangle (see tools/picturepack).
 function(karakuri_render_picture name source render_base out_base quality scale outputs)
   # An optional last argument: the render base of the picture this one is a
   # translation of, so that only what changes is stored (a patch).
@@ -23,7 +25,8 @@ function(karakuri_render_picture name source render_base out_base quality scale 
     BYPRODUCTS "${out_base}.webp" "${png}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${render_dir}" "${out_dir}"
     COMMAND ${RSVG_CONVERT} --zoom=${scale} --output "${png}" "${source}"
-    COMMAND picturepack "${name}" "${png}" "${scale}" "${quality}" "${out_base}" "${line}" ${base_args}
+    COMMAND picturepack ${karakuri_hidden_args} "${name}" "${png}" "${scale}" "${quality}" "${out_base}" "${line}"
+            ${base_args}
     DEPENDS "${source}" picturepack ${base_depends}
     COMMENT "Picture ${name}"
     VERBATIM)
@@ -36,7 +39,8 @@ endfunction()
 # appended to OUTPUTS. The browser build stores its pictures this way,
 # smaller where a phone's screen shows no difference. An optional last
 # argument is the render base of the picture this one translates: the copy
-# is then a patch over that picture's copy where one can be made.
+# is then a patch over that picture's copy where one can be made. The
+# caller's karakuri_hidden_args apply as in karakuri_render_picture.
 function(karakuri_store_picture_copy name render_base out_base quality scale density outputs)
   set(line "${render_base}.web.pic")
   set(base_args "")
@@ -50,7 +54,7 @@ function(karakuri_store_picture_copy name render_base out_base quality scale den
     OUTPUT "${line}"
     BYPRODUCTS "${out_base}.webp"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
-    COMMAND picturepack --density "${density}" "${name}" "${render_base}.png" "${scale}" "${quality}" "${out_base}"
+    COMMAND picturepack --density "${density}" ${karakuri_hidden_args} "${name}" "${render_base}.png" "${scale}" "${quality}" "${out_base}"
             "${line}" ${base_args}
     DEPENDS "${render_base}.pic" picturepack ${base_depends}
     COMMENT "Picture ${name} for the browser"

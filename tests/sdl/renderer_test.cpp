@@ -253,6 +253,43 @@ INSTANTIATE_TEST_SUITE_P(Files, StoredDensities,
                                            StoredDensity{SDL_TEST_ASSETS_1_5X, 1.5f, 120 * 60 * 4},
                                            StoredDensity{SDL_TEST_ASSETS_1_5X, 2, 120 * 60 * 4}));
 
+// A picture stored as the parts around the rectangle that play covers
+// (picturepack --hidden): drawn as before around it, the covered rectangle
+// one fill of its mean colour, and only the parts held as textures.
+TEST(PartsAround, DrawThePictureAroundTheCoveredRectangle) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  PictureManifest manifest;
+  std::string error;
+  ASSERT_TRUE(manifest.load(std::string(SDL_TEST_ASSETS) + "/pictures/manifest.txt", error)) << error;
+  const PictureEntry* whole = manifest.find("around");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->files, PictureEntry::Files::Layers);
+  EXPECT_EQ(whole->width, 100);
+  SceneObject root("");
+  PictureRegistry pictures;
+  SceneObject& o = root.add_child(std::make_unique<SceneObject>("Around"));
+  o.set_picture(pictures.intern("around"));
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, std::string(SDL_TEST_ASSETS) + "/pictures", "", err);
+  r.draw_scene(root);
+  // Points of the picture (from its top-left corner, drawn centred).
+  struct Point {
+    int x, y;
+    std::array<int, 3> rgb;
+    const char* what;
+  };
+  for (const Point& p : {Point{30, 8, {255, 0, 0}, "the top part"}, Point{10, 8, {255, 255, 255}, "its mark"},
+                         Point{50, 90, {0, 255, 0}, "the bottom part"}, Point{90, 90, {255, 255, 255}, "its mark"},
+                         Point{5, 30, {0, 0, 255}, "the left part"}, Point{7, 45, {255, 255, 255}, "its mark"},
+                         Point{95, 70, {0, 0, 255}, "the right part"}, Point{90, 45, {255, 255, 255}, "its mark"},
+                         Point{50, 50, {128, 128, 128}, "the covered middle, a fill"}})
+    EXPECT_EQ(canvas.at(310 + p.x, 590 + p.y), p.rgb) << p.what;
+  EXPECT_EQ(r.texture_bytes(), static_cast<std::size_t>(100 * 16 + 100 * 20 + 16 * 64 + 20 * 64) * 4);
+  EXPECT_EQ(err.str(), "");
+  SDL_Quit();
+}
+
 // A picture in English stored as a patch over the Japanese one, at 2x (the
 // desktop's files) or 1.5x (the browser's), draws the English picture: the
 // changed part from the patch, the rest from the base.
@@ -349,10 +386,10 @@ TEST(LanguageParts, APictureNotArrivedIsDrawnInTheLanguageLeft) {
   SDL_Quit();
 }
 
-// A picture folder of views of 1000 x 1000 units, 4 MB each at one pixel
+// A picture folder of views of 900 x 900 units, 3.24 MB each at one pixel
 // per unit (the fixture's "halves" scaled up), so that the picture budget
-// (12 MiB at 1x) holds three of them; a small spot; and a picture whose file
-// has not arrived.
+// (10 MiB at 1x) holds three of them and not four; a small spot; and a
+// picture whose file has not arrived.
 class DecodeAhead : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -363,11 +400,12 @@ class DecodeAhead : public ::testing::Test {
     manifest << "# karakuri picture manifest 1\n";
     const auto halves = std::filesystem::path(SDL_TEST_ASSETS) / "pictures/halves.webp";
     for (const char* name : {"here", "a", "b", "c", "spot", "hidden"}) {
-      const int size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 1000;
+      const int size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 900;
       manifest << name << " " << size << " " << size << " 0 0 " << size << " " << size << " 2x opaque\n";
       std::filesystem::copy_file(halves, dir / (std::string(name) + ".webp"));
     }
-    manifest << "later 1000 1000 0 0 1000 1000 2x opaque\n";
+    manifest << "later 900 900 0 0 900 900 2x opaque\n";
+    manifest << "veil 720 1280 0 0 720 1280 solid 000000ff\n";
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
@@ -377,7 +415,7 @@ class DecodeAhead : public ::testing::Test {
     SceneObject& o = parent.add_child(std::make_unique<SceneObject>(name));
     o.set_picture(pictures.intern(name));
     o.set_position(x, 0, 0);
-    const float size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 1000;
+    const float size = std::string(name) == "spot" || std::string(name) == "hidden" ? 100 : 900;
     o.set_size(Size{size, size});
     return o;
   }
@@ -387,7 +425,7 @@ class DecodeAhead : public ::testing::Test {
 };
 
 TEST_F(DecodeAhead, NearestFirstWithinTheBudgetAndNeverWhatIsOnScreen) {
-  constexpr std::size_t kView = 1000 * 1000 * 4, kSpot = 100 * 100 * 4;
+  constexpr std::size_t kView = 900 * 900 * 4, kSpot = 100 * 100 * 4;
   constexpr std::chrono::nanoseconds kNoTime{0};
   SceneObject root("");
   SceneObject& here = add(root, "here", 0);
@@ -400,6 +438,8 @@ TEST_F(DecodeAhead, NearestFirstWithinTheBudgetAndNeverWhatIsOnScreen) {
   std::ostringstream err;
   Canvas canvas;
   SceneRenderer r(canvas.renderer, dir.string(), "", err);
+  ASSERT_GE(r.texture_budget(), 3 * kView + kSpot);
+  ASSERT_LT(r.texture_budget(), 4 * kView);
   r.draw_scene(root);
   ASSERT_EQ(r.texture_bytes(), kView);
   EXPECT_EQ(r.decodes(), 1);
@@ -438,6 +478,53 @@ TEST_F(DecodeAhead, NearestFirstWithinTheBudgetAndNeverWhatIsOnScreen) {
   EXPECT_TRUE(r.has_texture("a") && r.has_texture("spot") && r.has_texture("b") && r.has_texture("c"));
   EXPECT_FALSE(r.has_texture("here"));
   EXPECT_LE(r.texture_bytes(), r.texture_budget());
+  EXPECT_EQ(err.str(), "");
+}
+
+// While a fade runs over the view, the kept still layers (a canvas of
+// memory) count against the picture budget: the pictures decoded ahead make
+// room for them, the view on screen stays, and nothing more is decoded
+// ahead until the fade is over.
+TEST_F(DecodeAhead, TheKeptStillLayersTakeTheirRoomFromThePicturesAhead) {
+  constexpr std::size_t kCanvas = 720 * 1280 * 4;
+  constexpr std::chrono::nanoseconds kTime = std::chrono::seconds(10);
+  SceneObject root("");
+  SceneObject& here = add(root, "here", 0);
+  add(here, "spot", 0);
+  SceneObject& a = add(root, "a", 2000);
+  SceneObject& b = add(root, "b", 4000);
+  SceneObject& veil = add(root, "veil", 0);
+  veil.set_size(Size{720, 1280});
+  veil.set_active(false);
+  std::ostringstream err;
+  Canvas canvas;
+  SceneRenderer r(canvas.renderer, dir.string(), "", err);
+  r.draw_scene(root);
+  EXPECT_TRUE(r.decode_ahead({&a, &b}, kTime));
+  ASSERT_TRUE(r.has_texture("a") && r.has_texture("b"));
+
+  veil.set_active(true);
+  for (float alpha : {0.2f, 0.4f, 0.6f}) {
+    veil.set_color({0, 0, 0, alpha});
+    r.draw_scene(root);
+    r.decode_ahead({&a, &b}, kTime);
+    EXPECT_EQ(r.still_bytes(), kCanvas) << "veil at " << alpha;
+    EXPECT_TRUE(r.has_texture("here") && r.has_texture("spot"));
+    EXPECT_LE(r.texture_bytes() + r.still_bytes(), r.texture_budget()) << "veil at " << alpha;
+  }
+  EXPECT_EQ(r.drawn_from_cache(), 2);
+  EXPECT_FALSE(r.has_texture("a") && r.has_texture("b"));
+
+  // The fade is over: nothing is drawn over the kept layers, so they go.
+  veil.set_active(false);
+  r.draw_scene(root);
+  EXPECT_EQ(r.still_bytes(), 0u);
+  // The player moves on to view a: the view after it is decoded ahead.
+  here.set_position(-2000, 0, 0);
+  a.set_position(0, 0, 0);
+  r.draw_scene(root);
+  EXPECT_TRUE(r.decode_ahead({&b}, kTime));
+  EXPECT_TRUE(r.has_texture("a") && r.has_texture("b"));
   EXPECT_EQ(err.str(), "");
 }
 

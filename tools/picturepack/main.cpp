@@ -1,7 +1,7 @@
 // picturepack: turns the PNG rendering of one picture into what the game
 // loads, and writes the picture's line of the picture manifest.
 //
-//   picturepack [--density D] NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]
+//   picturepack [--density D] [--hidden L T W H] NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]
 //   picturepack --layers TABLE LINE_FILE
 //
 // PNG is the picture rendered at SCALE (1 or 2) pixels per canvas unit.
@@ -34,6 +34,14 @@
 // followed by "opaque" when no stored pixel is see-through, which the game
 // copies without blending), "solid" (with the colour) or "empty" (nothing
 // visible).
+//
+// With --hidden, the rectangle L T W H (canvas units from the top-left
+// corner) is always covered in play (the backdrop under the viewport): the
+// picture is stored as the parts around it, NAME-top, NAME-bottom,
+// NAME-left and NAME-right (each a picture of its own, OUT_BASE-top.webp
+// and so on, or no file where a part is of one colour), and NAME becomes a
+// layered picture of those parts with the hidden rectangle filled with its
+// mean colour. The covered pixels then cost no texture memory.
 //
 // With --layers, TABLE is a table of layered pictures (NAME.layers): each
 // of its lines is checked and becomes a manifest line in LINE_FILE; a
@@ -307,6 +315,89 @@ bool scaled_patch(const Image& im, const Image& base, int scale, float density, 
   return true;
 }
 
+// Stores a picture that is not a patch: no file for one of a single colour,
+// else the box of its visible pixels as OUT_BASE.webp. Its manifest line
+// goes to `line`. False when the file cannot be written.
+bool store_whole(const std::string& name, const Image& im, int scale, const std::string& quality,
+                 const std::string& out_base, float density, std::string& line) {
+  const int width = im.width / scale, height = im.height / scale;
+  char text[512];
+  if (one_colour(im)) {
+    const std::uint8_t* c = im.at(0, 0);
+    const char* files = c[3] == 0 ? "empty" : "solid";
+    std::snprintf(text, sizeof text, "%s %d %d 0 0 %d %d %s %02x%02x%02x%02x", name.c_str(), width, height, width,
+                  height, files, c[0], c[1], c[2], c[3]);
+  } else {
+    Box box = visible_box(im, scale);
+    if (!write_webp(im, box, scale, quality, out_base + ".webp", false, density)) return false;
+    std::snprintf(text, sizeof text, "%s %d %d %d %d %d %d %gx%s", name.c_str(), width, height, box.left, box.top,
+                  box.width, box.height, static_cast<double>(density), all_opaque(im, box, scale) ? " opaque" : "");
+  }
+  line = text;
+  return true;
+}
+
+// The pixels of `unit_box` (canvas units) of a picture at `scale`.
+Image crop(const Image& im, const Box& unit_box, int scale) {
+  Image out;
+  out.width = unit_box.width * scale;
+  out.height = unit_box.height * scale;
+  out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+  for (int y = 0; y < out.height; ++y)
+    std::copy_n(im.at(unit_box.left * scale, unit_box.top * scale + y), static_cast<std::size_t>(out.width) * 4,
+                &out.rgba[static_cast<std::size_t>(y) * out.width * 4]);
+  return out;
+}
+
+// Stores a picture as the parts around its `hidden` rectangle (see
+// --hidden above); its lines, the parts' and the layered picture's, go to
+// `lines`.
+bool store_around(const std::string& name, const Image& im, const Box& hidden, int scale, const std::string& quality,
+                  const std::string& out_base, float density, std::vector<std::string>& lines) {
+  const int width = im.width / scale, height = im.height / scale;
+  // The parts reach into the covered rectangle up to whole blocks of 16
+  // pixels, so lossy coding cuts its blocks where it cuts those of the
+  // whole picture and the parts look as the whole did.
+  const int grid = std::max(1, 16 / scale);
+  const int top = std::min(height, (hidden.top + grid - 1) / grid * grid);
+  const int left = std::min(width, (hidden.left + grid - 1) / grid * grid);
+  const int bottom = std::max(top, (hidden.top + hidden.height) / grid * grid);
+  const int right = std::max(left, (hidden.left + hidden.width) / grid * grid);
+  const Box covered{left, top, right - left, bottom - top};
+  const struct {
+    const char* suffix;
+    Box box;
+  } parts[] = {{"-top", {0, 0, width, top}},
+               {"-bottom", {0, bottom, width, height - bottom}},
+               {"-left", {0, top, left, bottom - top}},
+               {"-right", {right, top, width - right, bottom - top}}};
+  std::string layered = name + " " + std::to_string(width) + " " + std::to_string(height) + " 0 0 " +
+                        std::to_string(width) + " " + std::to_string(height) + " layers";
+  for (const auto& part : parts) {
+    if (part.box.width <= 0 || part.box.height <= 0) continue;
+    std::string line;
+    if (!store_whole(name + part.suffix, crop(im, part.box, scale), scale, quality, out_base + part.suffix, density,
+                     line))
+      return false;
+    lines.push_back(line);
+    layered +=
+        " picture " + name + part.suffix + " " + std::to_string(part.box.left) + " " + std::to_string(part.box.top);
+  }
+  // The covered rectangle as one fill of its mean colour: never seen in
+  // play, and no texture.
+  const Image under = crop(im, covered, scale);
+  std::uint64_t sum[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < under.rgba.size(); ++i) sum[i % 4] += under.rgba[i];
+  const std::uint64_t n = std::max<std::uint64_t>(1, under.rgba.size() / 4);
+  char fill[64];
+  std::snprintf(fill, sizeof fill, " fill %02x%02x%02x%02x %d %d %d %d", static_cast<unsigned>(sum[0] / n),
+                static_cast<unsigned>(sum[1] / n), static_cast<unsigned>(sum[2] / n), static_cast<unsigned>(sum[3] / n),
+                covered.left, covered.top, covered.width, covered.height);
+  if (covered.width > 0 && covered.height > 0) layered += fill;
+  lines.push_back(layered);
+  return true;
+}
+
 int layers(const std::string& table, const std::string& line_file) {
   std::ifstream in(table, std::ios::binary);
   if (!in) {
@@ -346,8 +437,25 @@ int main(int argc, char** argv) {
     argv += 2;
     argc -= 2;
   }
+  Box hidden;
+  const bool hidden_option = argc > 5 && std::string(argv[1]) == "--hidden";
+  if (hidden_option) {
+    int* fields[] = {&hidden.left, &hidden.top, &hidden.width, &hidden.height};
+    for (int i = 0; i < 4; ++i) {
+      char* end = nullptr;
+      const long v = std::strtol(argv[2 + i], &end, 10);
+      if (end == argv[2 + i] || *end != '\0' || v < 0 || v > 100000) {
+        std::cerr << "picturepack: --hidden takes LEFT TOP WIDTH HEIGHT in canvas units, not '" << argv[2 + i] << "'\n";
+        return 2;
+      }
+      *fields[i] = static_cast<int>(v);
+    }
+    argv += 5;
+    argc -= 5;
+  }
   if (argc != 7 && argc != 8) {
-    std::cerr << "usage: picturepack [--density D] NAME PNG SCALE QUALITY OUT_BASE LINE_FILE [BASE_PNG]\n"
+    std::cerr << "usage: picturepack [--density D] [--hidden L T W H] NAME PNG SCALE QUALITY OUT_BASE LINE_FILE "
+                 "[BASE_PNG]\n"
                  "       picturepack --layers TABLE LINE_FILE\n";
     return 2;
   }
@@ -379,11 +487,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int width = im.width / scale, height = im.height / scale;
+  if (hidden_option && (argc == 8 || hidden.width == 0 || hidden.height == 0 || hidden.left + hidden.width > width ||
+                        hidden.top + hidden.height > height)) {
+    std::cerr << "picturepack: the hidden rectangle of " << name << " must lie within its " << width << "x" << height
+              << " and it cannot be a translation\n";
+    return 2;
+  }
   // A stale file from an earlier build would be loaded otherwise.
   std::error_code ec;
   std::filesystem::remove(out_base + ".webp", ec);
+  for (const char* suffix : {"-top", "-bottom", "-left", "-right"})
+    std::filesystem::remove(out_base + suffix + ".webp", ec);
 
   char line[512];
+  std::vector<std::string> lines;
   Image base, patch;
   if (argc == 8 && !load_png(argv[7], base)) return 1;
   // The rim: lossy coding keeps its edges off the changed pixels, and
@@ -395,24 +512,20 @@ int main(int argc, char** argv) {
     if (!write_webp(patch, {0, 0, patch.width, patch.height}, 1, quality, out_base + ".webp", true)) return 1;
     std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %gx-patch", name.c_str(), width, height, patch_box.left,
                   patch_box.top, patch_box.width, patch_box.height, static_cast<double>(density));
+    lines.emplace_back(line);
   } else if (argc == 8 && density == static_cast<float>(scale) && make_patch(im, base, rim, patch)) {
     Box box = visible_box(patch, scale);
     if (!write_webp(patch, box, scale, quality, out_base + ".webp", true)) return 1;
     std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %dx-patch", name.c_str(), width, height, box.left, box.top,
                   box.width, box.height, scale);
-  } else if (one_colour(im)) {
-    const std::uint8_t* c = im.at(0, 0);
-    const char* files = c[3] == 0 ? "empty" : "solid";
-    std::snprintf(line, sizeof line, "%s %d %d 0 0 %d %d %s %02x%02x%02x%02x", name.c_str(), width, height, width,
-                  height, files, c[0], c[1], c[2], c[3]);
+    lines.emplace_back(line);
+  } else if (hidden_option) {
+    if (!store_around(name, im, hidden, scale, quality, out_base, density, lines)) return 1;
   } else {
-    Box box = visible_box(im, scale);
-    if (!write_webp(im, box, scale, quality, out_base + ".webp", false, density)) return 1;
-    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %gx%s", name.c_str(), width, height, box.left, box.top,
-                  box.width, box.height, static_cast<double>(density), all_opaque(im, box, scale) ? " opaque" : "");
+    if (!store_whole(name, im, scale, quality, out_base, density, lines.emplace_back())) return 1;
   }
   std::ofstream out(line_file);
-  out << line << "\n";
+  for (const std::string& l : lines) out << l << "\n";
   if (!out) {
     std::cerr << "picturepack: cannot write " << line_file << "\n";
     return 1;

@@ -18,13 +18,15 @@ namespace {
 constexpr float kHalfWidth = 360;
 constexpr float kHalfHeight = 640;
 // Picture textures kept loaded, at one pixel per canvas unit (more at a
-// higher density: see texture_budget); the least recently drawn go first,
-// and what the current frame draws always stays. A frame of the game is
-// about 6 MB at 1x (the backdrop 3.7 MB, a view of the stage 1.7 MB, the
-// furniture), so this holds it and about three views more: the views a tap
-// leads to, decoded ahead, or those the player just left. Memory stays flat
-// however many views are visited.
-constexpr std::size_t kTextureBudget1x = std::size_t{12} << 20;
+// higher density: see texture_budget), together with the kept still layers
+// while something animates; the least recently drawn go first, and what the
+// current frame draws always stays. A frame of the game is about 4.5 MB at
+// 1x (the backdrop around the viewport 2 MB, a view of the stage 1.7 MB,
+// the furniture), so this holds it and about three views more (or, on the
+// title, the title and the game's first frame decoded ahead): the views a
+// tap leads to, decoded ahead, or those the player just left. Memory stays
+// flat however many views are visited.
+constexpr std::size_t kTextureBudget1x = std::size_t{10} << 20;
 // Rendered texts kept for later frames: at most this many, and at most this
 // many bytes at one pixel per canvas unit (four times this at 2x); what the
 // current frame draws always stays.
@@ -93,6 +95,7 @@ void SceneRenderer::forget_textures() {
 void SceneRenderer::forget_still_layers() {
   if (still_) SDL_DestroyTexture(still_);
   still_ = nullptr;
+  still_bytes_ = 0;
   still_draws_.clear();
   last_frame_.clear();
 }
@@ -102,6 +105,11 @@ std::size_t SceneRenderer::texture_budget() const {
   // are stored at (2x on the desktop, 1.5x in the browser).
   const float d = density_ > 1 ? stored_density_ : 1.0f;
   return static_cast<std::size_t>(static_cast<float>(kTextureBudget1x) * d * d);
+}
+
+std::size_t SceneRenderer::picture_room() const {
+  const std::size_t budget = texture_budget();
+  return budget > still_bytes_ ? budget - still_bytes_ : 0;
 }
 
 void SceneRenderer::report(std::string message) {
@@ -235,7 +243,12 @@ void SceneRenderer::flush_frame() {
   // its own) and where the renderer can draw into textures.
   const bool can_keep = SDL_GetRenderTarget(renderer_) == nullptr && SDL_RenderTargetSupported(renderer_);
   const float density = density_ > 1 ? density_ : 1.0f;
-  if (can_keep && still_ && (still_density_ != density || common(frame_, still_draws_) < still_draws_.size())) {
+  // The kept layers go when the frame no longer starts with them, or when
+  // it is nothing but them (what moved over them has stopped): they would
+  // hold a canvas of the picture budget for nothing.
+  if (can_keep && still_ &&
+      (still_density_ != density || common(frame_, still_draws_) < still_draws_.size() ||
+       frame_.size() == still_draws_.size())) {
     still_draws_.clear();
   }
   if (can_keep && still_draws_.empty()) {
@@ -250,8 +263,13 @@ void SceneRenderer::flush_frame() {
       if (still_ && (tw != w || th != h)) {
         SDL_DestroyTexture(still_);
         still_ = nullptr;
+        still_bytes_ = 0;
       }
       if (!still_) {
+        // The kept layers count against the picture budget: pictures this
+        // frame does not draw make room for them first.
+        still_bytes_ = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        release_pictures(picture_room());
         // The software renderer blends a texture without an alpha channel
         // much faster (a fade lays the kept layers over the veil's colour);
         // elsewhere the renderer's own first format, so copying the texture
@@ -265,6 +283,7 @@ void SceneRenderer::flush_frame() {
             format = info.texture_formats[0];
         }
         still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!still_) still_bytes_ = 0;
       }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
         SDL_RenderSetScale(renderer_, density, density);
@@ -325,6 +344,7 @@ void SceneRenderer::flush_frame() {
   if (still_ && still_draws_.empty()) {
     SDL_DestroyTexture(still_);
     still_ = nullptr;
+    still_bytes_ = 0;
   }
   last_frame_.swap(frame_);
 }
@@ -423,16 +443,17 @@ struct Pixels {
   std::vector<std::uint8_t> rgba;
 };
 
-// Draws `patch` over `base` with its top-left corner at (x, y) pixels.
-void draw_over(Pixels& base, const Pixels& patch, int x, int y) {
+// Draws `patch` over the base's width x height pixels (rows `pitch` bytes
+// apart) with its top-left corner at (x, y) pixels.
+void draw_over(std::uint8_t* base, int width, int height, int pitch, const Pixels& patch, int x, int y) {
   for (int py = 0; py < patch.height; ++py) {
     const int by = y + py;
-    if (by < 0 || by >= base.height) continue;
+    if (by < 0 || by >= height) continue;
     for (int px = 0; px < patch.width; ++px) {
       const int bx = x + px;
-      if (bx < 0 || bx >= base.width) continue;
+      if (bx < 0 || bx >= width) continue;
       const std::uint8_t* p = &patch.rgba[(static_cast<std::size_t>(py) * patch.width + px) * 4];
-      std::uint8_t* b = &base.rgba[(static_cast<std::size_t>(by) * base.width + bx) * 4];
+      std::uint8_t* b = base + static_cast<std::ptrdiff_t>(by) * pitch + bx * 4;
       const int a = p[3];
       if (a == 0) continue;
       // Straight alpha "over": the patch's pixels are opaque where the
@@ -552,9 +573,11 @@ struct SceneRenderer::Sliced {
   float density = 1;
   std::size_t bytes = 0;  // what it counts in the picture budget meanwhile
   std::vector<std::unique_ptr<File>> files;
-  std::size_t at = 0;             // the file being decoded
-  SDL_Texture* locked = nullptr;  // the software renderer's texture, decoded into
-  int patch_x = 0, patch_y = 0;   // where a patch lies on its base, pixels
+  std::size_t at = 0;                     // the file being decoded
+  SDL_Texture* locked = nullptr;          // the software renderer's texture, decoded into
+  std::uint8_t* locked_pixels = nullptr;  // its pixels while locked
+  int locked_width = 0, locked_height = 0, locked_pitch = 0;
+  int patch_x = 0, patch_y = 0;  // where a patch lies on its base, pixels
   ~Sliced() {
     if (locked) {
       SDL_UnlockTexture(locked);
@@ -640,8 +663,8 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
   // while all of the old ones are still held. `w` x `h` is the texture's size
   // now (the base's for a patch).
   sliced->bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-  const std::size_t budget = texture_budget();
-  release_pictures(budget > sliced->bytes ? budget - sliced->bytes : 0);
+  const std::size_t room = picture_room();
+  release_pictures(room > sliced->bytes ? room - sliced->bytes : 0);
 
   // Where each file's pixels go. B, G, R, A bytes: SDL's ARGB8888 on a
   // little-endian machine, the first texture format of its renderers, so
@@ -655,7 +678,10 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
     WebPDecBuffer& out = f.config.output;
     out.colorspace = MODE_BGRA;
     out.is_external_memory = 1;
-    if (software && !base) {
+    // A patch's base (its last file) decodes into the texture, the patch
+    // into pixels of its own box, drawn over the base when both are done.
+    // (The patch's pixels are in the little-endian order.)
+    if (software && i + 1 == sliced->files.size() && (!base || SDL_BYTEORDER == SDL_LIL_ENDIAN)) {
       // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
       sliced->locked = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
       void* memory = nullptr;
@@ -667,6 +693,10 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
         return nullptr;
       }
       out.colorspace = SDL_BYTEORDER == SDL_LIL_ENDIAN ? MODE_BGRA : MODE_ARGB;
+      sliced->locked_pixels = static_cast<std::uint8_t*>(memory);
+      sliced->locked_width = fw;
+      sliced->locked_height = fh;
+      sliced->locked_pitch = pitch;
       out.u.RGBA.rgba = static_cast<std::uint8_t*>(memory);
       out.u.RGBA.stride = pitch;
       out.u.RGBA.size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(fh);
@@ -723,12 +753,17 @@ bool SceneRenderer::run_sliced(Texture& t, Sliced& s, std::optional<std::chrono:
   }
   // Every file is decoded: the texture.
   if (s.locked) {
+    if (s.files.size() == 2)
+      draw_over(s.locked_pixels, s.locked_width, s.locked_height, s.locked_pitch, s.files.front()->pixels, s.patch_x,
+                s.patch_y);
     SDL_UnlockTexture(s.locked);
     t.texture = s.locked;
     s.locked = nullptr;
   } else {
     Pixels& pixels = s.files.back()->pixels;
-    if (s.files.size() == 2) draw_over(pixels, s.files.front()->pixels, s.patch_x, s.patch_y);
+    if (s.files.size() == 2)
+      draw_over(pixels.rgba.data(), pixels.width, pixels.height, pixels.width * 4, s.files.front()->pixels, s.patch_x,
+                s.patch_y);
     t.texture = make_texture(renderer_, pixels, error);
     if (!t.texture) return end(&s.files.front()->path);
   }
@@ -901,7 +936,7 @@ bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects,
   std::size_t held = 0;
   for (auto& [name, t] : pictures_)
     if (t.texture && drawn_last(t)) held += t.bytes;
-  const std::size_t budget = texture_budget();
+  const std::size_t budget = picture_room();
   std::size_t ahead = 0;
   bool decoded = false, done = true;
   round_start_ = use_counter_;
@@ -964,7 +999,7 @@ void SceneRenderer::release_pictures(std::size_t keep) {
 
 void SceneRenderer::trim_caches() {
   const std::size_t budget = texture_budget();
-  release_pictures(budget);
+  release_pictures(picture_room());
   const std::size_t text_budget = budget / kTextureBudget1x * kTextBudget1x;
   if (texts_.size() > kTextCacheSize || text_bytes_ > text_budget) {
     for (auto it = texts_.begin(); it != texts_.end();) {

@@ -87,21 +87,25 @@ class SceneRenderer {
   int drawn() const { return drawn_; }
   // Draws of the last draw_scene served by the kept texture of still layers.
   int drawn_from_cache() const { return drawn_from_cache_; }
-  // Bytes of picture textures loaded now, and the budget they are held to.
+  // Bytes of picture textures loaded now, and the budget they are held to
+  // together with the kept still layers (while something animates, the
+  // pictures the frame does not draw make room for those).
   std::size_t texture_bytes() const { return texture_bytes_; }
   // Bytes of rendered texts kept now.
   std::size_t text_bytes() const { return text_bytes_; }
   std::size_t texture_budget() const;
+  // Bytes of the kept still layers (0 when none are kept).
+  std::size_t still_bytes() const { return still_bytes_; }
   // Decodes ahead the pictures that `objects` would draw if each were shown
   // in the middle of the canvas, nearest first, until `slice` has passed. A
   // picture is decoded a few kilobytes of its file at a time, so a large one
   // goes on in the next call where the slice ends (at least one piece is
   // decoded in each call); one begun for objects that a later call no longer
   // names is dropped. What they hold (a picture under way too) together with
-  // what the last frame drew stays within the picture budget: the pictures
-  // that do not fit are left for later, and nothing the last frame drew is
-  // released for them. Returns true when nothing is left to do for these
-  // objects.
+  // what the last frame drew (and the kept still layers) stays within the
+  // picture budget: the pictures that do not fit are left for later, and
+  // nothing the last frame drew is released for them. Returns true when
+  // nothing is left to do for these objects.
   bool decode_ahead(const std::vector<const SceneObject*>& objects, std::chrono::nanoseconds slice);
   // Picture files decoded so far, ahead or for drawing (for tests).
   int decodes() const { return decodes_; }
@@ -195,6 +199,8 @@ class SceneRenderer {
   // text cannot be drawn.
   TextTexture* text_texture(const std::string& text, float font_size, float wrap_width);
   void trim_caches();
+  // What the budget leaves for picture textures beside the still layers.
+  std::size_t picture_room() const;
   // The pictures `o` and its active children would draw at (x, y), within
   // `clip`, added to `names` once each in drawing order.
   void collect_pictures(const SceneObject& o, float x, float y, const Rect& clip, std::vector<std::string>& names);
@@ -248,6 +254,7 @@ class SceneRenderer {
   SDL_Rect sdl_clip_{};
   // The still layers: the first still_draws_.size() draws, rendered.
   SDL_Texture* still_ = nullptr;
+  std::size_t still_bytes_ = 0;
   float still_density_ = 0;
   std::vector<Draw> still_draws_;
   int drawn_from_cache_ = 0;
