@@ -46,6 +46,90 @@ void for_each_component(SceneObject& root, F&& f) {
   });
 }
 
+// A component's field values and remembered state, appended in field order.
+// Both kinds of snapshot keep them the same way and differ only in how they
+// keep a reference to an object: `to_ref` turns one into what `refs` holds.
+template <class Ref, class ToRef>
+void take_fields(Component& c, std::vector<std::int32_t>& ints, std::vector<float>& floats,
+                 std::vector<std::string>& strings, std::vector<Ref>& refs, ToRef to_ref) {
+  for (const Field& f : c.fields()) switch (f.kind) {
+      case FieldKind::Int:
+        ints.push_back(*static_cast<std::int32_t*>(f.target));
+        break;
+      case FieldKind::Float:
+        floats.push_back(*static_cast<float*>(f.target));
+        break;
+      case FieldKind::IntList: {
+        auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
+        ints.push_back(static_cast<std::int32_t>(list.size()));
+        ints.insert(ints.end(), list.begin(), list.end());
+        break;
+      }
+      case FieldKind::Text:
+        strings.push_back(*static_cast<std::string*>(f.target));
+        break;
+      case FieldKind::Object:
+        refs.push_back(to_ref(*static_cast<SceneObject**>(f.target)));
+        break;
+      case FieldKind::ObjectList: {
+        auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+        ints.push_back(static_cast<std::int32_t>(list.size()));
+        for (SceneObject* o : list) refs.push_back(to_ref(o));
+        break;
+      }
+      case FieldKind::Images:
+      case FieldKind::SoundClip:
+        break;  // scene data, never changed while playing
+    }
+  for (float* v : c.remembered()) floats.push_back(*v);
+}
+
+// Where putting values back has got to in each list.
+struct FieldCursor {
+  std::size_t ints = 0, floats = 0, strings = 0, refs = 0;
+};
+
+// The reverse of take_fields: the values from `at` on go back into the
+// component's fields; `from_ref` turns what `refs` holds into an object.
+template <class Ref, class FromRef>
+void put_fields(Component& c, const std::vector<std::int32_t>& ints, const std::vector<float>& floats,
+                const std::vector<std::string>& strings, const std::vector<Ref>& refs, FieldCursor& at,
+                FromRef from_ref) {
+  for (const Field& f : c.fields()) switch (f.kind) {
+      case FieldKind::Int:
+        *static_cast<std::int32_t*>(f.target) = ints[at.ints++];
+        break;
+      case FieldKind::Float:
+        *static_cast<float*>(f.target) = floats[at.floats++];
+        break;
+      case FieldKind::IntList: {
+        auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
+        auto size = static_cast<std::size_t>(ints[at.ints++]);
+        list.assign(ints.begin() + static_cast<std::ptrdiff_t>(at.ints),
+                    ints.begin() + static_cast<std::ptrdiff_t>(at.ints + size));
+        at.ints += size;
+        break;
+      }
+      case FieldKind::Text:
+        *static_cast<std::string*>(f.target) = strings[at.strings++];
+        break;
+      case FieldKind::Object:
+        *static_cast<SceneObject**>(f.target) = from_ref(refs[at.refs++]);
+        break;
+      case FieldKind::ObjectList: {
+        auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+        auto size = static_cast<std::size_t>(ints[at.ints++]);
+        list.clear();
+        for (std::size_t k = 0; k < size; ++k) list.push_back(from_ref(refs[at.refs++]));
+        break;
+      }
+      case FieldKind::Images:
+      case FieldKind::SoundClip:
+        break;
+    }
+  for (float* v : c.remembered()) *v = floats[at.floats++];
+}
+
 }  // namespace
 
 Snapshot Snapshot::take(Engine& engine, bool with_store) {
@@ -60,36 +144,7 @@ Snapshot Snapshot::take(Engine& engine, bool with_store) {
   s.object_count_ = s.objects_.size();
   for_each_component(root, [&](Component& c) {
     s.started_.push_back(c.started());
-    for (const Field& f : c.fields()) switch (f.kind) {
-        case FieldKind::Int:
-          s.ints_.push_back(*static_cast<std::int32_t*>(f.target));
-          break;
-        case FieldKind::Float:
-          s.floats_.push_back(*static_cast<float*>(f.target));
-          break;
-        case FieldKind::IntList: {
-          auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
-          s.ints_.push_back(static_cast<std::int32_t>(list.size()));
-          s.ints_.insert(s.ints_.end(), list.begin(), list.end());
-          break;
-        }
-        case FieldKind::Text:
-          s.strings_.push_back(*static_cast<std::string*>(f.target));
-          break;
-        case FieldKind::Object:
-          s.refs_.push_back(*static_cast<SceneObject**>(f.target));
-          break;
-        case FieldKind::ObjectList: {
-          auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
-          s.ints_.push_back(static_cast<std::int32_t>(list.size()));
-          s.refs_.insert(s.refs_.end(), list.begin(), list.end());
-          break;
-        }
-        case FieldKind::Images:
-        case FieldKind::SoundClip:
-          break;  // scene data, never changed while playing
-      }
-    for (float* v : c.remembered()) s.floats_.push_back(*v);
+    take_fields(c, s.ints_, s.floats_, s.strings_, s.refs_, [](SceneObject* o) { return o; });
   });
   s.run_ = EngineRun::of(engine);
   s.with_store_ = with_store;
@@ -119,43 +174,11 @@ bool Snapshot::restore(Engine& engine) const {
     }
     ++i;
   });
-  std::size_t ni = 0, nf = 0, ns = 0, nr = 0, nc = 0;
+  FieldCursor at;
+  std::size_t nc = 0;
   for_each_component(root, [&](Component& c) {
     c.mark_started(started_[nc++]);
-    for (const Field& f : c.fields()) switch (f.kind) {
-        case FieldKind::Int:
-          *static_cast<std::int32_t*>(f.target) = ints_[ni++];
-          break;
-        case FieldKind::Float:
-          *static_cast<float*>(f.target) = floats_[nf++];
-          break;
-        case FieldKind::IntList: {
-          auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
-          auto size = static_cast<std::size_t>(ints_[ni++]);
-          list.assign(ints_.begin() + static_cast<std::ptrdiff_t>(ni),
-                      ints_.begin() + static_cast<std::ptrdiff_t>(ni + size));
-          ni += size;
-          break;
-        }
-        case FieldKind::Text:
-          *static_cast<std::string*>(f.target) = strings_[ns++];
-          break;
-        case FieldKind::Object:
-          *static_cast<SceneObject**>(f.target) = refs_[nr++];
-          break;
-        case FieldKind::ObjectList: {
-          auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
-          auto size = static_cast<std::size_t>(ints_[ni++]);
-          list.assign(refs_.begin() + static_cast<std::ptrdiff_t>(nr),
-                      refs_.begin() + static_cast<std::ptrdiff_t>(nr + size));
-          nr += size;
-          break;
-        }
-        case FieldKind::Images:
-        case FieldKind::SoundClip:
-          break;
-      }
-    for (float* v : c.remembered()) *v = floats_[nf++];
+    put_fields(c, ints_, floats_, strings_, refs_, at, [](SceneObject* o) { return o; });
   });
   run_.put(engine);
   if (with_store_) engine.store().restore_values(store_);
@@ -493,36 +516,7 @@ PortableState PortableState::of(Engine& engine) {
     for (const Method& m : c.methods())
       if (auto it = owner.find(&m); it != owner.end()) it->second = component;
     ++component;
-    for (const Field& f : c.fields()) switch (f.kind) {
-        case FieldKind::Int:
-          s.ints.push_back(*static_cast<std::int32_t*>(f.target));
-          break;
-        case FieldKind::Float:
-          s.floats.push_back(*static_cast<float*>(f.target));
-          break;
-        case FieldKind::IntList: {
-          auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
-          s.ints.push_back(static_cast<std::int32_t>(list.size()));
-          s.ints.insert(s.ints.end(), list.begin(), list.end());
-          break;
-        }
-        case FieldKind::Text:
-          s.strings.push_back(*static_cast<std::string*>(f.target));
-          break;
-        case FieldKind::Object:
-          s.refs.push_back(place_of(*static_cast<SceneObject**>(f.target)));
-          break;
-        case FieldKind::ObjectList: {
-          auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
-          s.ints.push_back(static_cast<std::int32_t>(list.size()));
-          for (SceneObject* o : list) s.refs.push_back(place_of(o));
-          break;
-        }
-        case FieldKind::Images:
-        case FieldKind::SoundClip:
-          break;  // scene data, never changed while playing
-      }
-    for (float* v : c.remembered()) s.floats.push_back(*v);
+    take_fields(c, s.ints, s.floats, s.strings, s.refs, place_of);
   });
   for (const auto& call : engine.calls_)
     s.calls.push_back({call.due, call.sequence, call.frame, owner[call.method], call.method->name});
@@ -582,45 +576,15 @@ bool PortableState::put(Engine& engine, std::string& error) const {
     o.set_color(st.color);
     if (o.text() != st.text) o.set_text(st.text);
   }
-  auto object_at = [&](std::int32_t at) { return at < 0 ? nullptr : objects_at[static_cast<std::size_t>(at)]; };
+  auto object_at = [&](std::int32_t place) {
+    return place < 0 ? nullptr : objects_at[static_cast<std::size_t>(place)];
+  };
   std::vector<Component*> components;
-  std::size_t ni = 0, nf = 0, ns = 0, nr = 0;
+  FieldCursor at;
   for_each_component(root, [&](Component& c) {
     c.mark_started(started[components.size()]);
     components.push_back(&c);
-    for (const Field& f : c.fields()) switch (f.kind) {
-        case FieldKind::Int:
-          *static_cast<std::int32_t*>(f.target) = ints[ni++];
-          break;
-        case FieldKind::Float:
-          *static_cast<float*>(f.target) = floats[nf++];
-          break;
-        case FieldKind::IntList: {
-          auto& list = *static_cast<std::vector<std::int32_t>*>(f.target);
-          auto size = static_cast<std::size_t>(ints[ni++]);
-          list.assign(ints.begin() + static_cast<std::ptrdiff_t>(ni),
-                      ints.begin() + static_cast<std::ptrdiff_t>(ni + size));
-          ni += size;
-          break;
-        }
-        case FieldKind::Text:
-          *static_cast<std::string*>(f.target) = strings[ns++];
-          break;
-        case FieldKind::Object:
-          *static_cast<SceneObject**>(f.target) = object_at(refs[nr++]);
-          break;
-        case FieldKind::ObjectList: {
-          auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
-          auto size = static_cast<std::size_t>(ints[ni++]);
-          list.clear();
-          for (std::size_t k = 0; k < size; ++k) list.push_back(object_at(refs[nr++]));
-          break;
-        }
-        case FieldKind::Images:
-        case FieldKind::SoundClip:
-          break;
-      }
-    for (float* v : c.remembered()) *v = floats[nf++];
+    put_fields(c, ints, floats, strings, refs, at, object_at);
   });
   engine.calls_.clear();
   for (const Call& call : calls) {
