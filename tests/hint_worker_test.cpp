@@ -15,19 +15,15 @@
 #include "explore/move_manager.h"
 #include "platform/texts.h"
 #include "support/fixture.h"
+#include "support/playthrough.h"
 
 namespace karakuri {
 namespace {
 
-// Plays full.sim up to (not including) the line that starts with `stop`.
-void play_until(testing::Harness& h, const std::string& stop) {
-  std::ifstream in(std::string(KARAKURI_TEST_DIR) + "/playthrough/full.sim");
-  std::ostringstream out, err;
-  ScriptRunner runner(h.engine, out, err);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line) && line.rfind(stop, 0) != 0)
-    ASSERT_EQ(runner.run_line(line, ++n, "full.sim"), ScriptRunner::Ok) << err.str();
+// Plays full.sim up to (not including) the line that starts with `stop`,
+// then one frame more.
+void play_to(testing::Harness& h, const std::string& stop) {
+  testing::play_until(h, stop);
   h.frames(1);
 }
 
@@ -97,7 +93,7 @@ class PortableStateTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PortableStateTest, PassesWholeToASecondEngineAndPlaysOnTheSame) {
   testing::Harness game{KARAKURI_CONTENT_DIR};
-  play_until(game, GetParam());
+  play_to(game, GetParam());
   random_walk(game.engine, 7, 5);
   Vec3 p = game.engine.find("AHidari")->world_position();
   game.engine.tap(p.x, p.y);  // a wipe, if the left arrow shows
@@ -131,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Playthrough, PortableStateTest,
 // game's music back: the ending's tune is part of the state it restores.
 TEST(PortableState, ASearchThroughTheEndingLeavesTheGamesTune) {
   testing::Harness h{KARAKURI_CONTENT_DIR};
-  play_until(h, "click LastDoor");
+  play_to(h, "click LastDoor");
   auto* moves = controller_of<MoveManager>(h.engine.find("MoveManager"));
   ASSERT_EQ(moves->ending_tune, 0);
   StepSearch search(h.engine);
@@ -162,7 +158,7 @@ class ThreadedHint : public ::testing::TestWithParam<const char*> {};
 TEST_P(ThreadedHint, NamesTheSameStepAsTheSearchBetweenFrames) {
   SearchThread thread;
   testing::Harness h{KARAKURI_CONTENT_DIR};
-  play_until(h, GetParam());
+  play_to(h, GetParam());
   Hint expected = in_frame_hint(h.engine);
   auto* hints = controller_of<HintManager>(h.engine.find("HintManager"));
   ASSERT_TRUE(hints);
@@ -213,7 +209,7 @@ TEST(ThreadedHint, AStateTheWorkerCannotTakeIsSearchedBetweenFrames) {
 TEST(ThreadedHint, SearchedAheadIsReadyAtTheTapAndProgressReplacesIt) {
   SearchThread thread(true);
   testing::Harness h{KARAKURI_CONTENT_DIR};
-  play_until(h, "# ---- 2.");
+  play_to(h, "# ---- 2.");
   auto* hints = controller_of<HintManager>(h.engine.find("HintManager"));
   for (int step = 0; step < 2; ++step) {
     h.frames(HintManager::kCheckEvery);  // the next check starts the search ahead
@@ -246,9 +242,9 @@ TEST(ThreadedHint, SearchedAheadIsReadyAtTheTapAndProgressReplacesIt) {
 // answer is the newer state's, and the stale one is never answered.
 TEST(HintWorker, ANewerStateStopsAStaleSearch) {
   testing::Harness late{KARAKURI_CONTENT_DIR};
-  play_until(late, "# ---- 7.");  // a search of thousands of states
+  play_to(late, "# ---- 7.");  // a search of thousands of states
   testing::Harness early{KARAKURI_CONTENT_DIR};
-  play_until(early, "# ---- 2.");
+  play_to(early, "# ---- 2.");
   Hint expected = in_frame_hint(early.engine);
 
   HintWorker worker(early.engine.content());
@@ -299,7 +295,7 @@ TEST(HintWorker, AStateItCannotTakeIsAnsweredWithTheReason) {
 // shows messages (picked-up items) in its search: the texts are guarded.
 TEST(HintWorker, TheLanguageSwitchesWhileTheWorkerSearches) {
   testing::Harness h{KARAKURI_CONTENT_DIR};
-  play_until(h, "# ---- 7.");
+  play_to(h, "# ---- 7.");
   Hint expected = in_frame_hint(h.engine);
   Catalogue en;
   std::string error;
@@ -323,7 +319,7 @@ TEST(HintWorker, ASceneChangeOrTheEndStopsTheThreadCleanly) {
   SearchThread thread;
   for (bool scene_change : {true, false}) {
     auto h = std::make_unique<testing::Harness>(KARAKURI_CONTENT_DIR);
-    play_until(*h, "# ---- 7.");
+    play_to(*h, "# ---- 7.");
     auto* hints = controller_of<HintManager>(h->engine.find("HintManager"));
     tap(h->engine, "MenuButton");
     h->frames(1);

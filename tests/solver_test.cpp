@@ -13,6 +13,7 @@
 #include "platform/texts.h"
 #include "progress/hint_manager.h"
 #include "support/fixture.h"
+#include "support/playthrough.h"
 
 namespace karakuri {
 namespace {
@@ -315,17 +316,7 @@ TEST(SolverTest, AStateSetPutsBackAStateFromTheOneTheEngineIsIn) {
   }
 }
 
-// The objects named in full.sim, run up to (not including) the line that
-// starts with `stop`.
-void play_until(testing::Harness& h, const std::string& stop) {
-  std::ifstream in(std::string(KARAKURI_TEST_DIR) + "/playthrough/full.sim");
-  std::ostringstream out, err;
-  ScriptRunner runner(h.engine, out, err);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line) && (stop.empty() || line.rfind(stop, 0) != 0))
-    ASSERT_EQ(runner.run_line(line, ++n, "full.sim"), ScriptRunner::Ok) << err.str();
-}
+using testing::play_until;
 
 void tap(Engine& e, const std::string& name) {
   SceneObject* o = e.find(name);

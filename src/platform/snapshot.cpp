@@ -518,14 +518,17 @@ PortableState PortableState::of(Engine& engine) {
     ++component;
     take_fields(c, s.ints, s.floats, s.strings, s.refs, place_of);
   });
-  for (const auto& call : engine.calls_)
+  // The running state as the engine keeps it, with its methods and music
+  // turned into names another engine can find.
+  EngineRun run = EngineRun::of(engine);
+  for (const auto& call : run.calls)
     s.calls.push_back({call.due, call.sequence, call.frame, owner[call.method], call.method->name});
-  for (const auto& tap : engine.queued_taps_) s.taps.emplace_back(tap.x, tap.y);
-  s.requested_scene = engine.requested_scene_;
-  s.now = engine.now_;
-  s.frame_index = engine.frame_index_;
-  s.next_sequence = engine.next_sequence_;
-  s.music = engine.music_ ? engine.music_->name : std::string();
+  s.taps = std::move(run.taps);
+  s.requested_scene = std::move(run.requested_scene);
+  s.now = run.now;
+  s.frame_index = run.frame_index;
+  s.next_sequence = run.next_sequence;
+  s.music = run.music ? run.music->name : std::string();
   Store& store = engine.store();
   std::vector<Store::Value> values = store.values();
   for (Store::Slot slot = 0; slot < values.size(); ++slot) s.store.push_back({store.key_of(slot), values[slot]});
@@ -586,7 +589,8 @@ bool PortableState::put(Engine& engine, std::string& error) const {
     components.push_back(&c);
     put_fields(c, ints, floats, strings, refs, at, object_at);
   });
-  engine.calls_.clear();
+  // The running state, its methods and music found by name in this engine.
+  EngineRun run;
   for (const Call& call : calls) {
     const Method* method =
         call.component < components.size() ? components[call.component]->method(call.method) : nullptr;
@@ -594,19 +598,18 @@ bool PortableState::put(Engine& engine, std::string& error) const {
       error = "no method '" + call.method + "' for a pending call in this engine";
       return false;
     }
-    engine.calls_.push_back({call.due, call.sequence, call.frame, method});
+    run.calls.push_back({call.due, call.sequence, call.frame, method});
   }
-  engine.queued_taps_.clear();
-  for (const auto& [x, y] : taps) engine.queued_taps_.push_back({x, y});
-  engine.requested_scene_ = requested_scene;
-  engine.now_ = now;
-  engine.frame_index_ = frame_index;
-  engine.next_sequence_ = next_sequence;
-  engine.music_ = nullptr;
-  if (!music.empty() && !(engine.music_ = engine.sounds().find(music))) {
+  if (!music.empty() && !(run.music = engine.sounds().find(music))) {
     error = "no sound '" + music + "' in this engine";
     return false;
   }
+  run.taps = taps;
+  run.requested_scene = requested_scene;
+  run.now = now;
+  run.frame_index = frame_index;
+  run.next_sequence = next_sequence;
+  run.put(engine);
   // By key: the slots of this engine's store are its own (its controllers
   // resolved them at scene start), and it may hold keys the other lacks.
   Store& target = engine.store();
