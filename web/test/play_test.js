@@ -1,7 +1,8 @@
 // The web build played as on a phone, in headless Chromium over a loopback
 // server: the title draws, finger taps start a new game and play on, and a
 // reload, then a new browser process with the same profile, continue the
-// game exactly where it stood.
+// game exactly where it stood; the build without WebAssembly SIMD, which the
+// page takes in browsers without it, draws, starts and continues too.
 //
 // Run: node --test web/test/play_test.js (SITE names the built site folder,
 // build-web/site by default; SHOTS a folder for the screenshots).
@@ -90,7 +91,7 @@ test('a background part whose fetch fails is fetched again; the game waits with 
 });
 
 test('a new game, played by taps, continues after a reload and in a new browser process', { timeout: 300000 }, async (t) => {
-  const { server, url } = await serve(site);
+  const { server, url, requests } = await serve(site);
   const profile = b.newProfile();
   let browser = await b.launch(profile);
   t.after(async () => {
@@ -100,6 +101,12 @@ test('a new game, played by taps, continues after a reload and in a new browser 
   });
 
   let page = await b.openGame(browser, url);
+
+  await t.test('a browser with WebAssembly SIMD runs the SIMD build and fetches only it', async () => {
+    assert.strictEqual(await page.evaluate(() => window.Module.code), 'index');
+    assert.ok(requests.includes('/index.wasm') && requests.includes('/index.js'), requests.join(' '));
+    assert.ok(!requests.some((r) => /^\/index-nosimd\./.test(r)), requests.join(' '));
+  });
 
   await t.test('the title draws at phone size', async () => {
     await b.waitFor(page, 'scene', 'TitleScene');
@@ -163,4 +170,49 @@ test('a new game, played by taps, continues after a reload and in a new browser 
     await b.waitFor(page, 'ItemManager.haveItem1', 1);
     assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l)), []);
   });
+});
+
+// "?nosimd" makes the page take the build without WebAssembly SIMD, as a
+// browser without SIMD would.
+test('the build without SIMD: the title draws, a new game starts, a reload continues', { timeout: 180000 }, async (t) => {
+  const { server, url, requests } = await serve(site);
+  const profile = b.newProfile();
+  const browser = await b.launch(profile);
+  t.after(async () => {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  });
+  const page = await b.openGame(browser, url + '?nosimd');
+  assert.strictEqual(await page.evaluate(() => window.Module.code), 'index-nosimd');
+  await b.waitFor(page, 'shown NewGameButton', 1);
+  await b.waitFor(page, 'shown Fadeinwall', 0);
+  const colours = await b.screenshot(page, path.join(shots, 'title-nosimd.png'));
+  assert.ok(colours > 20, `the title shows only ${colours} colours`);
+
+  await b.tap(page, 'NewGameButton');
+  await b.waitFor(page, 'scene', 'GameScene');
+  await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
+  await b.tap(page, 'AHidari');
+  await b.waitFor(page, 'MoveManager.wallNo', 'HIDARI');
+  await b.tap(page, 'Item1_Ari');
+  await b.waitFor(page, 'store KEY_HAVEITEM1', 1);
+  await b.screenshot(page, path.join(shots, 'play-nosimd.png'));
+
+  const before = await b.saved(page);
+  await b.waitForSavesFlushed(page);
+  await page.reload({ waitUntil: 'load' });
+  await b.waitForFirstFrame(page);
+  assert.strictEqual(await page.evaluate(() => window.Module.code), 'index-nosimd');
+  assert.deepStrictEqual(await b.saved(page), before);
+  await b.waitFor(page, 'shown ContinueButton', 1);
+  await b.waitFor(page, 'shown Fadeinwall', 0);
+  await b.tap(page, 'ContinueButton');
+  await b.waitFor(page, 'scene', 'GameScene');
+  assert.strictEqual(await b.query(page, 'ItemManager.haveItem1'), '1');
+
+  // Only the build without SIMD was fetched, and nothing went wrong.
+  assert.ok(requests.includes('/index-nosimd.wasm') && requests.includes('/index-nosimd.js'), requests.join(' '));
+  assert.ok(!requests.some((r) => /^\/index\.(js|wasm)$/.test(r)), requests.join(' '));
+  assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l)), []);
 });

@@ -14,9 +14,15 @@ const goalTotal = 8e6;
 const goalBeforeTitle = 5e6;
 // The page fetches game.later.* in the background while the title shows,
 // and game.LANG.* (a language's own pictures) only for that language;
-// everything else before the title.
+// everything else before the title. Of the game's two builds it fetches one:
+// index.{js,wasm} (with WebAssembly SIMD) or index-nosimd.{js,wasm}.
 const later = (name) => /^game\.later\./.test(name);
 const languageOf = (name) => (/^game\.([a-z]{2})\.data/.exec(name) || [])[1];
+const buildOf = (name) => {
+  const m = /^index(-nosimd)?\.(js|wasm)$/.exec(name);
+  return m && (m[1] ? 'without SIMD' : 'with SIMD');
+};
+const builds = ['with SIMD', 'without SIMD'];
 
 function sizes(file) {
   const body = fs.readFileSync(file);
@@ -43,13 +49,17 @@ function main() {
   let shared = 0;  // gzip bytes every player downloads
   let beforeTitle = 0;
   const ownLanguage = {};  // gzip bytes only a player of that language downloads
+  const ownBuild = {};  // gzip bytes of each build of the game's code
   console.log('web package                       as is        gzip      brotli');
   for (const name of names) {
     const s = sizes(path.join(site, name));
     for (const k of Object.keys(total)) total[k] += s[k];
     const language = languageOf(name);
+    const build = buildOf(name);
     if (language) {
       ownLanguage[language] = (ownLanguage[language] || 0) + s.gzip;
+    } else if (build) {
+      ownBuild[build] = (ownBuild[build] || 0) + s.gzip;
     } else {
       shared += s.gzip;
       if (!later(name)) beforeTitle += s.gzip;
@@ -57,10 +67,14 @@ function main() {
     console.log(`  ${name.padEnd(28)}${mb(s.raw)}  ${mb(s.gzip)}  ${mb(s.brotli)}`);
   }
   console.log(`  ${'all'.padEnd(28)}${mb(total.raw)}  ${mb(total.gzip)}  ${mb(total.brotli)}`);
-  for (const [language, bytes] of Object.entries(ownLanguage)) {
-    console.log(`web download, gzip, playing in ${language}: ${mb(shared + bytes)} in all (goal at most ${mb(goalTotal)})`);
+  for (const build of builds.filter((b) => ownBuild[b])) {
+    for (const [language, bytes] of Object.entries(ownLanguage)) {
+      console.log(`web download, gzip, ${build}, playing in ${language}: ${mb(shared + ownBuild[build] + bytes)} in all ` +
+        `(goal at most ${mb(goalTotal)})`);
+    }
+    console.log(`web download, gzip, ${build}, before the title: ${mb(beforeTitle + ownBuild[build])} ` +
+      `(goal at most ${mb(goalBeforeTitle)})`);
   }
-  console.log(`web download, gzip, before the title: ${mb(beforeTitle)} (goal at most ${mb(goalBeforeTitle)})`);
 }
 
 main();
