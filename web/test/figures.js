@@ -3,7 +3,7 @@
 //   - the first title frame of a first visit in a running browser, over the
 //     loopback server and over an emulated 20 Mbit/s link with 40 ms
 //     latency (DevTools network throttling), and in a browser launched with
-//     the page;
+//     the page; the build without WebAssembly SIMD on loopback beside them;
 //   - the longest gap between two frames while a few taps play;
 //   - what writing the store out to IndexedDB costs after a committed
 //     frame, and how large the saved files (the WAL too) grow meanwhile.
@@ -135,6 +135,7 @@ async function main() {
     const loopback = [];
     const throttled = [];
     const launched = [];
+    const withoutSimd = [];  // the build for browsers without WebAssembly SIMD, on loopback
     let marks;
     if (rounds > 0) {
       const running = await runningBrowser();
@@ -144,6 +145,7 @@ async function main() {
           loopback.push(l.at);
           marks = l.marks;
           throttled.push((await firstFrame(url, phoneLink, running.browser)).at);
+          withoutSimd.push((await firstFrame(url + '?nosimd', null, running.browser)).at);
         }
       } finally {
         await running.browser.close();
@@ -160,6 +162,7 @@ async function main() {
         `${all(throttled)} ms`);
       console.log(`  (a first visit in a running browser; in a browser launched with the page, whose graphics process ` +
         `starts meanwhile: ${ms(median(launched)).trim()} median, ${all(launched)} ms)`);
+      console.log(`  (the build without SIMD, loopback: ${ms(median(withoutSimd)).trim()} median, ${all(withoutSimd)} ms)`);
       const at = (k) => (marks[k] ? `${Math.round(marks[k])} ms` : '-');
       console.log(`  the last loopback start: code compiled ${at('compiled')}, saves read ${at('saves')}, ` +
         `main() ${at('main')}, then the store and the title scene, WebGL context made ${at('webgl')}, game opened ` +
