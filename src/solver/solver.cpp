@@ -626,7 +626,9 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       // The same as a tap on its centre: nothing else takes one there.
       engine_.press(*o);
       int frames = run_until_quiet();
+      ++taps_tried_;
       if (frames < 0) continue;
+      frames_played_ += static_cast<std::size_t>(frames);
       states_.take_into(tried_);
       tried_taken = true;
       // A tap that changed nothing leads back to where it started, a state
@@ -718,8 +720,8 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     search.apply_result();
     result.steps.push_back(search.step());
     if (std::getenv("KARAKURI_SOLVER_TRACE"))
-      std::fprintf(stderr, "step %zu: %zu states, %zu taps, %s\n", result.steps.size(), search.states(),
-                   search.step().route.size(),
+      std::fprintf(stderr, "step %zu: %zu states, %zu taps tried, %zu frames, %zu taps, %s\n", result.steps.size(),
+                   search.states(), search.taps_tried(), search.frames_played(), search.step().route.size(),
                    search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;

@@ -104,6 +104,9 @@ class StepSearch {
   const ProgressStep& step() const { return step_; }
   // States visited so far.
   std::size_t states() const { return keys_.size(); }
+  // Taps tried and frames played so far (for the trace).
+  std::size_t taps_tried() const { return taps_tried_; }
+  std::size_t frames_played() const { return frames_played_; }
   // Leaves the engine in the state the found step ends in.
   void apply_result();
   // Whether the engine's state now is the one the search started from, as
@@ -226,6 +229,8 @@ class StepSearch {
   std::vector<bool> ignored_slots_;   // by store slot
   std::vector<bool> ignored_fields_;  // by index into the int fields
   std::uint64_t start_key_ = 0;
+  std::size_t taps_tried_ = 0;
+  std::size_t frames_played_ = 0;
   inline static thread_local int searching_ = 0;
   ProgressStep step_;
   StateSet::State result_;
