@@ -633,11 +633,17 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       tried_taken = true;
       // A tap that changed nothing leads back to where it started, a state
       // known already; told without the key.
-      if (same_state(tried_, from())) continue;
+      if (same_state(tried_, from())) {
+        ++taps_unchanged_;
+        continue;
+      }
       // A state that holds the same as one met already, looks and all, has
       // its key; only a new one has what is on screen worked out.
       KeyParts parts = key_parts(tried_);
-      if (!seen_.insert(parts.whole) || !keys_.insert(screen_key(parts))) continue;
+      if (!seen_.insert(parts.whole) || !keys_.insert(screen_key(parts))) {
+        ++taps_known_;
+        continue;
+      }
       bool done = is_goal() || is_progress(tried_);
       nodes_.push_back({tried_, at, o, frames, view});
       int child = static_cast<int>(nodes_.size()) - 1;
@@ -720,8 +726,11 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     search.apply_result();
     result.steps.push_back(search.step());
     if (std::getenv("KARAKURI_SOLVER_TRACE"))
-      std::fprintf(stderr, "step %zu: %zu states, %zu taps tried, %zu frames, %zu taps, %s\n", result.steps.size(),
-                   search.states(), search.taps_tried(), search.frames_played(), search.step().route.size(),
+      std::fprintf(stderr,
+                   "step %zu: %zu states, %zu taps tried (%zu changed nothing, %zu led to known states), %zu frames, "
+                   "%zu taps, %s\n",
+                   result.steps.size(), search.states(), search.taps_tried(), search.taps_unchanged(),
+                   search.taps_known(), search.frames_played(), search.step().route.size(),
                    search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;

@@ -106,6 +106,8 @@ class StepSearch {
   std::size_t states() const { return keys_.size(); }
   // Taps tried and frames played so far (for the trace).
   std::size_t taps_tried() const { return taps_tried_; }
+  std::size_t taps_unchanged() const { return taps_unchanged_; }
+  std::size_t taps_known() const { return taps_known_; }
   std::size_t frames_played() const { return frames_played_; }
   // Leaves the engine in the state the found step ends in.
   void apply_result();
@@ -230,6 +232,8 @@ class StepSearch {
   std::vector<bool> ignored_fields_;  // by index into the int fields
   std::uint64_t start_key_ = 0;
   std::size_t taps_tried_ = 0;
+  std::size_t taps_unchanged_ = 0;
+  std::size_t taps_known_ = 0;
   std::size_t frames_played_ = 0;
   inline static thread_local int searching_ = 0;
   ProgressStep step_;
