@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/engine.h"
 
@@ -94,9 +95,13 @@ void TickMemo::make_all_runs() {
 
 namespace {
 
-// Most runs and lists are short: a plain loop, not a call.
+// Whether `n` plain values at `a` and `b` are the same: a short span in a
+// loop of its own (a call costs more than a few comparisons), a long one by
+// memcmp.
 template <class T>
 bool same_values(const T* a, const T* b, std::size_t n) {
+  static_assert(std::is_integral_v<T> || std::is_pointer_v<T>, "compared by their bytes");
+  if (n > 8) return std::memcmp(a, b, n * sizeof(T)) == 0;
   for (std::size_t k = 0; k < n; ++k)
     if (a[k] != b[k]) return false;
   return true;
