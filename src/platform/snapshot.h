@@ -187,6 +187,8 @@ class StateSet {
   const std::vector<SceneObject*>& objects() const { return objects_; }
   const std::vector<int>& parents() const { return parents_; }
   const std::vector<std::uint32_t>& subtree_ends() const { return ends_; }
+  // The place of `o` (an object of the tree) in objects().
+  std::uint32_t index_of(const SceneObject& o) const { return index_.at(&o); }
   const std::vector<std::int32_t*>& int_fields() const { return int_fields_; }
   const std::vector<std::string*>& text_fields() const { return text_fields_; }
   const ObjectState& base_object(std::size_t index) const { return base_objects_[index]; }

@@ -322,15 +322,68 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
     for (auto& c : holder->components())
       if (const Field* f = c->field(options_.view_field); f && f->kind == FieldKind::Text && !view_)
         view_ = static_cast<const std::string*>(f->target);
+  // A node names the object tapped and counts the frames after it in 16 bits.
+  options_.max_wait_frames = std::min<int>(options_.max_wait_frames, UINT16_MAX);
+  if (objects.size() > UINT16_MAX + 1u) status_ = Status::TooLarge;
   // The search starts from the state now, whatever happens before it runs.
-  StateSet::State start = states_.take();
-  start_key_ = key(start);
+  start_ = states_.take();
+  start_key_ = key(start_);
   keys_.insert(start_key_);
-  nodes_.push_back({std::move(start), -1, nullptr, 0, {}});
-  queue_.push_back(0);
+  parents_.push_back(0);
+  taps_.push_back({});
+  frontier_.push_back(start_);
 }
 
 StepSearch::~StepSearch() = default;
+
+namespace {
+
+template <class T>
+std::size_t heap_bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+
+// What a state holds outside itself.
+std::size_t heap_bytes(const StateSet::State& s) {
+  std::size_t n = heap_bytes(s.objects) + heap_bytes(s.ints) + heap_bytes(s.floats) + heap_bytes(s.texts) +
+                  heap_bytes(s.refs) + heap_bytes(s.int_lists) + heap_bytes(s.object_lists) + heap_bytes(s.started) +
+                  heap_bytes(s.store) + heap_bytes(s.run.calls) + heap_bytes(s.run.taps);
+  for (const auto& [i, o] : s.objects)
+    if (o.text) n += heap_bytes(o.text->string);
+  for (const auto& [i, t] : s.texts) n += heap_bytes(t);
+  for (const auto& [i, l] : s.int_lists) n += heap_bytes(l);
+  for (const auto& [i, l] : s.object_lists) n += heap_bytes(l);
+  if (s.run.requested_scene) n += heap_bytes(*s.run.requested_scene);
+  return n;
+}
+
+// A deque's room: its blocks (libstdc++'s hold 512 bytes, or one element
+// when larger) and their map.
+template <class T>
+std::size_t deque_bytes(const std::deque<T>& d) {
+  constexpr std::size_t per_block = sizeof(T) < 512 ? 512 / sizeof(T) : 1;
+  const std::size_t blocks = d.size() / per_block + 1;
+  return blocks * (per_block * sizeof(T) + sizeof(void*));
+}
+
+}  // namespace
+
+StepSearch::Memory StepSearch::memory() const {
+  Memory m;
+  m.nodes = deque_bytes(parents_) + deque_bytes(taps_);
+  m.frontier = deque_bytes(frontier_);
+  for (const StateSet::State& s : frontier_) m.frontier += heap_bytes(s);
+  m.keys = keys_.bytes();
+  m.seen = seen_.bytes();
+  // A node of a hash map: its value, a next pointer and the hash kept.
+  for (const auto& [looks, taps] : taps_by_looks_)
+    m.looks += sizeof(looks) + sizeof(taps) + 2 * sizeof(void*) + heap_bytes(taps);
+  m.looks += taps_by_looks_.bucket_count() * sizeof(void*);
+  m.shares = shares_.size() * (sizeof(ShareAt) + sizeof(std::uint64_t) + 2 * sizeof(void*)) +
+             shares_.bucket_count() * sizeof(void*);
+  return m;
+}
 
 bool StepSearch::starts_here() { return key(states_.take()) == start_key_; }
 
@@ -589,14 +642,14 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   engine_.record_sounds(false);
   ++searching_;
 
-  if (!started_) {
+  if (!started_ && status_ == Status::Running) {
     started_ = true;
-    states_.restore(nodes_[0].state);
-    if (is_goal()) finish(0, nodes_[0].state);
+    states_.restore(start_);
+    if (is_goal()) finish(0, start_);
   }
   bool tried_taken = false;  // the engine is in the state `tried_` holds
   while (status_ == Status::Running) {
-    if (queue_.empty()) {
+    if (frontier_.empty()) {
       status_ = Status::DeadEnd;
       break;
     }
@@ -605,22 +658,21 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       break;
     }
     if (Clock::now() >= until) break;
-    int at = queue_.front();
-    queue_.pop_front();
-    states_.restore(nodes_[static_cast<std::size_t>(at)].state, tried_taken ? &tried_ : nullptr);
+    const std::uint32_t at = next_++;
+    // The node's state is not needed once all its children are known.
+    const StateSet::State from = std::move(frontier_.front());
+    frontier_.pop_front();
+    states_.restore(from, tried_taken ? &tried_ : nullptr);
     tried_taken = false;
     // Where taps go follows from the objects' looks alone (their buttons,
     // sizes and masks are scene data): states that look the same share them.
-    auto [cached, fresh_looks] =
-        taps_by_looks_.try_emplace(key_parts(nodes_[static_cast<std::size_t>(at)].state).looks);
-    if (fresh_looks) cached->second = distinct_taps(taps_now(nodes_[static_cast<std::size_t>(at)].state));
+    auto [cached, fresh_looks] = taps_by_looks_.try_emplace(key_parts(from).looks);
+    if (fresh_looks) cached->second = distinct_taps(taps_now(from));
     const std::vector<SceneObject*> taps = cached->second;
-    std::string view = current_view();
-    // (nodes_ grows below: its states are looked up afresh each time.)
-    auto from = [&]() -> const StateSet::State& { return nodes_[static_cast<std::size_t>(at)].state; };
+    const std::uint16_t view = view_index();
     bool fresh = true;
     for (SceneObject* o : taps) {
-      if (!fresh) states_.restore(from(), tried_taken ? &tried_ : nullptr);
+      if (!fresh) states_.restore(from, tried_taken ? &tried_ : nullptr);
       fresh = false;
       tried_taken = false;
       // The same as a tap on its centre: nothing else takes one there.
@@ -633,7 +685,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       tried_taken = true;
       // A tap that changed nothing leads back to where it started, a state
       // known already; told without the key.
-      if (same_state(tried_, from())) {
+      if (same_state(tried_, from)) {
         ++taps_unchanged_;
         continue;
       }
@@ -645,16 +697,15 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
         continue;
       }
       bool done = is_goal() || is_progress(tried_);
-      nodes_.push_back({tried_, at, o, frames, view});
-      int child = static_cast<int>(nodes_.size()) - 1;
+      parents_.push_back(at);
+      taps_.push_back({static_cast<std::uint16_t>(states_.index_of(*o)), static_cast<std::uint16_t>(frames), view});
+      const auto child = static_cast<std::uint32_t>(parents_.size() - 1);
       if (done) {
-        finish(child, nodes_.back().state);
+        finish(child, tried_);
         break;
       }
-      queue_.push_back(child);
+      frontier_.push_back(tried_);
     }
-    // A node's state is not needed once all its children are known.
-    if (status_ == Status::Running && at != 0) nodes_[static_cast<std::size_t>(at)].state = {};
   }
   live.restore(engine_);
   engine_.set_services(live_services);
@@ -663,7 +714,19 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   return status_;
 }
 
-void StepSearch::finish(int node, const StateSet::State& state) {
+std::uint16_t StepSearch::view_index() {
+  const std::string view = current_view();
+  auto it = std::find(views_.begin(), views_.end(), view);
+  if (it == views_.end()) {
+    // More views than a node can name (no scene has near so many): the
+    // search stops rather than name a wrong one.
+    if (views_.size() > UINT16_MAX) status_ = Status::TooLarge;
+    it = views_.insert(views_.end(), view);
+  }
+  return static_cast<std::uint16_t>(it - views_.begin());
+}
+
+void StepSearch::finish(std::uint32_t node, const StateSet::State& state) {
   status_ = Status::Found;
   step_ = {};
   step_.reaches_goal = is_goal();
@@ -675,15 +738,17 @@ void StepSearch::finish(int node, const StateSet::State& state) {
     std::int32_t was = before.present ? before.value : 0;
     if (value != was) step_.changes.push_back({name, was, value});
   }
-  for (int n = node; n > 0; n = nodes_[static_cast<std::size_t>(n)].parent) {
-    const Node& x = nodes_[static_cast<std::size_t>(n)];
-    step_.route.push_back({x.object, script_name(engine_, *x.object), x.frames, x.view});
+  for (std::uint32_t n = node; n > 0; n = parents_[n]) {
+    const Tap& tap = taps_[n];
+    SceneObject* object = states_.objects()[tap.object];
+    step_.route.push_back({object, script_name(engine_, *object), tap.frames, views_[tap.view]});
   }
   std::reverse(step_.route.begin(), step_.route.end());
   result_ = state;
   // Their room too: a search the game keeps holds only its answer.
-  nodes_ = {};
-  queue_ = {};
+  parents_ = {};
+  taps_ = {};
+  frontier_ = {};
 }
 
 void StepSearch::apply_result() {

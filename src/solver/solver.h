@@ -39,6 +39,8 @@ class KeySet {
   // Adds `key`; false when it was there already.
   bool insert(std::uint64_t key);
   std::size_t size() const { return size_; }
+  // The room it holds, in bytes.
+  std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
 
  private:
   void grow();
@@ -109,6 +111,18 @@ class StepSearch {
   std::size_t taps_unchanged() const { return taps_unchanged_; }
   std::size_t taps_known() const { return taps_known_; }
   std::size_t frames_played() const { return frames_played_; }
+  // The bytes the search holds now, by part: what its containers have room
+  // for and the states they keep (for the memory figures).
+  struct Memory {
+    std::size_t nodes = 0;     // how each state visited was reached
+    std::size_t frontier = 0;  // the states still to be searched from
+    std::size_t keys = 0;      // the keys of the states visited
+    std::size_t seen = 0;      // the keys of the states tried
+    std::size_t looks = 0;     // where taps go by the objects' looks
+    std::size_t shares = 0;    // the key's shares of subtrees
+    std::size_t total() const { return nodes + frontier + keys + seen + looks + shares; }
+  };
+  Memory memory() const;
   // Leaves the engine in the state the found step ends in.
   void apply_result();
   // Whether the engine's state now is the one the search started from, as
@@ -137,12 +151,13 @@ class StepSearch {
   static std::string script_name(Engine& engine, SceneObject& object);
 
  private:
-  struct Node {
-    StateSet::State state;
-    int parent;
-    SceneObject* object;
-    int frames;
-    std::string view;
+  // How a state visited was reached, as much as its route needs: the
+  // parent's node and the tap from it. Kept in two parts so that neither
+  // pads: 4 + 6 bytes a state.
+  struct Tap {
+    std::uint16_t object;  // the object tapped, by index into the tree in draw order
+    std::uint16_t frames;  // frames run after it
+    std::uint16_t view;    // the view before it, by index into views_
   };
   // Where one object is and whether it shows, as the key sees it.
   struct Placement {
@@ -189,7 +204,8 @@ class StepSearch {
   bool is_goal() const;
   bool is_progress(const StateSet::State& state) const;
   int run_until_quiet();
-  void finish(int node, const StateSet::State& state);
+  std::uint16_t view_index();
+  void finish(std::uint32_t node, const StateSet::State& state);
 
   Engine& engine_;
   SolverOptions options_;
@@ -197,8 +213,18 @@ class StepSearch {
   std::unique_ptr<Store> store_;
   std::vector<Store::Value> start_values_;
   StateSet states_;
-  std::vector<Node> nodes_;
-  std::deque<int> queue_;
+  // Every state visited, by node: the start is node 0, which has no parent
+  // and no tap. Blocks of a deque, so the room grows without copies or
+  // doubling.
+  std::deque<std::uint32_t> parents_;
+  std::deque<Tap> taps_;
+  std::vector<std::string> views_;
+  // The search is breadth first, so the nodes not yet searched from are the
+  // last ones, from next_ on; frontier_ holds their states in that order
+  // (a state is dropped once its node is searched from).
+  std::uint32_t next_ = 0;
+  std::deque<StateSet::State> frontier_;
+  StateSet::State start_;
   KeySet keys_;
   // The whole KeyParts of the states tried (equal ones have equal keys),
   // and where taps go by the objects' looks.
