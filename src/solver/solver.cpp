@@ -151,6 +151,33 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
 
 }  // namespace
 
+void PackedQueue::push(const StateSet& set, const StateSet::State& state) {
+  packed_.clear();
+  set.pack(state, packed_);
+  if (blocks_.empty() || blocks_.back().size() + packed_.size() > blocks_.back().capacity()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, packed_.size()));
+  }
+  blocks_.back().insert(blocks_.back().end(), packed_.begin(), packed_.end());
+  ++count_;
+}
+
+void PackedQueue::pop(const StateSet& set, StateSet::State& state) {
+  const std::vector<std::uint8_t>& first = blocks_.front();
+  read_ = static_cast<std::size_t>(set.unpack(first.data() + read_, state) - first.data());
+  --count_;
+  if (read_ == first.size()) {
+    blocks_.pop_front();
+    read_ = 0;
+  }
+}
+
+std::size_t PackedQueue::bytes() const {
+  std::size_t n = packed_.capacity() + (blocks_.size() / 16 + 1) * 16 * sizeof(void*);  // the deque's map
+  for (const std::vector<std::uint8_t>& b : blocks_) n += b.capacity() + sizeof b;
+  return n;
+}
+
 bool KeySet::insert(std::uint64_t key) {
   if (key == 0) {
     if (has_zero_) return false;
@@ -331,7 +358,7 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
   keys_.insert(start_key_);
   parents_.push_back(0);
   taps_.push_back({});
-  frontier_.push_back(start_);
+  frontier_.push(states_, start_);
 }
 
 StepSearch::~StepSearch() = default;
@@ -342,22 +369,6 @@ template <class T>
 std::size_t heap_bytes(const std::vector<T>& v) {
   return v.capacity() * sizeof(T);
 }
-std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
-
-// What a state holds outside itself.
-std::size_t heap_bytes(const StateSet::State& s) {
-  std::size_t n = heap_bytes(s.objects) + heap_bytes(s.ints) + heap_bytes(s.floats) + heap_bytes(s.texts) +
-                  heap_bytes(s.refs) + heap_bytes(s.int_lists) + heap_bytes(s.object_lists) + heap_bytes(s.started) +
-                  heap_bytes(s.store) + heap_bytes(s.run.calls) + heap_bytes(s.run.taps);
-  for (const auto& [i, o] : s.objects)
-    if (o.text) n += heap_bytes(o.text->string);
-  for (const auto& [i, t] : s.texts) n += heap_bytes(t);
-  for (const auto& [i, l] : s.int_lists) n += heap_bytes(l);
-  for (const auto& [i, l] : s.object_lists) n += heap_bytes(l);
-  if (s.run.requested_scene) n += heap_bytes(*s.run.requested_scene);
-  return n;
-}
-
 // A deque's room: its blocks (libstdc++'s hold 512 bytes, or one element
 // when larger) and their map.
 template <class T>
@@ -372,8 +383,7 @@ std::size_t deque_bytes(const std::deque<T>& d) {
 StepSearch::Memory StepSearch::memory() const {
   Memory m;
   m.nodes = deque_bytes(parents_) + deque_bytes(taps_);
-  m.frontier = deque_bytes(frontier_);
-  for (const StateSet::State& s : frontier_) m.frontier += heap_bytes(s);
+  m.frontier = frontier_.bytes();
   m.keys = keys_.bytes();
   m.seen = seen_.bytes();
   // A node of a hash map: its value, a next pointer and the hash kept.
@@ -660,8 +670,8 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (Clock::now() >= until) break;
     const std::uint32_t at = next_++;
     // The node's state is not needed once all its children are known.
-    const StateSet::State from = std::move(frontier_.front());
-    frontier_.pop_front();
+    frontier_.pop(states_, from_);
+    const StateSet::State& from = from_;
     states_.restore(from, tried_taken ? &tried_ : nullptr);
     tried_taken = false;
     // Where taps go follows from the objects' looks alone (their buttons,
@@ -696,7 +706,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
         finish(child, tried_);
         break;
       }
-      frontier_.push_back(tried_);
+      frontier_.push(states_, tried_);
     }
   }
   live.restore(engine_);

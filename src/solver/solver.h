@@ -49,6 +49,26 @@ class KeySet {
   bool has_zero_ = false;  // the key 0, which an empty slot cannot hold
 };
 
+// States packed one after another in blocks of bytes (StateSet::pack), read
+// back in the order written; a block is freed once read through.
+class PackedQueue {
+ public:
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  void push(const StateSet& set, const StateSet::State& state);
+  // The state written first of those not read yet, into `state`.
+  void pop(const StateSet& set, StateSet::State& state);
+  // The room it holds, in bytes.
+  std::size_t bytes() const;
+
+ private:
+  static constexpr std::size_t kBlock = 16 * 1024;
+  std::deque<std::vector<std::uint8_t>> blocks_;
+  std::size_t read_ = 0;  // where the next state starts in the first block
+  std::size_t count_ = 0;
+  std::vector<std::uint8_t> packed_;  // the state being pushed
+};
+
 // One action of a route: a tap on an object, then `frames` frames.
 struct RouteStep {
   SceneObject* object = nullptr;
@@ -216,9 +236,10 @@ class StepSearch {
   std::vector<std::string> views_;
   // The search is breadth first, so the nodes not yet searched from are the
   // last ones, from next_ on; frontier_ holds their states in that order
-  // (a state is dropped once its node is searched from).
+  // (a state is dropped once its node is searched from), packed.
   std::uint32_t next_ = 0;
-  std::deque<StateSet::State> frontier_;
+  PackedQueue frontier_;
+  StateSet::State from_;  // the state searched from now
   StateSet::State start_;
   KeySet keys_;
   // The whole KeyParts of the states tried (equal ones have equal keys),
