@@ -185,8 +185,9 @@ bool KeySet::insert(std::uint64_t key) {
     ++size_;
     return true;
   }
-  // At most half full, so runs of taken slots stay short.
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  // At most three quarters full: runs of taken slots stay short, and the
+  // room is at most 2.7 times the keys' (a search's largest part but its states).
+  if (4 * (size_ + 1) > 3 * slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = key & mask;; at = (at + 1) & mask) {
     if (slots_[at] == key) return false;
@@ -676,6 +677,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     tried_taken = false;
     // Where taps go follows from the objects' looks alone (their buttons,
     // sizes and masks are scene data): states that look the same share them.
+    if (taps_by_looks_.size() >= kLooksKept) taps_by_looks_.clear();
     auto [cached, fresh_looks] = taps_by_looks_.try_emplace(key_parts(from).looks);
     if (fresh_looks) cached->second = distinct_taps(taps_now(from));
     const std::vector<SceneObject*> taps = cached->second;
@@ -697,7 +699,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       // A state that holds the same as one met already, looks and all, has
       // its key; only a new one has what is on screen worked out.
       KeyParts parts = key_parts(tried_);
-      if (!seen_.insert(parts.whole) || !keys_.insert(screen_key(parts))) continue;
+      if (seen_.check_in(parts.whole) || !keys_.insert(screen_key(parts))) continue;
       bool done = is_goal() || is_progress(tried_);
       parents_.push_back(at);
       taps_.push_back({static_cast<std::uint16_t>(states_.index_of(*o)), static_cast<std::uint16_t>(frames), view});

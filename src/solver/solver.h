@@ -69,6 +69,26 @@ class PackedQueue {
   std::vector<std::uint8_t> packed_;  // the state being pushed
 };
 
+// The keys met lately, in a table of fixed size (one key a slot, the slot
+// chosen by the key, a newer key taking the slot of an older one): it may
+// forget a key, never holds one that was not met. For what only saves work
+// when a key comes again, in room that does not grow with the search.
+class RecentKeys {
+ public:
+  explicit RecentKeys(std::size_t slots_log2) : slots_(std::size_t{1} << slots_log2, 0) {}
+  // Whether `key` was there; it is from now on.
+  bool check_in(std::uint64_t key) {
+    std::uint64_t& slot = slots_[key & (slots_.size() - 1)];
+    if (slot == key && key != 0) return true;
+    slot = key;
+    return false;
+  }
+  std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
+
+ private:
+  std::vector<std::uint64_t> slots_;  // 0 marks an empty slot
+};
+
 // One action of a route: a tap on an object, then `frames` frames.
 struct RouteStep {
   SceneObject* object = nullptr;
@@ -242,10 +262,13 @@ class StepSearch {
   StateSet::State from_;  // the state searched from now
   StateSet::State start_;
   KeySet keys_;
-  // The whole KeyParts of the states tried (equal ones have equal keys),
-  // and where taps go by the objects' looks.
-  KeySet seen_;
+  // The whole KeyParts of states tried lately (equal ones have equal keys,
+  // so one met again is known without its screen worked out), and where
+  // taps go by the objects' looks for those met lately (emptied when full).
+  // Both only save work: what they forget is worked out again.
+  RecentKeys seen_{15};
   std::unordered_map<std::uint64_t, std::vector<SceneObject*>> taps_by_looks_;
+  static constexpr std::size_t kLooksKept = 1024;
   Status status_ = Status::Running;
   bool started_ = false;
   // The key's sum of shares at the start, room for the objects placed
