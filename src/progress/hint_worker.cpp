@@ -1,6 +1,9 @@
 #include "progress/hint_worker.h"
 
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <memory>
 
@@ -137,6 +140,11 @@ void HintWorker::loop() {
     } else {
       answer.status = StepSearch::Status::DeadEnd;
     }
+#if defined(__GLIBC__)
+    // The search's room goes back to the system: glibc keeps what a thread
+    // freed in that thread's own arena, where the game's thread cannot use it.
+    malloc_trim(0);
+#endif
     lock.lock();
     if (stopped)
       cancelled_.push_back({request.id, answer.states});
