@@ -199,6 +199,14 @@ bool KeySet::insert(std::uint64_t key) {
   }
 }
 
+void RecentKeys::grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::min(most_, std::max<std::size_t>(1024, old.size() * 4)), 0);
+  for (std::uint64_t key : old)
+    if (key != 0) slots_[key & (slots_.size() - 1)] = key;
+  taken_ = 0;
+}
+
 void KeySet::grow() {
   std::vector<std::uint64_t> old = std::move(slots_);
   slots_.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
@@ -711,11 +719,25 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       frontier_.push(states_, tried_);
     }
   }
+  if (status_ != Status::Running) release();
   live.restore(engine_);
   engine_.set_services(live_services);
   engine_.record_sounds(recording);
   --searching_;
   return status_;
+}
+
+void StepSearch::release() {
+  // (Assigning {} would keep a vector's or deque's room: each is swapped
+  // with a new one instead.)
+  std::deque<std::uint32_t>().swap(parents_);
+  std::deque<Tap>().swap(taps_);
+  frontier_ = PackedQueue();
+  keys_.release();
+  seen_.release();
+  decltype(taps_by_looks_)().swap(taps_by_looks_);
+  from_ = StateSet::State();
+  tried_ = StateSet::State();
 }
 
 std::uint16_t StepSearch::view_index() {
@@ -749,10 +771,6 @@ void StepSearch::finish(std::uint32_t node, const StateSet::State& state) {
   }
   std::reverse(step_.route.begin(), step_.route.end());
   result_ = state;
-  // Their room too: a search the game keeps holds only its answer.
-  parents_ = {};
-  taps_ = {};
-  frontier_ = {};
 }
 
 void StepSearch::apply_result() {

@@ -41,6 +41,8 @@ class KeySet {
   std::size_t size() const { return size_; }
   // The room it holds, in bytes.
   std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
+  // Gives the room back once no key is to be added (size() stays).
+  void release() { std::vector<std::uint64_t>().swap(slots_); }
 
  private:
   void grow();
@@ -73,19 +75,27 @@ class PackedQueue {
 // chosen by the key, a newer key taking the slot of an older one): it may
 // forget a key, never holds one that was not met. For what only saves work
 // when a key comes again, in room that does not grow with the search.
+// The table starts small and grows (four times, keeping what it holds)
+// each time it has taken twice as many keys as it has slots, up to its
+// largest, so a small search keeps small room.
 class RecentKeys {
  public:
-  explicit RecentKeys(std::size_t slots_log2) : slots_(std::size_t{1} << slots_log2, 0) {}
+  explicit RecentKeys(std::size_t most_slots_log2) : most_(std::size_t{1} << most_slots_log2) {}
   // Whether `key` was there; it is from now on.
   bool check_in(std::uint64_t key) {
+    if (++taken_ > 2 * slots_.size() && slots_.size() < most_) grow();
     std::uint64_t& slot = slots_[key & (slots_.size() - 1)];
     if (slot == key && key != 0) return true;
     slot = key;
     return false;
   }
   std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
+  void release() { std::vector<std::uint64_t>().swap(slots_); }
 
  private:
+  void grow();
+  std::size_t most_;
+  std::size_t taken_ = 0;             // keys taken since the table last grew
   std::vector<std::uint64_t> slots_;  // 0 marks an empty slot
 };
 
@@ -241,6 +251,8 @@ class StepSearch {
   int run_until_quiet();
   std::uint16_t view_index();
   void finish(std::uint32_t node, const StateSet::State& state);
+  // Gives back the room of all but the answer, once the search has ended.
+  void release();
 
   Engine& engine_;
   SolverOptions options_;
