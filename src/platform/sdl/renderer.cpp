@@ -67,6 +67,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, st
     : renderer_(renderer), picture_dir_(std::move(picture_dir)), font_path_(std::move(font_path)), err_(err) {
   if (TTF_Init() != 0) report(std::string("cannot start the text renderer: ") + TTF_GetError());
   std::string error;
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   manifest_loaded_ = manifest_.load(picture_dir_ + "/manifest.txt", error);
   stored_density_ = manifest_.largest_density();
   if (!manifest_loaded_) report(error);
@@ -193,6 +195,29 @@ void SceneRenderer::perform(const Draw& d) {
     SDL_SetTextureBlendMode(d.texture, d.opaque && d.rgba[3] == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(d.texture, d.rgba[0], d.rgba[1], d.rgba[2]);
     SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
+    // A picture that reaches past the canvas's edge (a door of the wipe
+    // sliding in) is cut to the canvas here: where it is drawn scaled, SDL's
+    // software renderer would otherwise scale all of it into a picture of
+    // its own first (7 MB for a door of the wipe at 2x, in every frame).
+    int tw = 0, th = 0;
+    if (software_) SDL_QueryTexture(d.texture, nullptr, nullptr, &tw, &th);
+    const float cw = 2 * kHalfWidth, ch = 2 * kHalfHeight;
+    const float x0 = std::max(d.dst.x, 0.0f), y0 = std::max(d.dst.y, 0.0f);
+    const float x1 = std::min(d.dst.x + d.dst.w, cw), y1 = std::min(d.dst.y + d.dst.h, ch);
+    if (tw > 0 && th > 0 && d.dst.w > 0 && d.dst.h > 0 &&
+        (x0 > d.dst.x || y0 > d.dst.y || x1 < d.dst.x + d.dst.w || y1 < d.dst.y + d.dst.h)) {
+      if (x1 <= x0 || y1 <= y0) return;
+      const float kx = static_cast<float>(tw) / d.dst.w, ky = static_cast<float>(th) / d.dst.h;
+      SDL_Rect src;
+      src.x = static_cast<int>(std::lround((x0 - d.dst.x) * kx));
+      src.y = static_cast<int>(std::lround((y0 - d.dst.y) * ky));
+      src.w = static_cast<int>(std::lround((x1 - d.dst.x) * kx)) - src.x;
+      src.h = static_cast<int>(std::lround((y1 - d.dst.y) * ky)) - src.y;
+      if (src.w <= 0 || src.h <= 0) return;
+      const SDL_FRect part{x0, y0, x1 - x0, y1 - y0};
+      SDL_RenderCopyF(renderer_, d.texture, &src, &part);
+      return;
+    }
     SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
   } else {
     // An opaque fill is a plain fill, much cheaper than a blended one.
@@ -683,7 +708,15 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
     // (The patch's pixels are in the little-endian order.)
     if (software && i + 1 == sliced->files.size() && (!base || SDL_BYTEORDER == SDL_LIL_ENDIAN)) {
       // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
-      sliced->locked = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
+      // A picture without see-through pixels takes the window's format
+      // where that is the same bytes without alpha: the software renderer
+      // then scales it straight onto the window, where otherwise it scales
+      // it into a picture of its own first and converts that.
+      Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+      if (t.entry.opaque && SDL_BYTEORDER == SDL_LIL_ENDIAN)
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
+          if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_RGB888;
+      sliced->locked = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, fw, fh);
       void* memory = nullptr;
       int pitch = 0;
       if (!sliced->locked || SDL_LockTexture(sliced->locked, nullptr, &memory, &pitch) != 0) {

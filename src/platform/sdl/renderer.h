@@ -221,6 +221,7 @@ class SceneRenderer {
   void report(std::string message);
 
   SDL_Renderer* renderer_;
+  bool software_ = false;  // SDL's software renderer (which draws in memory)
   std::string picture_dir_;
   std::string language_prefix_;  // "en/", or empty
   std::string left_prefix_;      // the language's before the last change
