@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -690,6 +691,56 @@ struct SdlAllocations {
   ~SdlAllocations() { SDL_SetMemoryFunctions(real_malloc, real_calloc, real_realloc, real_free); }
   static void note(std::size_t n) { largest = std::max(largest, n); }
 };
+
+// While something moves over the kept still layers and the frame's own
+// pictures do not fit beside them in the budget (a panel over the game at
+// 2x), the pictures only the kept layers show give way: the layers stand in
+// for them, also once nothing moves over them any more, until the frame
+// changes under them. The screen is the same as drawn whole throughout.
+TEST_F(DecodeAhead, PicturesOnlyTheKeptLayersShowGiveWayWhereTheFrameNeedsRoom) {
+  constexpr std::size_t kCanvas = 720 * 1280 * 4;
+  SceneObject root("");
+  // Three views over each other: 9.72 MB, and the kept layers 3.69 MB
+  // more, over the 10 MiB budget.
+  SceneObject& here = add(root, "here", 0);
+  here.set_position(0, 10, 0);
+  add(root, "b", 0);
+  add(root, "c", 0).set_position(0, -10, 0);
+  SceneObject& spot = add(root, "spot", 0);
+  std::ostringstream err;
+  Canvas canvas, whole;
+  SceneRenderer r(canvas.renderer, dir.string(), "", err);
+  SceneRenderer fresh(whole.renderer, dir.string(), "", err);
+  auto same_as_whole = [&] {
+    fresh.draw_scene(root);
+    return largest_difference(canvas.pixels(), whole.pixels());
+  };
+  struct Step {
+    const char* what;
+    float spot_x;  // NAN: the spot is not shown
+    bool kept;     // the layers are kept after the frame
+    int decoded;   // pictures decoded for the frame
+  };
+  const Step steps[] = {{"the spot shown", 0, false, 4},
+                        {"the spot moves: the layers are kept", 100, true, 0},
+                        {"it moves again: drawn over them", 200, true, 0},
+                        {"it is gone: the layers stand in for the view that gave way", NAN, true, 0},
+                        {"a view moves under them: they go, the views come back", NAN, false, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    spot.set_active(!std::isnan(step.spot_x));
+    if (!std::isnan(step.spot_x)) spot.set_position(step.spot_x, 0, 0);
+    if (std::string(step.what).rfind("a view moves", 0) == 0) here.set_position(0, 20, 0);
+    const int before = r.decodes();
+    r.draw_scene(root);
+    EXPECT_EQ(r.decodes() - before, step.decoded);
+    EXPECT_EQ(r.still_bytes(), step.kept ? kCanvas : 0);
+    EXPECT_LE(r.texture_bytes() + r.still_bytes(),
+              step.kept ? r.texture_budget() : 3 * std::size_t{900 * 900 * 4} + 40000);
+    EXPECT_EQ(same_as_whole(), 0);
+  }
+  EXPECT_EQ(err.str(), "");
+}
 
 // A picture drawn scaled is not first scaled into a picture of its own by
 // SDL's software renderer (for a wipe's door at 2x, 7 MB in every frame):

@@ -99,6 +99,7 @@ void SceneRenderer::forget_still_layers() {
   still_ = nullptr;
   still_bytes_ = 0;
   still_draws_.clear();
+  still_stands_in_ = false;
   last_frame_.clear();
 }
 
@@ -175,16 +176,34 @@ void SceneRenderer::drop_hidden_draws() {
       break;
     }
   }
-  // What is shown is used now; its pictures are decoded where they are not
-  // yet (a picture that fails to load is left out).
-  for (Draw& d : frame_)
-    if (d.source) d.source->last_used = ++use_counter_;
-  std::erase_if(frame_, [&](Draw& d) {
-    if (!d.source) return false;
-    if (!decode(*d.source)) return true;
-    d.texture = d.source->texture;
-    return false;
-  });
+}
+
+void SceneRenderer::mark_draws(std::size_t under) {
+  // What is drawn is used now. Those the kept still layers show are marked
+  // so, and may give way to what the frame draws over them.
+  for (std::size_t i = 0; i < frame_.size(); ++i)
+    if (Texture* t = frame_[i].source) {
+      t->last_used = ++use_counter_;
+      t->under_still = i < under;
+    }
+  for (std::size_t i = under; i < frame_.size(); ++i)
+    if (Texture* t = frame_[i].source) t->under_still = false;
+}
+
+bool SceneRenderer::decode_draws(std::size_t from, std::size_t to) {
+  // The pictures are decoded where they are not yet; a picture that fails
+  // to load is left out.
+  const std::size_t before = frame_.size();
+  frame_.erase(std::remove_if(frame_.begin() + static_cast<std::ptrdiff_t>(from),
+                              frame_.begin() + static_cast<std::ptrdiff_t>(to),
+                              [&](Draw& d) {
+                                if (!d.source) return false;
+                                if (!decode(*d.source)) return true;
+                                d.texture = d.source->texture;
+                                return false;
+                              }),
+               frame_.begin() + static_cast<std::ptrdiff_t>(to));
+  return frame_.size() == before;
 }
 
 void SceneRenderer::perform(const Draw& d) {
@@ -243,7 +262,7 @@ bool SceneRenderer::worth_keeping(std::size_t run) const {
     const float h = std::min({d.dst.y + d.dst.h, static_cast<float>(d.clip.y + d.clip.h), 2 * kHalfHeight}) -
                     std::max({d.dst.y, static_cast<float>(d.clip.y), 0.0f});
     if (w <= 0 || h <= 0) continue;
-    const bool copied = d.rgba[3] == 255 && (d.texture ? d.opaque : true);
+    const bool copied = d.rgba[3] == 255 && (d.source || d.texture ? d.opaque : true);
     cost += w * h * (copied ? 1.0f : 3.0f);
   }
   return cost >= 2 * canvas;
@@ -268,19 +287,45 @@ void SceneRenderer::flush_frame() {
   // its own) and where the renderer can draw into textures.
   const bool can_keep = SDL_GetRenderTarget(renderer_) == nullptr && SDL_RenderTargetSupported(renderer_);
   const float density = density_ > 1 ? density_ : 1.0f;
+  // Whether the first `run` draws are kept in a texture: the run this frame
+  // shares with the last one, if the frame goes on past it (something above
+  // it changed) and the run is worth a texture.
+  auto keeps = [&](std::size_t run) {
+    return run >= 2 && run < frame_.size() && (is_veil(frame_[run]) || worth_keeping(run));
+  };
   // The kept layers go when the frame no longer starts with them, or when
-  // it is nothing but them (what moved over them has stopped): they would
-  // hold a canvas of the picture budget for nothing.
+  // it is nothing but them (what moved over them has stopped) and the
+  // pictures they show are all still loaded: they would hold a canvas of the
+  // picture budget for nothing. While they are kept, the pictures only they
+  // show are not drawn, and give way first where the frame needs room.
   if (can_keep && still_ &&
       (still_density_ != density || common(frame_, still_draws_) < still_draws_.size() ||
-       frame_.size() == still_draws_.size())) {
+       (frame_.size() == still_draws_.size() && !still_stands_in_))) {
     still_draws_.clear();
+    still_stands_in_ = false;
+    // Gone before the frame's pictures are decoded, unless this frame
+    // keeps new layers in it.
+    if (!keeps(common(frame_, last_frame_))) {
+      SDL_DestroyTexture(still_);
+      still_ = nullptr;
+      still_bytes_ = 0;
+    }
   }
-  if (can_keep && still_draws_.empty()) {
-    // Keep the run this frame shares with the last one, if the frame goes on
-    // past it (something above it changed) and the run is worth a texture.
-    std::size_t run = common(frame_, last_frame_);
-    if (run >= 2 && run < frame_.size() && (is_veil(frame_[run]) || worth_keeping(run))) {
+  std::size_t run = 0;
+  if (can_keep && still_ && !still_draws_.empty()) {
+    // Drawn over the kept layers: only the pictures above them are needed.
+    mark_draws(still_draws_.size());
+    decode_draws(still_draws_.size(), frame_.size());
+  } else {
+    // Where new layers are kept: their pictures (the last frame's) first,
+    // then the kept layers, which they may then give way to, and then the
+    // pictures over them.
+    if (can_keep) run = common(frame_, last_frame_);
+    if (!keeps(run)) run = 0;
+    mark_draws(0);
+    if (run > 0 && !decode_draws(0, run)) run = 0;
+    if (run == 0) decode_draws(0, frame_.size());
+    if (run > 0) {
       const int w = static_cast<int>(std::lround(2 * kHalfWidth * density));
       const int h = static_cast<int>(std::lround(2 * kHalfHeight * density));
       int tw = 0, th = 0;
@@ -320,7 +365,11 @@ void SceneRenderer::flush_frame() {
         SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
         still_draws_.assign(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(run));
         still_density_ = density;
+        still_stands_in_ = false;
+        for (std::size_t i = 0; i < run; ++i)
+          if (frame_[i].source) frame_[i].source->under_still = true;
       }
+      decode_draws(run, frame_.size());
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -1026,6 +1075,15 @@ void SceneRenderer::release_pictures(std::size_t keep) {
     Texture& t = pictures_[name];
     SDL_DestroyTexture(t.texture);
     texture_bytes_ -= t.bytes;
+    if (t.under_still &&
+        std::any_of(still_draws_.begin(), still_draws_.end(), [&](const Draw& d) { return d.id == t.id; })) {
+      // The kept layers now stand in for it: they stay even once nothing is
+      // drawn over them. Its record stays, so its draws still match theirs.
+      still_stands_in_ = true;
+      t.texture = nullptr;
+      t.bytes = 0;
+      continue;
+    }
     pictures_.erase(name);
   }
 }
