@@ -4,6 +4,7 @@
 // button to the hint shown, with the search taking its slice of each frame,
 // searched at the tap or ahead of it, between frames or in its own thread.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -195,6 +196,64 @@ void BM_IdleFrames(benchmark::State& state, bool ahead) {
   for (auto _ : state) h.engine.frame();
   karakuri::HintManager::set_search_ahead(false);
 }
+// The bytes the heap holds in use now (every arena, and blocks of their own).
+double heap_in_use() {
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// The memory of the hint's search at the lock-1 step: each part of the
+// search's own at its largest (in KiB, looked at after every slice of 10 ms);
+// the heap's growth with the search made but not run, at its largest, with
+// the search done (holding its answer) and once the search is gone; and
+// what a second engine with the game scene (the hint worker's) costs.
+void BM_SearchMemory(benchmark::State& state) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  double states = 0;
+  if (!reach(h, "lock1", states)) {
+    state.SkipWithError("cannot reach the start state");
+    return;
+  }
+  karakuri::StepSearch::Memory most;
+  double heap_peak = 0, heap_after = 0, heap_unstarted = 0, heap_done = 0;
+  for (auto _ : state) {
+    const double heap_at = heap_in_use();
+    {
+      karakuri::StepSearch search(h.engine, karakuri::hint_search_options(h.engine));
+      heap_unstarted = heap_in_use() - heap_at;
+      while (search.run(std::chrono::milliseconds(10)) == karakuri::StepSearch::Status::Running) {
+        karakuri::StepSearch::Memory m = search.memory();
+        if (m.total() > most.total()) most = m;
+        heap_peak = std::max(heap_peak, heap_in_use() - heap_at);
+      }
+      states = static_cast<double>(search.states());
+      heap_done = heap_in_use() - heap_at;
+    }
+    heap_after = heap_in_use() - heap_at;
+  }
+  const double engine_at = heap_in_use();
+  {
+    karakuri::RecordingServices services;
+    karakuri::Engine second(h.engine.content(), services.services());
+    second.load_scene("GameScene");
+    state.counters["engine_kib"] = (heap_in_use() - engine_at) / 1024;
+  }
+  auto kib = [](std::size_t bytes) { return static_cast<double>(bytes) / 1024; };
+  state.counters["states"] = states;
+  state.counters["nodes_kib"] = kib(most.nodes);
+  state.counters["frontier_kib"] = kib(most.frontier);
+  state.counters["keys_kib"] = kib(most.keys);
+  state.counters["seen_kib"] = kib(most.seen);
+  state.counters["looks_kib"] = kib(most.looks);
+  state.counters["shares_kib"] = kib(most.shares);
+  state.counters["search_kib"] = kib(most.total());
+  state.counters["heap_peak_kib"] = heap_peak / 1024;
+  state.counters["heap_unstarted_kib"] = heap_unstarted / 1024;
+  state.counters["heap_done_kib"] = heap_done / 1024;
+  state.counters["heap_after_kib"] = heap_after / 1024;
+}
+BENCHMARK(BM_SearchMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // What the game's thread pays to hand a state to the search's thread: the
 // state taken by name and place, and (on the worker's side) put into the
 // second engine.

@@ -3,6 +3,7 @@
 // the game scene built while the title shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -99,6 +100,39 @@ TEST(NextScene, TheTitleLetsTheGameSceneBeBuiltAheadAndItStartsFromTheStoreAsItI
   EXPECT_EQ(mm->wallNo, "SYOMEN");
   // The game scene expects nothing after it.
   EXPECT_FALSE(h.engine.next_scene_to_prepare());
+}
+
+std::vector<std::string> names(const std::vector<Sound>& sounds) {
+  std::vector<std::string> out;
+  for (Sound s : sounds) out.push_back(s ? s->name : "(null)");
+  return out;
+}
+
+// What the player may hear next: the title's sounds while it shows, and the
+// game scene's music loop once the scene is built ahead, the loop the game
+// scene then starts with.
+TEST(NextScene, TheTitlesSoundsAndTheGameScenesMusicAreHeardNext) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  std::string error;
+  ASSERT_TRUE(h.engine.load_scene("TitleScene", &error)) << error;
+  EXPECT_EQ(names(h.engine.heard_next()), (std::vector<std::string>{"GAME", "push2", "song1"}));
+  EXPECT_EQ(h.engine.music_next(), nullptr) << "nothing is built ahead yet";
+  h.engine.prepare_next_scene();
+  Sound loop = h.engine.music_next();
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->name, "bgm_loop");
+  h.engine.request_scene("GameScene");
+  h.engine.frame();
+  ASSERT_EQ(h.engine.scene_name(), "GameScene");
+  EXPECT_EQ(h.audio.music, loop);
+  EXPECT_EQ(h.engine.music_next(), nullptr) << "the game scene expects none after it";
+  // The game's sounds, each once, none of them the music loop.
+  std::vector<std::string> heard = names(h.engine.heard_next());
+  EXPECT_GT(heard.size(), 10u);
+  for (const std::string& name : heard) {
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), name), 1) << name;
+    EXPECT_NE(name, "bgm_loop");
+  }
 }
 
 TEST(NextScene, OneThatCannotBeBuiltIsReportedWhenItLoads) {

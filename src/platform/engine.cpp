@@ -89,6 +89,28 @@ void Engine::prepare_next_scene() {
   if (!prepared_) expected_scene_.clear();
 }
 
+std::vector<Sound> Engine::heard_next() {
+  refresh_lists();
+  std::vector<Sound> out;
+  for (Component* c : controllers_)
+    for (const Field& f : c->fields())
+      if (f.kind == FieldKind::SoundClip)
+        if (Sound s = *static_cast<const Sound*>(f.target); s && std::find(out.begin(), out.end(), s) == out.end())
+          out.push_back(s);
+  return out;
+}
+
+Sound Engine::music_next() const {
+  if (!prepared_) return nullptr;
+  // As update_music will choose once the scene starts: the first object
+  // that carries music and is active.
+  Sound loop = nullptr;
+  for_each_object(prepared_->loader->root(), [&](SceneObject& o) {
+    if (!loop && o.music() && o.active_in_hierarchy()) loop = o.music();
+  });
+  return loop;
+}
+
 std::vector<const SceneObject*> Engine::shown_next() {
   refresh_lists();
   std::vector<const SceneObject*> out;

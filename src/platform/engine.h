@@ -92,6 +92,13 @@ class Engine {
   // The objects the player is expected to see next: each controller's
   // shown_next, in scene order, then a prepared scene's whole tree.
   std::vector<const SceneObject*> shown_next();
+  // The sounds the player may hear next: those the scene's controllers
+  // hold in their sound fields, in scene order, each once (a back end may
+  // decode them ahead).
+  std::vector<Sound> heard_next();
+  // The music loop the prepared next scene starts with, or nullptr (none
+  // prepared, or it has none): a back end may open it ahead.
+  Sound music_next() const;
   // Whether a requested scene change is waiting for the gate.
   bool scene_change_held() const { return requested_scene_.has_value() && !in_frame_; }
   // Replaces the scene by a tree built in code (test fixtures); the tree's

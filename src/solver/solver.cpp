@@ -151,6 +151,33 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
 
 }  // namespace
 
+void PackedQueue::push(const StateSet& set, const StateSet::State& state) {
+  packed_.clear();
+  set.pack(state, packed_);
+  if (blocks_.empty() || blocks_.back().size() + packed_.size() > blocks_.back().capacity()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, packed_.size()));
+  }
+  blocks_.back().insert(blocks_.back().end(), packed_.begin(), packed_.end());
+  ++count_;
+}
+
+void PackedQueue::pop(const StateSet& set, StateSet::State& state) {
+  const std::vector<std::uint8_t>& first = blocks_.front();
+  read_ = static_cast<std::size_t>(set.unpack(first.data() + read_, state) - first.data());
+  --count_;
+  if (read_ == first.size()) {
+    blocks_.pop_front();
+    read_ = 0;
+  }
+}
+
+std::size_t PackedQueue::bytes() const {
+  std::size_t n = packed_.capacity() + (blocks_.size() / 16 + 1) * 16 * sizeof(void*);  // the deque's map
+  for (const std::vector<std::uint8_t>& b : blocks_) n += b.capacity() + sizeof b;
+  return n;
+}
+
 bool KeySet::insert(std::uint64_t key) {
   if (key == 0) {
     if (has_zero_) return false;
@@ -158,8 +185,9 @@ bool KeySet::insert(std::uint64_t key) {
     ++size_;
     return true;
   }
-  // At most half full, so runs of taken slots stay short.
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  // At most three quarters full: runs of taken slots stay short, and the
+  // room is at most 2.7 times the keys' (a search's largest part but its states).
+  if (4 * (size_ + 1) > 3 * slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = key & mask;; at = (at + 1) & mask) {
     if (slots_[at] == key) return false;
@@ -169,6 +197,14 @@ bool KeySet::insert(std::uint64_t key) {
       return true;
     }
   }
+}
+
+void RecentKeys::grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::min(most_, std::max<std::size_t>(1024, old.size() * 4)), 0);
+  for (std::uint64_t key : old)
+    if (key != 0) slots_[key & (slots_.size() - 1)] = key;
+  taken_ = 0;
 }
 
 void KeySet::grow() {
@@ -322,15 +358,51 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
     for (auto& c : holder->components())
       if (const Field* f = c->field(options_.view_field); f && f->kind == FieldKind::Text && !view_)
         view_ = static_cast<const std::string*>(f->target);
+  // A node names the object tapped and counts the frames after it in 16 bits.
+  options_.max_wait_frames = std::min<int>(options_.max_wait_frames, UINT16_MAX);
+  if (objects.size() > UINT16_MAX + 1u) status_ = Status::TooLarge;
   // The search starts from the state now, whatever happens before it runs.
-  StateSet::State start = states_.take();
-  start_key_ = key(start);
+  start_ = states_.take();
+  start_key_ = key(start_);
   keys_.insert(start_key_);
-  nodes_.push_back({std::move(start), -1, nullptr, 0, {}});
-  queue_.push_back(0);
+  parents_.push_back(0);
+  taps_.push_back({});
+  frontier_.push(states_, start_);
 }
 
 StepSearch::~StepSearch() = default;
+
+namespace {
+
+template <class T>
+std::size_t heap_bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+// A deque's room: its blocks (libstdc++'s hold 512 bytes, or one element
+// when larger) and their map.
+template <class T>
+std::size_t deque_bytes(const std::deque<T>& d) {
+  constexpr std::size_t per_block = sizeof(T) < 512 ? 512 / sizeof(T) : 1;
+  const std::size_t blocks = d.size() / per_block + 1;
+  return blocks * (per_block * sizeof(T) + sizeof(void*));
+}
+
+}  // namespace
+
+StepSearch::Memory StepSearch::memory() const {
+  Memory m;
+  m.nodes = deque_bytes(parents_) + deque_bytes(taps_);
+  m.frontier = frontier_.bytes();
+  m.keys = keys_.bytes();
+  m.seen = seen_.bytes();
+  // A node of a hash map: its value, a next pointer and the hash kept.
+  for (const auto& [looks, taps] : taps_by_looks_)
+    m.looks += sizeof(looks) + sizeof(taps) + 2 * sizeof(void*) + heap_bytes(taps);
+  m.looks += taps_by_looks_.bucket_count() * sizeof(void*);
+  m.shares = shares_.size() * (sizeof(ShareAt) + sizeof(std::uint64_t) + 2 * sizeof(void*)) +
+             shares_.bucket_count() * sizeof(void*);
+  return m;
+}
 
 bool StepSearch::starts_here() { return key(states_.take()) == start_key_; }
 
@@ -589,14 +661,14 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   engine_.record_sounds(false);
   ++searching_;
 
-  if (!started_) {
+  if (!started_ && status_ == Status::Running) {
     started_ = true;
-    states_.restore(nodes_[0].state);
-    if (is_goal()) finish(0, nodes_[0].state);
+    states_.restore(start_);
+    if (is_goal()) finish(0, start_);
   }
   bool tried_taken = false;  // the engine is in the state `tried_` holds
   while (status_ == Status::Running) {
-    if (queue_.empty()) {
+    if (frontier_.empty()) {
       status_ = Status::DeadEnd;
       break;
     }
@@ -605,49 +677,57 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       break;
     }
     if (Clock::now() >= until) break;
-    int at = queue_.front();
-    queue_.pop_front();
-    states_.restore(nodes_[static_cast<std::size_t>(at)].state, tried_taken ? &tried_ : nullptr);
+    const std::uint32_t at = next_++;
+    // The node's state is not needed once all its children are known.
+    frontier_.pop(states_, from_);
+    const StateSet::State& from = from_;
+    states_.restore(from, tried_taken ? &tried_ : nullptr);
     tried_taken = false;
     // Where taps go follows from the objects' looks alone (their buttons,
     // sizes and masks are scene data): states that look the same share them.
-    auto [cached, fresh_looks] =
-        taps_by_looks_.try_emplace(key_parts(nodes_[static_cast<std::size_t>(at)].state).looks);
-    if (fresh_looks) cached->second = distinct_taps(taps_now(nodes_[static_cast<std::size_t>(at)].state));
+    if (taps_by_looks_.size() >= kLooksKept) taps_by_looks_.clear();
+    auto [cached, fresh_looks] = taps_by_looks_.try_emplace(key_parts(from).looks);
+    if (fresh_looks) cached->second = distinct_taps(taps_now(from));
     const std::vector<SceneObject*> taps = cached->second;
-    std::string view = current_view();
-    // (nodes_ grows below: its states are looked up afresh each time.)
-    auto from = [&]() -> const StateSet::State& { return nodes_[static_cast<std::size_t>(at)].state; };
+    const std::uint16_t view = view_index();
     bool fresh = true;
     for (SceneObject* o : taps) {
-      if (!fresh) states_.restore(from(), tried_taken ? &tried_ : nullptr);
+      if (!fresh) states_.restore(from, tried_taken ? &tried_ : nullptr);
       fresh = false;
       tried_taken = false;
       // The same as a tap on its centre: nothing else takes one there.
       engine_.press(*o);
       int frames = run_until_quiet();
+      ++taps_tried_;
       if (frames < 0) continue;
+      frames_played_ += static_cast<std::size_t>(frames);
       states_.take_into(tried_);
       tried_taken = true;
       // A tap that changed nothing leads back to where it started, a state
       // known already; told without the key.
-      if (same_state(tried_, from())) continue;
+      if (same_state(tried_, from)) {
+        ++taps_unchanged_;
+        continue;
+      }
       // A state that holds the same as one met already, looks and all, has
       // its key; only a new one has what is on screen worked out.
       KeyParts parts = key_parts(tried_);
-      if (!seen_.insert(parts.whole) || !keys_.insert(screen_key(parts))) continue;
+      if (seen_.check_in(parts.whole) || !keys_.insert(screen_key(parts))) {
+        ++taps_known_;
+        continue;
+      }
       bool done = is_goal() || is_progress(tried_);
-      nodes_.push_back({tried_, at, o, frames, view});
-      int child = static_cast<int>(nodes_.size()) - 1;
+      parents_.push_back(at);
+      taps_.push_back({static_cast<std::uint16_t>(states_.index_of(*o)), static_cast<std::uint16_t>(frames), view});
+      const auto child = static_cast<std::uint32_t>(parents_.size() - 1);
       if (done) {
-        finish(child, nodes_.back().state);
+        finish(child, tried_);
         break;
       }
-      queue_.push_back(child);
+      frontier_.push(states_, tried_);
     }
-    // A node's state is not needed once all its children are known.
-    if (status_ == Status::Running && at != 0) nodes_[static_cast<std::size_t>(at)].state = {};
   }
+  if (status_ != Status::Running) release();
   live.restore(engine_);
   engine_.set_services(live_services);
   engine_.record_sounds(recording);
@@ -655,7 +735,32 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
   return status_;
 }
 
-void StepSearch::finish(int node, const StateSet::State& state) {
+void StepSearch::release() {
+  // (Assigning {} would keep a vector's or deque's room: each is swapped
+  // with a new one instead.)
+  std::deque<std::uint32_t>().swap(parents_);
+  std::deque<Tap>().swap(taps_);
+  frontier_ = PackedQueue();
+  keys_.release();
+  seen_.release();
+  decltype(taps_by_looks_)().swap(taps_by_looks_);
+  from_ = StateSet::State();
+  tried_ = StateSet::State();
+}
+
+std::uint16_t StepSearch::view_index() {
+  const std::string view = current_view();
+  auto it = std::find(views_.begin(), views_.end(), view);
+  if (it == views_.end()) {
+    // More views than a node can name (no scene has near so many): the
+    // search stops rather than name a wrong one.
+    if (views_.size() > UINT16_MAX) status_ = Status::TooLarge;
+    it = views_.insert(views_.end(), view);
+  }
+  return static_cast<std::uint16_t>(it - views_.begin());
+}
+
+void StepSearch::finish(std::uint32_t node, const StateSet::State& state) {
   status_ = Status::Found;
   step_ = {};
   step_.reaches_goal = is_goal();
@@ -667,15 +772,13 @@ void StepSearch::finish(int node, const StateSet::State& state) {
     std::int32_t was = before.present ? before.value : 0;
     if (value != was) step_.changes.push_back({name, was, value});
   }
-  for (int n = node; n > 0; n = nodes_[static_cast<std::size_t>(n)].parent) {
-    const Node& x = nodes_[static_cast<std::size_t>(n)];
-    step_.route.push_back({x.object, script_name(engine_, *x.object), x.frames, x.view});
+  for (std::uint32_t n = node; n > 0; n = parents_[n]) {
+    const Tap& tap = taps_[n];
+    SceneObject* object = states_.objects()[tap.object];
+    step_.route.push_back({object, script_name(engine_, *object), tap.frames, views_[tap.view]});
   }
   std::reverse(step_.route.begin(), step_.route.end());
   result_ = state;
-  // Their room too: a search the game keeps holds only its answer.
-  nodes_ = {};
-  queue_ = {};
 }
 
 void StepSearch::apply_result() {
@@ -718,8 +821,11 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     search.apply_result();
     result.steps.push_back(search.step());
     if (std::getenv("KARAKURI_SOLVER_TRACE"))
-      std::fprintf(stderr, "step %zu: %zu states, %zu taps, %s\n", result.steps.size(), search.states(),
-                   search.step().route.size(),
+      std::fprintf(stderr,
+                   "step %zu: %zu states, %zu taps tried (%zu changed nothing, %zu led to known states), %zu frames, "
+                   "%zu taps, %s\n",
+                   result.steps.size(), search.states(), search.taps_tried(), search.taps_unchanged(),
+                   search.taps_known(), search.frames_played(), search.step().route.size(),
                    search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;

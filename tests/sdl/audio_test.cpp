@@ -115,6 +115,65 @@ TEST_F(Mixer, DecodedSoundsBeyondTheBudgetAreReleasedUnlessTheyPlay) {
   EXPECT_EQ(err.str(), "");
 }
 
+// The sounds a tap may play, decoded ahead one a call: not a file too large
+// to decode in one turn, and not past half the budget; what did not play
+// goes first when the budget is full.
+TEST_F(Mixer, SoundsAheadAreDecodedOneACallWithinHalfTheBudget) {
+  // 0.3 s of mono WAV is 26 KB of file and about 53 KB decoded.
+  std::vector<Sound> small;
+  for (int i = 0; i < 3; ++i) {
+    write_wav(dir / ("tap" + std::to_string(i) + ".ogg"), 0.1, 0.3);
+    small.push_back(sounds.intern("tap" + std::to_string(i)));
+  }
+  Sound lantern = sounds.intern("lantern");  // 5 s: 441 KB of file
+  Sound missing = sounds.intern("missing");  // no file: said when it plays
+  const std::vector<Sound> next = {lantern, small[0], missing, small[1], small[0], small[2]};
+  for (Sound s : small) EXPECT_FALSE(mixer->decoded(s));
+  EXPECT_FALSE(mixer->decode_ahead(next));
+  EXPECT_TRUE(mixer->decoded(small[0]));
+  EXPECT_FALSE(mixer->decoded(small[1]));
+  EXPECT_FALSE(mixer->decode_ahead(next));
+  EXPECT_FALSE(mixer->decode_ahead(next));
+  EXPECT_TRUE(mixer->decode_ahead(next)) << "all of them are decoded";
+  for (Sound s : small) EXPECT_TRUE(mixer->decoded(s));
+  EXPECT_FALSE(mixer->decoded(lantern));
+  EXPECT_EQ(err.str(), "");
+  // Playing one decoded ahead decodes nothing more.
+  const std::size_t bytes = mixer->clip_bytes();
+  mixer->play(player, small[1], 0);
+  EXPECT_EQ(mixer->clip_bytes(), bytes);
+  EXPECT_EQ(mixer->copies_playing(small[1]), 1);
+
+  // A sound decoded ahead after big0 played, then kept sounds past half
+  // the budget: nothing more is decoded ahead.
+  auto play_big = [&](const std::string& name, double seconds) {
+    write_wav(dir / (name + ".ogg"), 0.1, seconds);
+    mixer->play(player, sounds.intern(name), 0);
+    return sounds.intern(name);
+  };
+  Sound big0 = play_big("big0", 5);  // about 0.9 MB decoded
+  write_wav(dir / "late.ogg", 0.1, 0.3);
+  Sound late = sounds.intern("late");
+  EXPECT_FALSE(mixer->decode_ahead({late}));
+  EXPECT_TRUE(mixer->decoded(late));
+  play_big("big1", 5);
+  play_big("big2", 5);
+  ASSERT_GT(mixer->clip_bytes(), MixerAudio::kClipBudget / 2);
+  write_wav(dir / "later.ogg", 0.1, 0.3);
+  EXPECT_TRUE(mixer->decode_ahead({sounds.intern("later")}));
+  EXPECT_FALSE(mixer->decoded(sounds.intern("later")));
+  // Just past the whole budget (8 s more: about 75 KB over) the sounds
+  // decoded ahead that never played go first, even `late`, decoded after
+  // big0 played; tap1 and big0, which played, stay.
+  Mix_HaltChannel(-1);
+  play_big("long", 8);
+  EXPECT_LE(mixer->clip_bytes(), MixerAudio::kClipBudget);
+  EXPECT_FALSE(mixer->decoded(late));
+  EXPECT_TRUE(mixer->decoded(small[1]));
+  EXPECT_TRUE(mixer->decoded(big0));
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(Mixer, TheMusicPeakComesFromTheFileBesideIt) {
   struct Case {
     const char* peak_file;  // nullptr: none

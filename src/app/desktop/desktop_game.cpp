@@ -629,13 +629,13 @@ bool DesktopGame::turn() {
   step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)));
   last_turn_ = start;
   const double stepped = seconds_now();
-  work_ahead(stepped - start);
+  work_ahead(stepped - start, frames_drawn_ == drawn);
   turn_times_.ahead = seconds_now() - stepped;
   if (scene_renderer_) turn_times_.decodes = scene_renderer_->decodes() - decodes;
   return frames_drawn_ != drawn;
 }
 
-void DesktopGame::work_ahead(double used) {
+void DesktopGame::work_ahead(double used, bool still) {
   if (!options_.work_ahead || background_ || !scene_renderer_) return;
   const double left = kAheadSlice - used;
   if (left <= 0) return;
@@ -646,6 +646,11 @@ void DesktopGame::work_ahead(double used) {
     ahead_done_ = false;
     return;
   }
+  // A sound is decoded whole and a music stream opened in one go, which
+  // takes longer than a slice: only while nothing moves.
+  if (still && mixer_ &&
+      (mixer_->open_music_ahead(engine_->music_next()) || !mixer_->decode_ahead(engine_->heard_next())))
+    return;
   // Done until the scene changes or the textures are forgotten (a language's
   // pictures arrived, the density crossed 1x).
   if (ahead_done_ && ahead_revision_ == SceneObject::visual_revision() &&

@@ -90,9 +90,12 @@ class DesktopGame {
 
   // What is left of a turn of which `used` seconds are gone goes to what
   // the player sees next, with Options::work_ahead: the next scene is
-  // built, then the pictures of the views ahead are decoded. turn() calls
-  // it; a program that runs its own frames may too.
-  void work_ahead(double used = 0);
+  // built, then the pictures of the views ahead are decoded. In a turn that
+  // drew nothing (`still`: nothing moves, so a longer piece of work shows no
+  // stutter) the sounds a tap may play are decoded first, and the next
+  // scene's music opened, one of them a turn. turn() calls it; a program
+  // that runs its own frames may too.
+  void work_ahead(double used = 0, bool still = true);
 
   // Handles every event waiting in SDL's queue.
   void pump();

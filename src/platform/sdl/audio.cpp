@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <utility>
@@ -71,15 +72,16 @@ MixerAudio::~MixerAudio() {
   Mix_CloseAudio();
 }
 
-Mix_Chunk* MixerAudio::chunk(const std::string& name) {
+Mix_Chunk* MixerAudio::chunk(const std::string& name, bool ahead) {
   auto it = chunks_.find(name);
   if (it != chunks_.end()) {
-    it->second.last_started = ++plays_;
+    if (!ahead) it->second.last_started = ++plays_;
     return it->second.chunk;
   }
   Mix_Chunk* c = Mix_LoadWAV(path(name).c_str());
   if (!c) err_ << "karakuri: cannot load the sound '" << name << "': " << Mix_GetError() << "\n";
-  chunks_.emplace(name, Clip{c, ++plays_});
+  // Not started yet: the first to go when the budget is full.
+  chunks_.emplace(name, Clip{c, ahead ? 0 : ++plays_});
   if (c) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
@@ -88,6 +90,35 @@ Mix_Chunk* MixerAudio::chunk(const std::string& name) {
     clip_bytes_ += c->alen;
   }
   return c;
+}
+
+bool MixerAudio::decode_ahead(const std::vector<Sound>& sounds) {
+  if (!open_) return true;
+  for (Sound sound : sounds) {
+    if (!sound || chunks_.count(sound->name) || not_ahead_.count(sound->name)) continue;
+    if (clip_bytes_ > kClipBudget / 2) return true;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path(sound->name), ec);
+    if (ec || size > kAheadFileBytes) {
+      // A missing file is reported when the sound plays.
+      not_ahead_.insert(sound->name);
+      continue;
+    }
+    chunk(sound->name, true);
+    return false;
+  }
+  return true;
+}
+
+bool MixerAudio::decoded(Sound sound) const {
+  auto it = sound ? chunks_.find(sound->name) : chunks_.end();
+  return it != chunks_.end() && it->second.chunk;
+}
+
+bool MixerAudio::open_music_ahead(Sound loop) {
+  if (!open_ || !loop || music_.count(loop->name)) return false;
+  music(loop->name);
+  return true;
 }
 
 void MixerAudio::trim_clips() {

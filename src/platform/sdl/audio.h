@@ -11,7 +11,9 @@
 //
 // Decoded sounds are kept for the next time they play, within a budget
 // (kClipBudget bytes): beyond it the least recently started sounds that
-// do not play are released.
+// do not play are released. A sound is decoded whole (the game's "GAME"
+// jingle takes 15-60 ms in the browser), so the game decodes the sounds a
+// tap may play ahead, in a turn when nothing moves on screen.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -20,6 +22,7 @@
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/services.h"
@@ -59,6 +62,20 @@ class MixerAudio final : public AudioOut {
   // Bytes of decoded sounds kept now.
   std::size_t clip_bytes() const { return clip_bytes_; }
 
+  // Decodes ahead the first of `sounds` not decoded yet whose file is at
+  // most kAheadFileBytes (a song is left for when it plays: decoding it
+  // whole takes too long for one turn), while the sounds kept fill at most
+  // half the budget, so sounds ahead never push out ones that played. A
+  // sound decoded ahead that has not played is the first to be released.
+  // Returns true when nothing is left to decode of `sounds`.
+  static constexpr std::size_t kAheadFileBytes = std::size_t{32} << 10;
+  bool decode_ahead(const std::vector<Sound>& sounds);
+  // Opens a music loop ahead (its stream; nothing is decoded), so starting
+  // it later costs nothing. Returns whether it was opened now.
+  bool open_music_ahead(Sound loop);
+  // Whether a sound is decoded and kept now.
+  bool decoded(Sound sound) const;
+
   bool open() const { return open_; }
   // Opens the audio device (once) and starts the music wanted meanwhile.
   void open_device();
@@ -68,7 +85,9 @@ class MixerAudio final : public AudioOut {
   void set_in_background(bool background);
 
  private:
-  Mix_Chunk* chunk(const std::string& name);
+  // The decoded sound, loaded now where it is not kept; `ahead` loads it
+  // as not yet started.
+  Mix_Chunk* chunk(const std::string& name, bool ahead = false);
   // Releases the least recently started sounds that do not play while the
   // kept ones are over the budget.
   void trim_clips();
@@ -91,6 +110,7 @@ class MixerAudio final : public AudioOut {
     std::uint64_t last_started = 0;
   };
   std::unordered_map<std::string, Clip> chunks_;
+  std::unordered_set<std::string> not_ahead_;  // files too large to decode ahead
   std::size_t clip_bytes_ = 0;
   std::unordered_map<std::string, Mix_Music*> music_;
   std::unordered_map<const Mix_Chunk*, double> chunk_peaks_;
