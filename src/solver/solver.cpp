@@ -516,7 +516,7 @@ bool StepSearch::same_state(const StateSet::State& a, const StateSet::State& b) 
     return x.method == y.method && std::llround((x.due - a.run.now) / engine_.frame_time()) ==
                                        std::llround((y.due - b.run.now) / engine_.frame_time());
   };
-  return a.objects == b.objects && a.ints == b.ints && a.texts == b.texts && a.store == b.store &&
+  return a.objects == b.objects && a.ints == b.ints && a.texts == b.texts && Store::same_values(a.store, b.store) &&
          std::equal(a.run.calls.begin(), a.run.calls.end(), b.run.calls.begin(), b.run.calls.end(), same_call);
 }
 
@@ -699,16 +699,24 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       // The same as a tap on its centre: nothing else takes one there.
       engine_.press(*o);
       int frames = run_until_quiet();
+      ++taps_tried_;
       if (frames < 0) continue;
+      frames_played_ += static_cast<std::size_t>(frames);
       states_.take_into(tried_);
       tried_taken = true;
       // A tap that changed nothing leads back to where it started, a state
       // known already; told without the key.
-      if (same_state(tried_, from)) continue;
+      if (same_state(tried_, from)) {
+        ++taps_unchanged_;
+        continue;
+      }
       // A state that holds the same as one met already, looks and all, has
       // its key; only a new one has what is on screen worked out.
       KeyParts parts = key_parts(tried_);
-      if (seen_.check_in(parts.whole) || !keys_.insert(screen_key(parts))) continue;
+      if (seen_.check_in(parts.whole) || !keys_.insert(screen_key(parts))) {
+        ++taps_known_;
+        continue;
+      }
       bool done = is_goal() || is_progress(tried_);
       parents_.push_back(at);
       taps_.push_back({static_cast<std::uint16_t>(states_.index_of(*o)), static_cast<std::uint16_t>(frames), view});
@@ -815,8 +823,11 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     search.apply_result();
     result.steps.push_back(search.step());
     if (std::getenv("KARAKURI_SOLVER_TRACE"))
-      std::fprintf(stderr, "step %zu: %zu states, %zu taps, %s\n", result.steps.size(), search.states(),
-                   search.step().route.size(),
+      std::fprintf(stderr,
+                   "step %zu: %zu states, %zu taps tried (%zu changed nothing, %zu led to known states), %zu frames, "
+                   "%zu taps, %s\n",
+                   result.steps.size(), search.states(), search.taps_tried(), search.taps_unchanged(),
+                   search.taps_known(), search.frames_played(), search.step().route.size(),
                    search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;

@@ -156,6 +156,11 @@ class StepSearch {
   const ProgressStep& step() const { return step_; }
   // States visited so far.
   std::size_t states() const { return keys_.size(); }
+  // Taps tried and frames played so far (for the trace).
+  std::size_t taps_tried() const { return taps_tried_; }
+  std::size_t taps_unchanged() const { return taps_unchanged_; }
+  std::size_t taps_known() const { return taps_known_; }
+  std::size_t frames_played() const { return frames_played_; }
   // The bytes the search holds now, by part: what its containers have room
   // for and the states they keep (for the memory figures).
   struct Memory {
@@ -308,6 +313,10 @@ class StepSearch {
   std::vector<bool> ignored_slots_;   // by store slot
   std::vector<bool> ignored_fields_;  // by index into the int fields
   std::uint64_t start_key_ = 0;
+  std::size_t taps_tried_ = 0;
+  std::size_t taps_unchanged_ = 0;
+  std::size_t taps_known_ = 0;
+  std::size_t frames_played_ = 0;
   inline static thread_local int searching_ = 0;
   ProgressStep step_;
   StateSet::State result_;
