@@ -438,7 +438,7 @@ bool StateSet::restore(const State& s, const State* now) {
     restore_changes_from(object_list_fields_, base_object_lists_, s.object_lists, now->object_lists);
     for (const auto& [i, started] : now->started) components_[i]->mark_started(base_started_[i]);
     for (const auto& [i, started] : s.started) components_[i]->mark_started(started);
-    if (now->store != s.store) engine_.store().restore_values(s.store);
+    if (!Store::same_values(now->store, s.store)) engine_.store().restore_values(s.store);
     s.run.put(engine_);
     return true;
   }
@@ -563,7 +563,11 @@ void StateSet::pack(const State& s, std::vector<std::uint8_t>& out) const {
                          (same_text(o.text, base.text) ? 0 : kText);
     p.bytes(parts);
     if (parts & kPosition) p.bytes(o.position);
-    if (parts & kPicture) p.bytes(o.picture);
+    if (parts & kPicture) {
+      auto [at, added] = picture_numbers_.try_emplace(o.picture, static_cast<std::uint32_t>(pictures_.size()));
+      if (added) pictures_.push_back(o.picture);
+      p.number(at->second);
+    }
     if (parts & kColor) p.bytes(o.color);
     if (parts & kText) {
       p.number(o.text ? 1 : 0);
@@ -628,7 +632,7 @@ const std::uint8_t* StateSet::unpack(const std::uint8_t* bytes, State& s) const 
     const auto parts = u.bytes<std::uint8_t>();
     o.active = (parts & kActive) != 0;
     if (parts & kPosition) o.position = u.bytes<Vec3>();
-    if (parts & kPicture) o.picture = u.bytes<Picture>();
+    if (parts & kPicture) o.picture = pictures_[static_cast<std::size_t>(u.number())];
     if (parts & kColor) o.color = u.bytes<Color>();
     if (parts & kText) {
       o.text.reset();
