@@ -95,7 +95,7 @@ class DesktopGame {
   // stutter) the sounds a tap may play are decoded first, and the next
   // scene's music opened, one of them a turn. turn() calls it; a program
   // that runs its own frames may too.
-  void work_ahead(double used = 0, bool still = true);
+  void work_ahead(double used = 0, bool still = false);
 
   // Handles every event waiting in SDL's queue.
   void pump();
