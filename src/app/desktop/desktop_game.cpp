@@ -629,7 +629,8 @@ bool DesktopGame::turn(bool draw) {
   step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)), draw);
   last_turn_ = start;
   const double stepped = seconds_now();
-  work_ahead(stepped - start, frames_drawn_ == drawn);
+  // A turn that left its redraw out may have had something to show.
+  work_ahead(stepped - start, draw && frames_drawn_ == drawn);
   turn_times_.ahead = seconds_now() - stepped;
   if (scene_renderer_) turn_times_.decodes = scene_renderer_->decodes() - decodes;
   return frames_drawn_ != drawn;
