@@ -8,6 +8,9 @@
 //   desktop_figures playthrough WxH SIM  the title, then the script SIM,
 //                                        every frame drawn
 //
+// With --no-search-ahead (last), the hint is not searched ahead of a tap
+// (to see what the search ahead costs).
+//
 // Prints "peak_rss_kib N" (the process's peak resident memory) and
 // "texture_mib N" (picture textures held at the end). A window of
 // 1440x2560 draws the 2x pictures.
@@ -23,6 +26,7 @@
 #include "app/desktop/options.h"
 #include "app/script_runner.h"
 #include "platform/sdl/renderer.h"
+#include "progress/hint_manager.h"
 
 namespace {
 
@@ -38,9 +42,11 @@ long status_kib(const char* field) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: desktop_figures title|bare-title|playthrough WxH [SCRIPT]\n";
+    std::cerr << "usage: desktop_figures title|bare-title|playthrough WxH [SCRIPT] [--no-search-ahead]\n";
     return 2;
   }
+  const bool search_ahead = std::string(argv[argc - 1]) != "--no-search-ahead";
+  if (!search_ahead) --argc;
   const std::string mode = argv[1];
   karakuri::desktop::Options o = karakuri::desktop::default_options();
   if (std::sscanf(argv[2], "%dx%d", &o.window_width, &o.window_height) != 2) {
@@ -55,6 +61,7 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   karakuri::desktop::DesktopGame game(o, out, std::cerr);
   if (int status = game.open()) return status;
+  if (!search_ahead) karakuri::HintManager::set_search_ahead(false);
   // The title as a player sees it first.
   for (int i = 0; i < 180; ++i) {
     game.step(1.0f / 60.0f);

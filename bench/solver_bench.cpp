@@ -203,10 +203,10 @@ double heap_in_use() {
 }
 
 // The memory of the hint's search at the lock-1 step: each part of the
-// search's own at its largest (in KiB, looked at after every slice of 10 ms),
-// the heap's growth at its largest, what the heap still holds once the search
-// is gone, and what a second engine with the game scene (the hint worker's)
-// costs.
+// search's own at its largest (in KiB, looked at after every slice of 10 ms);
+// the heap's growth with the search made but not run, at its largest, with
+// the search done (holding its answer) and once the search is gone; and
+// what a second engine with the game scene (the hint worker's) costs.
 void BM_SearchMemory(benchmark::State& state) {
   Harness h{std::string(KARAKURI_CONTENT_DIR)};
   double states = 0;
@@ -215,17 +215,19 @@ void BM_SearchMemory(benchmark::State& state) {
     return;
   }
   karakuri::StepSearch::Memory most;
-  double heap_peak = 0, heap_after = 0;
+  double heap_peak = 0, heap_after = 0, heap_unstarted = 0, heap_done = 0;
   for (auto _ : state) {
     const double heap_at = heap_in_use();
     {
       karakuri::StepSearch search(h.engine, karakuri::hint_search_options(h.engine));
+      heap_unstarted = heap_in_use() - heap_at;
       while (search.run(std::chrono::milliseconds(10)) == karakuri::StepSearch::Status::Running) {
         karakuri::StepSearch::Memory m = search.memory();
         if (m.total() > most.total()) most = m;
         heap_peak = std::max(heap_peak, heap_in_use() - heap_at);
       }
       states = static_cast<double>(search.states());
+      heap_done = heap_in_use() - heap_at;
     }
     heap_after = heap_in_use() - heap_at;
   }
@@ -246,6 +248,8 @@ void BM_SearchMemory(benchmark::State& state) {
   state.counters["shares_kib"] = kib(most.shares);
   state.counters["search_kib"] = kib(most.total());
   state.counters["heap_peak_kib"] = heap_peak / 1024;
+  state.counters["heap_unstarted_kib"] = heap_unstarted / 1024;
+  state.counters["heap_done_kib"] = heap_done / 1024;
   state.counters["heap_after_kib"] = heap_after / 1024;
 }
 BENCHMARK(BM_SearchMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

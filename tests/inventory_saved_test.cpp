@@ -123,6 +123,47 @@ TEST(InventorySaved, EveryFrameWritesTheFieldsCurrentValues) {
   EXPECT_EQ(s.h.store.get("KEY_HAVEITEM2", -1), 0);
 }
 
+// The frame tick passes over its drawing while nothing it draws from has
+// changed; whatever changes, what it draws from or an object it draws (as
+// a state put back by the hints search would), the next frame draws right.
+TEST(InventorySaved, TheDrawFollowsEveryChangeAfterFramesOfNoChange) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> change;
+    std::function<bool(Scene&)> drawn;
+  };
+  const std::vector<Case> cases = {
+      {"a pick-up spot hidden behind its back", [](Scene& s) { s.im.Item_Ari[3]->hide(); },
+       [](Scene& s) { return s.im.Item_Ari[3]->active(); }},
+      {"the selection frame moved", [](Scene& s) { s.im.Item_Flame->set_position(0, 0, 0); },
+       [](Scene& s) {
+         return s.im.Item_Flame->position() == Vec3{290, -505, 0};
+       }},
+      {"a slot's picture changed", [](Scene& s) { s.im.Item_Icon[2]->set_picture(s.im.item[2].at(1)); },
+       [](Scene& s) { return s.im.Item_Icon[2]->shows(s.im.item[2], 0); }},
+      {"an item found", [](Scene& s) { s.im.haveItem[3] = 1; },
+       [](Scene& s) { return !s.im.Item_Ari[3]->active() && s.h.store.get("KEY_HAVEITEM3", -1) == 1; }},
+      {"a piece put on the board", [](Scene& s) { s.im.Set_In[2] = 1; },
+       [](Scene& s) { return s.im.Set_Go[2]->active(); }},
+      {"a coin put on a spot", [](Scene& s) { s.im.Coin_In[1] = 2; },
+       [](Scene& s) { return s.im.Coin_Go[1]->picture() == s.im.Coin_Sp[2].at(2); }},
+      {"a lock of the exploration controller opened", [](Scene& s) { s.mm.topen[7] = 1; },
+       [](Scene& s) { return s.im.Item_Kesi[3]->active(); }},
+      {"a saved value changed in the store", [](Scene& s) { s.h.store.set("KEY_HAVEITEM2", 7); },
+       [](Scene& s) { return s.h.store.get("KEY_HAVEITEM2", -1) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.h.start();
+    s.h.frames(3);
+    c.change(s);
+    EXPECT_FALSE(c.drawn(s)) << "the change leaves something to draw";
+    s.h.frames(1);
+    EXPECT_TRUE(c.drawn(s));
+  }
+}
+
 TEST(InventorySaved, FanEndStateIsShownAgainAtSceneStart) {
   Scene s;
   s.h.store.set("KEY_HAVEITEM17", 1);

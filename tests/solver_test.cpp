@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -313,6 +314,94 @@ TEST(SolverTest, AStateSetPutsBackAStateFromTheOneTheEngineIsIn) {
     states.take_into(used);
     ASSERT_TRUE(states.restore(taken[from], &used));
     EXPECT_EQ(first_difference(whole_state(h.engine), expected[from]), "") << "back to " << from;
+  }
+}
+
+// The bytes of `v` (floats compared to the bit: a -0 is not a 0).
+template <class T>
+std::string bits(const T& v) {
+  return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Every part of a state written out to the bit.
+std::string state_bits(const StateSet::State& s) {
+  std::ostringstream out;
+  for (const auto& [i, o] : s.objects)
+    out << 'o' << i << bits(o.position) << o.picture << bits(o.color) << o.active
+        << (o.text ? o.text->string + bits(o.text->font_size) + bits(o.text->color) : "-");
+  for (const auto& [i, v] : s.ints) out << 'i' << i << ' ' << v;
+  for (const auto& [i, v] : s.floats) out << 'f' << i << bits(v);
+  for (const auto& [i, v] : s.texts) out << 't' << i << ' ' << v << '\0';
+  for (const auto& [i, v] : s.refs) out << 'r' << i << v;
+  for (const auto& [i, v] : s.int_lists) {
+    out << 'l' << i;
+    for (std::int32_t x : v) out << ' ' << x;
+  }
+  for (const auto& [i, v] : s.object_lists) {
+    out << 'L' << i;
+    for (SceneObject* x : v) out << ' ' << x;
+  }
+  for (const auto& [i, v] : s.started) out << 's' << i << v;
+  for (const Store::Value& v : s.store) out << 'v' << v.present << ' ' << v.value;
+  for (const EngineRun::PendingCall& c : s.run.calls)
+    out << 'c' << bits(c.due) << ' ' << c.sequence << ' ' << c.frame << ' ' << c.method;
+  for (const auto& [x, y] : s.run.taps) out << 'T' << bits(x) << bits(y);
+  out << 'R' << s.run.requested_scene.value_or("-") << bits(s.run.now) << ' ' << s.run.frame_index << ' '
+      << s.run.next_sequence << ' ' << s.run.music;
+  return out.str();
+}
+
+// A search keeps the states it has yet to search from packed, one after
+// another: read back in the order written, each is the state taken to the
+// bit (a -0 stays a -0, a saved value that is negative or new, a text),
+// packs again to the same bytes and puts the game back as it was.
+TEST(SolverTest, APackedStateUnpacksToTheStateTaken) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(h.engine.load_scene("GameScene"));
+  h.frames(1);
+  StateSet states(h.engine);
+  SceneObject& odd = *h.engine.find("MoveManager");
+  std::vector<std::uint8_t> packed;
+  std::vector<std::size_t> ends;
+  std::vector<StateSet::State> taken;
+  std::vector<std::string> expected;
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    random_walk(h.engine, seed + 40, 5);
+    h.frames(static_cast<int>(seed % 3) * 2);  // a fade or a wipe half-way: colours, places, pending calls
+    const Vec3 was = odd.position();
+    if (seed == 4) {
+      odd.set_active(!odd.active());
+      odd.set_position(1, was.y, 1);  // (a -0 over a 0 is no change)
+      odd.set_position(-0.0f, was.y, -0.0f);
+      odd.set_text(TextStyle{"札", 20, Color{1, 0, 0.5f, 1}});
+      h.engine.store().set("KEY_T1OPEN", -70000);
+      h.engine.store().set("PACK_TEST_NEW", -1);
+    }
+    taken.push_back(states.take());
+    states.pack(taken.back(), packed);
+    ends.push_back(packed.size());
+    if (seed == 4) {
+      // The engine's setters, like a restore, take a -0 for a 0: the rest
+      // of the game is compared without it.
+      odd.set_position(1, was.y, 1);
+      odd.set_position(was);
+    }
+    expected.push_back(whole_state(h.engine));
+  }
+  ASSERT_NE(state_bits(taken[3]).find(bits(-0.0f)), std::string::npos);
+  const std::uint8_t* at = packed.data();
+  StateSet::State back;  // unpacked into the same room again and again
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const std::uint8_t* start = at;
+    at = states.unpack(at, back);
+    ASSERT_EQ(at, packed.data() + ends[i]) << "state " << i;
+    EXPECT_EQ(state_bits(back), state_bits(taken[i])) << "state " << i;
+    std::vector<std::uint8_t> again;
+    states.pack(back, again);
+    EXPECT_EQ(again, std::vector<std::uint8_t>(start, at)) << "state " << i;
+    if (i == 3) continue;
+    ASSERT_TRUE(states.restore(back));
+    EXPECT_EQ(first_difference(whole_state(h.engine), expected[i]), "") << "state " << i;
   }
 }
 

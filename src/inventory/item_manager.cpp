@@ -239,24 +239,48 @@ void ItemManager::start() {
   }
   item_Flame_Set = 0;
   audioSource = &object();
+  watch_inputs();
+  saved_revision_ = 0;
   // The fan sequence's end state is kept through a restart.
   if (haveItem[items::kFoldedNote] == 1) show_if(Utiwa_Go[1], true);
 }
 
-void ItemManager::update() {
-  Flame_Display();
-  draw_marks();
-  draw_slot_pictures();
-  draw_pick_up_spots();
-  draw_world_flags();
-  save();
-  draw_board();
-  draw_coins();
+void ItemManager::watch_inputs() {
+  drawn_.clear();
+  drawn_.reads_fields(*this);
+  drawn_from_ = move_manager();
+  if (drawn_from_) {
+    for (const std::int32_t& lock : drawn_from_->topen) drawn_.reads(lock);
+    drawn_.reads(drawn_from_->door);
+  }
 }
 
-void ItemManager::save() {
+void ItemManager::update() {
+  // The draw does not change the fields: when it runs, the fields are as
+  // the save below finds them.
+  const bool same = drawn_.same();
+  if (!same) {
+    if (move_manager() != drawn_from_) {
+      watch_inputs();
+      drawn_.same();  // takes the values read anew, for ran()
+    }
+    Flame_Display();
+    draw_marks();
+    draw_slot_pictures();
+    draw_pick_up_spots();
+    draw_world_flags();
+    draw_board();
+    draw_coins();
+    drawn_.ran();
+  }
+  save(same);
+}
+
+void ItemManager::save(bool fields_as_saved) {
   Store& store = engine().store();
+  if (fields_as_saved && store.revision() == saved_revision_) return;
   store.set_each(saved_);
+  saved_revision_ = store.revision();
 }
 
 void ItemManager::All() {

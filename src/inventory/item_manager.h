@@ -196,7 +196,7 @@ class ItemManager : public Component {
   void draw_slot_pictures();
   void draw_pick_up_spots();
   void draw_world_flags();
-  void save();
+  void save(bool fields_as_saved);
   void draw_board();
   void draw_coins();
   void open_close_up();
@@ -210,6 +210,14 @@ class ItemManager : public Component {
     std::int32_t* value;
   };
   std::vector<SavedSlot> saved_;  // resolved at scene start
+  // The frame tick draws only from the fields and the exploration
+  // controller's locks and door: while these and the objects it sets are as
+  // its last draw left them, drawing again would change nothing. Nor would
+  // saving, while the store has not changed since the last save either.
+  void watch_inputs();
+  TickMemo drawn_;
+  const MoveManager* drawn_from_ = nullptr;  // whose fields drawn_ reads
+  std::uint64_t saved_revision_ = 0;         // the store's revision after the last save
 };
 
 }  // namespace karakuri

@@ -1,6 +1,8 @@
 #include "platform/component.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/engine.h"
 
@@ -65,6 +67,165 @@ std::vector<std::string> ComponentRegistry::names() const {
   std::vector<std::string> out;
   for (auto& e : factories_) out.push_back(e.first);
   return out;
+}
+
+// ---- TickMemo ----
+
+template <class T>
+void TickMemo::make_runs(std::vector<const T*>& values, std::vector<Run<T>>& runs, std::vector<T>& copies) {
+  std::sort(values.begin(), values.end(), std::less<>());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  runs.clear();
+  for (const T* value : values)
+    if (!runs.empty() && runs.back().first + runs.back().count == value)
+      ++runs.back().count;
+    else
+      runs.push_back({value, 1, 0});
+  std::uint32_t at = 0;
+  for (Run<T>& r : runs) r.at = at, at += r.count;
+  copies.assign(at, T{});
+}
+
+void TickMemo::make_all_runs() {
+  make_runs(int_values_, int_runs_, ints_);
+  make_runs(ref_values_, ref_runs_, refs_);
+  runs_made_ = true;
+  valid_ = false;
+}
+
+namespace {
+
+// Whether `n` plain values at `a` and `b` are the same: a short span in a
+// loop of its own (a call costs more than a few comparisons), a long one by
+// memcmp.
+template <class T>
+bool same_values(const T* a, const T* b, std::size_t n) {
+  static_assert(std::is_integral_v<T> || std::is_pointer_v<T>, "compared by their bytes");
+  if (n > 8) return std::memcmp(a, b, n * sizeof(T)) == 0;
+  for (std::size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+template <class T>
+bool TickMemo::same_runs(const std::vector<Run<T>>& runs, const std::vector<T>& copies) {
+  for (const Run<T>& r : runs)
+    if (!same_values(r.first, copies.data() + r.at, r.count)) return false;
+  return true;
+}
+
+template <class T>
+void TickMemo::copy_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies) {
+  for (const Run<T>& r : runs) std::copy(r.first, r.first + r.count, copies.begin() + r.at);
+}
+
+void TickMemo::reads(const std::int32_t& value) {
+  int_values_.push_back(&value);
+  runs_made_ = false;
+}
+
+void TickMemo::reads(const std::vector<std::int32_t>& list) { int_lists_.push_back({&list, list}); }
+
+void TickMemo::reads_fields(const Component& component) {
+  for (const Field& f : component.fields()) switch (f.kind) {
+      case FieldKind::Int:
+        reads(*static_cast<const std::int32_t*>(f.target));
+        break;
+      case FieldKind::Float: {
+        const auto* v = static_cast<const float*>(f.target);
+        floats_.emplace_back(v, *v);
+        break;
+      }
+      case FieldKind::Text: {
+        const auto* v = static_cast<const std::string*>(f.target);
+        texts_.emplace_back(v, *v);
+        break;
+      }
+      case FieldKind::IntList:
+        reads(*static_cast<const std::vector<std::int32_t>*>(f.target));
+        break;
+      case FieldKind::Object:
+        ref_values_.push_back(static_cast<SceneObject* const*>(f.target));
+        runs_made_ = false;
+        break;
+      case FieldKind::ObjectList: {
+        const auto* v = static_cast<const std::vector<SceneObject*>*>(f.target);
+        ref_lists_.push_back({v, *v});
+        break;
+      }
+      case FieldKind::Images:
+      case FieldKind::SoundClip:
+        break;  // scene data, never changed while playing
+    }
+  watch_all();
+}
+
+void TickMemo::watches(SceneObject& object) {
+  extra_.push_back(&object);
+  watch_all();
+}
+
+void TickMemo::watch_all() {
+  for (SceneObject* o : watched_) o->drop_watch(changes_);
+  watched_.clear();
+  auto add = [&](SceneObject* o) {
+    if (!o || std::find(watched_.begin(), watched_.end(), o) != watched_.end()) return;
+    watched_.push_back(o);
+    o->add_watch(changes_);
+  };
+  for (SceneObject* o : extra_) add(o);
+  for (SceneObject* const* ref : ref_values_) add(*ref);
+  for (const List<SceneObject*>& l : ref_lists_)
+    for (SceneObject* o : *l.list) add(o);
+  ++*changes_;  // what was not watched until now may have changed
+}
+
+void TickMemo::clear() {
+  for (SceneObject* o : watched_) o->drop_watch(changes_);
+  int_values_.clear();
+  ref_values_.clear();
+  runs_made_ = false;
+  int_lists_.clear();
+  ref_lists_.clear();
+  floats_.clear();
+  texts_.clear();
+  extra_.clear();
+  watched_.clear();
+  valid_ = false;
+}
+
+bool TickMemo::same() {
+  if (!runs_made_) make_all_runs();
+  auto same_list = [](const auto& l) {
+    return l.list->size() == l.copy.size() && same_values(l.list->data(), l.copy.data(), l.copy.size());
+  };
+  auto same_bits = [](const std::pair<const float*, float>& f) {
+    return std::memcmp(f.first, &f.second, sizeof(float)) == 0;
+  };
+  auto same_text = [](const std::pair<const std::string*, std::string>& t) { return *t.first == t.second; };
+  const bool same_refs = same_runs(ref_runs_, refs_) && std::all_of(ref_lists_.begin(), ref_lists_.end(), same_list);
+  if (valid_ && *changes_ == seen_ && same_refs && same_runs(int_runs_, ints_) &&
+      std::all_of(int_lists_.begin(), int_lists_.end(), same_list) &&
+      std::all_of(floats_.begin(), floats_.end(), same_bits) && std::all_of(texts_.begin(), texts_.end(), same_text))
+    return true;
+  // Kept as read before the tick runs: a tick that changed what it reads
+  // runs again at the next check.
+  copy_runs(int_runs_, ints_);
+  copy_runs(ref_runs_, refs_);
+  for (auto& l : int_lists_) l.copy = *l.list;
+  for (auto& l : ref_lists_) l.copy = *l.list;
+  for (auto& f : floats_) f.second = *f.first;
+  for (auto& t : texts_) t.second = *t.first;
+  // The references name other objects: watch those instead.
+  if (!same_refs) watch_all();
+  return false;
+}
+
+void TickMemo::ran() {
+  seen_ = *changes_;
+  valid_ = true;
 }
 
 }  // namespace karakuri

@@ -169,6 +169,79 @@ class Component {
   bool started_ = false;
 };
 
+// Lets a controller pass over a frame tick that would change nothing. It
+// is meant for a tick that only sets objects (and saves values) from values
+// it reads: it keeps what the tick read at its last full run and watches the
+// objects the tick may set. While every value read is the same as then and
+// no watched object has changed since (by anyone: a handler, a state put
+// back), running the tick again would set each object to what it holds.
+class TickMemo {
+ public:
+  TickMemo() = default;
+  TickMemo(const TickMemo&) = delete;
+  TickMemo& operator=(const TickMemo&) = delete;
+
+  // What the tick reads: values read where they are at every check.
+  void reads(const std::int32_t& value);
+  void reads(const std::vector<std::int32_t>& list);
+  // Every field of `component` that holds state (integers, floats, texts,
+  // integer lists, object references and object lists). The objects its
+  // references name, as they name them at each check, are watched.
+  void reads_fields(const Component& component);
+  // An object the tick may set (beyond those the references name).
+  void watches(SceneObject& object);
+  // Forgets what it reads and watches, and the last run (the objects it
+  // watches must still be there).
+  void clear();
+
+  // Whether the tick may be passed over now. When not, it has kept the
+  // values read now, for ran().
+  bool same();
+  // Call after a full run of the tick that followed same().
+  void ran();
+
+ private:
+  // Values that lie one after another in memory are compared as one run
+  // with their copy (at `at` in the copies) from the last run.
+  template <class T>
+  struct Run {
+    const T* first;
+    std::uint32_t count;
+    std::uint32_t at;
+  };
+  // The runs of `values`, sorted by address, with room for their copies.
+  template <class T>
+  static void make_runs(std::vector<const T*>& values, std::vector<Run<T>>& runs, std::vector<T>& copies);
+  template <class T>
+  static bool same_runs(const std::vector<Run<T>>& runs, const std::vector<T>& copies);
+  template <class T>
+  static void copy_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies);
+  template <class T>
+  struct List {
+    const std::vector<T>* list;
+    std::vector<T> copy;
+  };
+  void watch_all();
+
+  void make_all_runs();
+  std::vector<const std::int32_t*> int_values_;  // by address, in reads() order
+  std::vector<SceneObject* const*> ref_values_;
+  bool runs_made_ = false;
+  std::vector<Run<std::int32_t>> int_runs_;
+  std::vector<std::int32_t> ints_;
+  std::vector<Run<SceneObject*>> ref_runs_;
+  std::vector<SceneObject*> refs_;
+  std::vector<List<std::int32_t>> int_lists_;
+  std::vector<List<SceneObject*>> ref_lists_;
+  std::vector<std::pair<const float*, float>> floats_;
+  std::vector<std::pair<const std::string*, std::string>> texts_;
+  std::vector<SceneObject*> extra_;    // watches()
+  std::vector<SceneObject*> watched_;  // extra_ and those the references name
+  SceneObject::Watch changes_ = std::make_shared<std::uint64_t>(0);
+  std::uint64_t seen_ = 0;  // *changes_ after the last run
+  bool valid_ = false;      // a run was recorded
+};
+
 // Looks up the component of type T on a scene object, or nullptr.
 template <class T>
 T* controller_of(const SceneObject* object) {

@@ -209,6 +209,14 @@ class SceneObject {
   static void keep_change_log(ChangeLog* log) { change_logs_.push_back(log); }
   static void drop_change_log(ChangeLog* log) { std::erase(change_logs_, log); }
 
+  // A count that every change to this object's active flag, position,
+  // picture, colour or text adds one to, whoever makes it: a controller
+  // that sets objects from its own values can tell that one of them may no
+  // longer hold what it set. Shared, so either side may go first.
+  using Watch = std::shared_ptr<std::uint64_t>;
+  void add_watch(Watch watch) { watches_.push_back(std::move(watch)); }
+  void drop_watch(const Watch& watch) { std::erase(watches_, watch); }
+
  private:
   void change_active(bool active);
   void change_position(Vec3 position);
@@ -232,8 +240,10 @@ class SceneObject {
   std::vector<std::unique_ptr<Component>> components_;
   static inline thread_local std::uint64_t revision_ = 0;
   static inline thread_local std::vector<ChangeLog*> change_logs_;
+  std::vector<Watch> watches_;
   void log_change() {
     for (ChangeLog* log : change_logs_) log->add(this);
+    for (const Watch& w : watches_) ++*w;
   }
   static inline thread_local std::uint64_t structure_revision_ = 0;
 };

@@ -332,6 +332,8 @@ StateSet::StateSet(Engine& engine) : engine_(engine), root_(&engine.root()) {
   for (auto* f : ref_fields_) base_refs_.push_back(*f);
   for (auto* f : int_list_fields_) base_int_lists_.push_back(*f);
   for (auto* f : object_list_fields_) base_object_lists_.push_back(*f);
+  base_store_ = engine.store().values();
+  base_run_ = EngineRun::of(engine);
   mark_.assign(objects_.size(), 0);
   int_runs_ = contiguous_runs(int_fields_);
   ref_runs_ = contiguous_runs(ref_fields_);
@@ -459,9 +461,228 @@ bool StateSet::restore(const State& s, const State* now) {
   return true;
 }
 
-}  // namespace karakuri
+namespace {
 
-namespace karakuri {
+// Writes numbers as LEB128 (seven bits a byte: the indices, counts and
+// small values a state is mostly made of take one or two), signed ones
+// zigzagged first; everything else as its bytes.
+struct Packer {
+  std::vector<std::uint8_t>& out;
+  void number(std::uint64_t v) {
+    for (; v >= 0x80; v >>= 7) out.push_back(static_cast<std::uint8_t>(v | 0x80));
+    out.push_back(static_cast<std::uint8_t>(v));
+  }
+  void signed_number(std::int64_t v) {
+    number((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+  }
+  template <class T>
+  void bytes(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+  }
+  void text(const std::string& s) {
+    number(s.size());
+    out.insert(out.end(), s.begin(), s.end());
+  }
+  // Changes by ascending index: the count, then each index as the step from
+  // the one before and its value.
+  template <class T, class Put>
+  void changes(const StateSet::Changes<T>& c, Put put) {
+    number(c.size());
+    std::uint32_t last = 0;
+    for (const auto& [i, v] : c) {
+      number(i - last);
+      last = i;
+      put(i, v);
+    }
+  }
+};
+
+struct Unpacker {
+  const std::uint8_t* at;
+  std::uint64_t number() {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      std::uint8_t b = *at++;
+      v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+      if (!(b & 0x80)) return v;
+    }
+  }
+  std::int64_t signed_number() {
+    std::uint64_t u = number();
+    return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
+  }
+  template <class T>
+  T bytes() {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    at += sizeof v;
+    return v;
+  }
+  std::string text() {
+    auto n = static_cast<std::size_t>(number());
+    std::string s(reinterpret_cast<const char*>(at), n);
+    at += n;
+    return s;
+  }
+  template <class T, class Get>
+  void changes(StateSet::Changes<T>& c, Get get) {
+    c.resize(static_cast<std::size_t>(number()));
+    std::uint32_t last = 0;
+    for (auto& [i, v] : c) {
+      i = last += static_cast<std::uint32_t>(number());
+      get(i, v);
+    }
+  }
+};
+
+// Equal to the bit (a -0 is not a 0 here: the search's key tells them apart).
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool same_text(const std::optional<TextStyle>& a, const std::optional<TextStyle>& b) {
+  if (!a || !b) return !a && !b;
+  return a->string == b->string && same_bits(a->font_size, b->font_size) && same_bits(a->color, b->color);
+}
+
+// What of an object differs from its base, as the first byte of its packed form.
+enum ObjectParts : std::uint8_t { kPosition = 1, kPicture = 2, kColor = 4, kText = 8, kActive = 16 };
+
+}  // namespace
+
+void StateSet::pack(const State& s, std::vector<std::uint8_t>& out) const {
+  Packer p{out};
+  p.changes(s.objects, [&](std::uint32_t i, const ObjectState& o) {
+    const ObjectState& base = base_objects_[i];
+    std::uint8_t parts = (o.active ? kActive : 0) | (same_bits(o.position, base.position) ? 0 : kPosition) |
+                         (o.picture == base.picture ? 0 : kPicture) | (same_bits(o.color, base.color) ? 0 : kColor) |
+                         (same_text(o.text, base.text) ? 0 : kText);
+    p.bytes(parts);
+    if (parts & kPosition) p.bytes(o.position);
+    if (parts & kPicture) p.bytes(o.picture);
+    if (parts & kColor) p.bytes(o.color);
+    if (parts & kText) {
+      p.number(o.text ? 1 : 0);
+      if (o.text) {
+        p.text(o.text->string);
+        p.bytes(o.text->font_size);
+        p.bytes(o.text->color);
+      }
+    }
+  });
+  p.changes(s.ints, [&](std::uint32_t, std::int32_t v) { p.signed_number(v); });
+  p.changes(s.floats, [&](std::uint32_t, float v) { p.bytes(v); });
+  p.changes(s.texts, [&](std::uint32_t, const std::string& v) { p.text(v); });
+  p.changes(s.refs, [&](std::uint32_t, SceneObject* v) { p.bytes(v); });
+  p.changes(s.int_lists, [&](std::uint32_t, const std::vector<std::int32_t>& v) {
+    p.number(v.size());
+    for (std::int32_t x : v) p.signed_number(x);
+  });
+  p.changes(s.object_lists, [&](std::uint32_t, const std::vector<SceneObject*>& v) {
+    p.number(v.size());
+    for (SceneObject* x : v) p.bytes(x);
+  });
+  p.changes(s.started, [&](std::uint32_t, bool v) { p.number(v ? 1 : 0); });
+  // The saved values that differ from the base's: the count of slots, then
+  // as changes (a value and whether it is present in one number).
+  p.number(s.store.size());
+  std::size_t differing = 0;
+  auto base_value = [&](std::size_t slot) { return slot < base_store_.size() ? base_store_[slot] : Store::Value{}; };
+  for (std::size_t slot = 0; slot < s.store.size(); ++slot) differing += s.store[slot] == base_value(slot) ? 0 : 1;
+  p.number(differing);
+  std::size_t last = 0;
+  for (std::size_t slot = 0; slot < s.store.size(); ++slot) {
+    const Store::Value& v = s.store[slot];
+    if (v == base_value(slot)) continue;
+    p.number(slot - last);
+    last = slot;
+    p.number((static_cast<std::uint64_t>(static_cast<std::int64_t>(v.value) << 1 ^ (v.value >> 31)) << 1) |
+             (v.present ? 1 : 0));
+  }
+  // The engine's running state; the clock's counts from the base's.
+  const EngineRun& r = s.run;
+  p.number(r.calls.size());
+  for (const EngineRun::PendingCall& c : r.calls) p.bytes(c);
+  p.number(r.taps.size());
+  for (const auto& [x, y] : r.taps) {
+    p.bytes(x);
+    p.bytes(y);
+  }
+  p.number(r.requested_scene ? 1 : 0);
+  if (r.requested_scene) p.text(*r.requested_scene);
+  p.bytes(r.now);
+  p.signed_number(r.frame_index - base_run_.frame_index);
+  p.signed_number(static_cast<std::int64_t>(r.next_sequence - base_run_.next_sequence));
+  p.number(r.music == base_run_.music ? 0 : 1);
+  if (r.music != base_run_.music) p.bytes(r.music);
+}
+
+const std::uint8_t* StateSet::unpack(const std::uint8_t* bytes, State& s) const {
+  Unpacker u{bytes};
+  u.changes(s.objects, [&](std::uint32_t i, ObjectState& o) {
+    o = base_objects_[i];
+    const auto parts = u.bytes<std::uint8_t>();
+    o.active = (parts & kActive) != 0;
+    if (parts & kPosition) o.position = u.bytes<Vec3>();
+    if (parts & kPicture) o.picture = u.bytes<Picture>();
+    if (parts & kColor) o.color = u.bytes<Color>();
+    if (parts & kText) {
+      o.text.reset();
+      if (u.number()) {
+        TextStyle t;
+        t.string = u.text();
+        t.font_size = u.bytes<float>();
+        t.color = u.bytes<Color>();
+        o.text = std::move(t);
+      }
+    }
+  });
+  u.changes(s.ints, [&](std::uint32_t, std::int32_t& v) { v = static_cast<std::int32_t>(u.signed_number()); });
+  u.changes(s.floats, [&](std::uint32_t, float& v) { v = u.bytes<float>(); });
+  u.changes(s.texts, [&](std::uint32_t, std::string& v) { v = u.text(); });
+  u.changes(s.refs, [&](std::uint32_t, SceneObject*& v) { v = u.bytes<SceneObject*>(); });
+  u.changes(s.int_lists, [&](std::uint32_t, std::vector<std::int32_t>& v) {
+    v.resize(static_cast<std::size_t>(u.number()));
+    for (std::int32_t& x : v) x = static_cast<std::int32_t>(u.signed_number());
+  });
+  u.changes(s.object_lists, [&](std::uint32_t, std::vector<SceneObject*>& v) {
+    v.resize(static_cast<std::size_t>(u.number()));
+    for (SceneObject*& x : v) x = u.bytes<SceneObject*>();
+  });
+  u.changes(s.started, [&](std::uint32_t, bool& v) { v = u.number() != 0; });
+  s.store.resize(static_cast<std::size_t>(u.number()));
+  for (std::size_t slot = 0; slot < s.store.size(); ++slot)
+    s.store[slot] = slot < base_store_.size() ? base_store_[slot] : Store::Value{};
+  std::size_t slot = 0;
+  for (auto differing = u.number(); differing > 0; --differing) {
+    slot += static_cast<std::size_t>(u.number());
+    const std::uint64_t v = u.number();
+    const std::uint64_t zigzag = v >> 1;
+    Store::Value& value = s.store[slot];
+    value.value =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(zigzag >> 1) ^ -static_cast<std::int64_t>(zigzag & 1));
+    value.present = (v & 1) != 0;
+  }
+  EngineRun& r = s.run;
+  r.calls.resize(static_cast<std::size_t>(u.number()));
+  for (EngineRun::PendingCall& c : r.calls) c = u.bytes<EngineRun::PendingCall>();
+  r.taps.resize(static_cast<std::size_t>(u.number()));
+  for (auto& [x, y] : r.taps) {
+    x = u.bytes<float>();
+    y = u.bytes<float>();
+  }
+  r.requested_scene.reset();
+  if (u.number()) r.requested_scene = u.text();
+  r.now = u.bytes<double>();
+  r.frame_index = base_run_.frame_index + u.signed_number();
+  r.next_sequence = base_run_.next_sequence + static_cast<std::uint64_t>(u.signed_number());
+  r.music = u.number() ? u.bytes<Sound>() : base_run_.music;
+  return u.at;
+}
 
 namespace {
 

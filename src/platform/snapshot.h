@@ -182,6 +182,15 @@ class StateSet {
   // put back, not every field.
   bool restore(const State& state, const State* now = nullptr);
 
+  // `state` in a compact form of bytes, appended to `out`: each part as what
+  // differs from the base (the store's values and the engine's clock too),
+  // numbers in as few bytes as they need. A search keeps the many states it
+  // has yet to search from so.
+  void pack(const State& state, std::vector<std::uint8_t>& out) const;
+  // Reads into `state` (reusing its room) a state that pack() wrote from
+  // `bytes` on; returns the end of what it read.
+  const std::uint8_t* unpack(const std::uint8_t* bytes, State& state) const;
+
   // The tree flattened in draw order, with each object's parent (-1 for the
   // root) and the end of its subtree (its descendants follow it).
   const std::vector<SceneObject*>& objects() const { return objects_; }
@@ -225,6 +234,8 @@ class StateSet {
   std::vector<std::vector<std::int32_t>> base_int_lists_;
   std::vector<std::vector<SceneObject*>> base_object_lists_;
   std::vector<bool> base_started_;
+  std::vector<Store::Value> base_store_;
+  EngineRun base_run_;
   // Runs of fields that lie one after another in memory, as [first, end)
   // indices into int_fields_ and ref_fields_: a run that equals the base's
   // copy is passed over with one comparison.

@@ -26,6 +26,7 @@ Store::Slot Store::slot_for(std::string key) {
   entries_.push_back({key, false});
   values_.push_back({});
   index_.emplace(std::move(key), s);
+  changed();
   return s;
 }
 
@@ -60,12 +61,14 @@ void Store::change(Slot s, std::int32_t value) {
   v.present = true;
   v.value = value;
   mark_dirty(s);
+  changed();
 }
 
 void Store::delete_all() {
   for (Entry& e : entries_) e.dirty = false;
   for (Value& v : values_) v.present = false;
   dirty_.clear();
+  changed();
   clear_pending_ = true;
   if (!read_only_ && wait_ == 0) attempt();
 }
@@ -134,6 +137,7 @@ void Store::restore_values(const std::vector<Value>& values) {
     Value v = s < values.size() ? values[s] : Value{};
     if (now.present == v.present && (!v.present || now.value == v.value)) continue;
     now = v;
+    changed();
     if (!e.dirty) {
       e.dirty = true;
       dirty_.push_back(s);
@@ -147,6 +151,7 @@ void Store::copy_from(const Store& other) {
   index_ = other.index_;
   for (Entry& e : entries_) e.dirty = false;
   dirty_.clear();
+  changed();
 }
 
 std::vector<std::pair<std::string, std::int32_t>> Store::entries() const {
@@ -157,7 +162,10 @@ std::vector<std::pair<std::string, std::int32_t>> Store::entries() const {
   return out;
 }
 
-void Store::preload(std::string key, std::int32_t value) { values_[slot_for(std::move(key))] = {value, true}; }
+void Store::preload(std::string key, std::int32_t value) {
+  values_[slot_for(std::move(key))] = {value, true};
+  changed();
+}
 
 void Store::report(std::optional<Text> notice, std::string problem, bool read_only) {
   notice_ = notice;

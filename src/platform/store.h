@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -110,6 +111,10 @@ class Store {
   // The key of a slot (slots are made by slot() or a value set by key).
   const std::string& key_of(Slot slot) const { return entries_.at(slot).key; }
   void restore_values(const std::vector<Value>& values);
+  // A number that changes with every change of a value or of the slots, and
+  // that no two stores share: code that saves the same values every frame
+  // can tell that nothing was changed since it last saved them.
+  std::uint64_t revision() const { return revision_; }
   // Holds the same keys in the same slots with the same values as `other`,
   // nothing pending (a search works on a copy under the slots the
   // controllers resolved at scene start).
@@ -144,6 +149,8 @@ class Store {
   bool attempt();
   void mark_dirty(Slot s);
   void change(Slot slot, std::int32_t value);
+  static std::uint64_t next_revision() { return ++revisions_; }
+  void changed() { revision_ = next_revision(); }
   std::vector<Entry> entries_;
   // The values by slot, apart from the keys: read and compared every frame.
   std::vector<Value> values_;
@@ -157,6 +164,9 @@ class Store {
   bool read_only_ = false;
   std::optional<Text> notice_;
   std::string problem_;
+  // Stores live on more than one thread (the hints search has its own).
+  static inline std::atomic<std::uint64_t> revisions_{0};
+  std::uint64_t revision_ = next_revision();
 };
 
 // Keeps everything in memory; for tests and the script runner.

@@ -1,6 +1,9 @@
 #include "progress/hint_worker.h"
 
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <memory>
 
@@ -101,10 +104,6 @@ std::vector<HintWorker::Cancelled> HintWorker::cancelled() const {
 
 void HintWorker::loop() {
   ++threads_;
-  // The worker's engine lives on this thread only: built here at the first
-  // request, and again for a request from another scene.
-  std::unique_ptr<RecordingServices> services;
-  std::unique_ptr<Engine> engine;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stop_ || next_.has_value(); });
@@ -114,12 +113,13 @@ void HintWorker::loop() {
     lock.unlock();
     Answer answer;
     answer.request = request.id;
-    if (!engine || engine->scene_name() != request.state.scene) {
-      engine.reset();
-      services = std::make_unique<RecordingServices>();
-      engine = std::make_unique<Engine>(content_, services->services());
-      if (!engine->load_scene(request.state.scene, &answer.error)) engine.reset();
-    }
+    // The worker's engine lives on this thread only, built for each request
+    // and dropped after it: between searches the worker holds nothing but
+    // its content. (An engine with the game scene holds about 0.4 MiB;
+    // building it takes 5-9 ms of the worker's time.)
+    auto services = std::make_unique<RecordingServices>();
+    auto engine = std::make_unique<Engine>(content_, services->services());
+    if (!engine->load_scene(request.state.scene, &answer.error)) engine.reset();
     bool stopped = false;
     if (engine && request.state.put(*engine, answer.error)) {
       double cpu_at = thread_cpu_seconds();
@@ -137,6 +137,13 @@ void HintWorker::loop() {
     } else {
       answer.status = StepSearch::Status::DeadEnd;
     }
+    engine.reset();
+    services.reset();
+#if defined(__GLIBC__)
+    // The search's and the engine's room goes back to the system: glibc keeps what a thread
+    // freed in that thread's own arena, where the game's thread cannot use it.
+    malloc_trim(0);
+#endif
     lock.lock();
     if (stopped)
       cancelled_.push_back({request.id, answer.states});
@@ -145,8 +152,6 @@ void HintWorker::loop() {
     done_.notify_all();
   }
   lock.unlock();
-  engine.reset();
-  services.reset();
   --threads_;
 }
 

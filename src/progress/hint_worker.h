@@ -1,9 +1,10 @@
 // HintWorker: the next hint's search in a thread of its own (the desktop
 // game; the browser build has no threads and searches between frames).
 //
-// The worker keeps a second engine with the game's content and scene, on
-// services that keep everything in memory and play nothing, built on the
-// worker's thread and used only there. A request carries the player's
+// For each request the worker builds a second engine with the game's
+// content and scene, on services that keep everything in memory and play
+// nothing, on the worker's thread and used only there, and drops it once
+// the request is answered or dropped. A request carries the player's
 // state as a PortableState; the worker puts it into its engine and runs the
 // solver's step search there a slice at a time. Between slices it looks
 // whether a newer request came or the requests were dropped (the search is

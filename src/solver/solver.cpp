@@ -151,6 +151,33 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
 
 }  // namespace
 
+void PackedQueue::push(const StateSet& set, const StateSet::State& state) {
+  packed_.clear();
+  set.pack(state, packed_);
+  if (blocks_.empty() || blocks_.back().size() + packed_.size() > blocks_.back().capacity()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, packed_.size()));
+  }
+  blocks_.back().insert(blocks_.back().end(), packed_.begin(), packed_.end());
+  ++count_;
+}
+
+void PackedQueue::pop(const StateSet& set, StateSet::State& state) {
+  const std::vector<std::uint8_t>& first = blocks_.front();
+  read_ = static_cast<std::size_t>(set.unpack(first.data() + read_, state) - first.data());
+  --count_;
+  if (read_ == first.size()) {
+    blocks_.pop_front();
+    read_ = 0;
+  }
+}
+
+std::size_t PackedQueue::bytes() const {
+  std::size_t n = packed_.capacity() + (blocks_.size() / 16 + 1) * 16 * sizeof(void*);  // the deque's map
+  for (const std::vector<std::uint8_t>& b : blocks_) n += b.capacity() + sizeof b;
+  return n;
+}
+
 bool KeySet::insert(std::uint64_t key) {
   if (key == 0) {
     if (has_zero_) return false;
@@ -158,8 +185,9 @@ bool KeySet::insert(std::uint64_t key) {
     ++size_;
     return true;
   }
-  // At most half full, so runs of taken slots stay short.
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  // At most three quarters full: runs of taken slots stay short, and the
+  // room is at most 2.7 times the keys' (a search's largest part but its states).
+  if (4 * (size_ + 1) > 3 * slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = key & mask;; at = (at + 1) & mask) {
     if (slots_[at] == key) return false;
@@ -169,6 +197,14 @@ bool KeySet::insert(std::uint64_t key) {
       return true;
     }
   }
+}
+
+void RecentKeys::grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::min(most_, std::max<std::size_t>(1024, old.size() * 4)), 0);
+  for (std::uint64_t key : old)
+    if (key != 0) slots_[key & (slots_.size() - 1)] = key;
+  taken_ = 0;
 }
 
 void KeySet::grow() {
@@ -331,7 +367,7 @@ StepSearch::StepSearch(Engine& engine, SolverOptions options)
   keys_.insert(start_key_);
   parents_.push_back(0);
   taps_.push_back({});
-  frontier_.push_back(start_);
+  frontier_.push(states_, start_);
 }
 
 StepSearch::~StepSearch() = default;
@@ -342,22 +378,6 @@ template <class T>
 std::size_t heap_bytes(const std::vector<T>& v) {
   return v.capacity() * sizeof(T);
 }
-std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
-
-// What a state holds outside itself.
-std::size_t heap_bytes(const StateSet::State& s) {
-  std::size_t n = heap_bytes(s.objects) + heap_bytes(s.ints) + heap_bytes(s.floats) + heap_bytes(s.texts) +
-                  heap_bytes(s.refs) + heap_bytes(s.int_lists) + heap_bytes(s.object_lists) + heap_bytes(s.started) +
-                  heap_bytes(s.store) + heap_bytes(s.run.calls) + heap_bytes(s.run.taps);
-  for (const auto& [i, o] : s.objects)
-    if (o.text) n += heap_bytes(o.text->string);
-  for (const auto& [i, t] : s.texts) n += heap_bytes(t);
-  for (const auto& [i, l] : s.int_lists) n += heap_bytes(l);
-  for (const auto& [i, l] : s.object_lists) n += heap_bytes(l);
-  if (s.run.requested_scene) n += heap_bytes(*s.run.requested_scene);
-  return n;
-}
-
 // A deque's room: its blocks (libstdc++'s hold 512 bytes, or one element
 // when larger) and their map.
 template <class T>
@@ -372,8 +392,7 @@ std::size_t deque_bytes(const std::deque<T>& d) {
 StepSearch::Memory StepSearch::memory() const {
   Memory m;
   m.nodes = deque_bytes(parents_) + deque_bytes(taps_);
-  m.frontier = deque_bytes(frontier_);
-  for (const StateSet::State& s : frontier_) m.frontier += heap_bytes(s);
+  m.frontier = frontier_.bytes();
   m.keys = keys_.bytes();
   m.seen = seen_.bytes();
   // A node of a hash map: its value, a next pointer and the hash kept.
@@ -660,12 +679,13 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (Clock::now() >= until) break;
     const std::uint32_t at = next_++;
     // The node's state is not needed once all its children are known.
-    const StateSet::State from = std::move(frontier_.front());
-    frontier_.pop_front();
+    frontier_.pop(states_, from_);
+    const StateSet::State& from = from_;
     states_.restore(from, tried_taken ? &tried_ : nullptr);
     tried_taken = false;
     // Where taps go follows from the objects' looks alone (their buttons,
     // sizes and masks are scene data): states that look the same share them.
+    if (taps_by_looks_.size() >= kLooksKept) taps_by_looks_.clear();
     auto [cached, fresh_looks] = taps_by_looks_.try_emplace(key_parts(from).looks);
     if (fresh_looks) cached->second = distinct_taps(taps_now(from));
     const std::vector<SceneObject*> taps = cached->second;
@@ -678,16 +698,24 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
       // The same as a tap on its centre: nothing else takes one there.
       engine_.press(*o);
       int frames = run_until_quiet();
+      ++taps_tried_;
       if (frames < 0) continue;
+      frames_played_ += static_cast<std::size_t>(frames);
       states_.take_into(tried_);
       tried_taken = true;
       // A tap that changed nothing leads back to where it started, a state
       // known already; told without the key.
-      if (same_state(tried_, from)) continue;
+      if (same_state(tried_, from)) {
+        ++taps_unchanged_;
+        continue;
+      }
       // A state that holds the same as one met already, looks and all, has
       // its key; only a new one has what is on screen worked out.
       KeyParts parts = key_parts(tried_);
-      if (!seen_.insert(parts.whole) || !keys_.insert(screen_key(parts))) continue;
+      if (seen_.check_in(parts.whole) || !keys_.insert(screen_key(parts))) {
+        ++taps_known_;
+        continue;
+      }
       bool done = is_goal() || is_progress(tried_);
       parents_.push_back(at);
       taps_.push_back({static_cast<std::uint16_t>(states_.index_of(*o)), static_cast<std::uint16_t>(frames), view});
@@ -696,14 +724,28 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
         finish(child, tried_);
         break;
       }
-      frontier_.push_back(tried_);
+      frontier_.push(states_, tried_);
     }
   }
+  if (status_ != Status::Running) release();
   live.restore(engine_);
   engine_.set_services(live_services);
   engine_.record_sounds(recording);
   --searching_;
   return status_;
+}
+
+void StepSearch::release() {
+  // (Assigning {} would keep a vector's or deque's room: each is swapped
+  // with a new one instead.)
+  std::deque<std::uint32_t>().swap(parents_);
+  std::deque<Tap>().swap(taps_);
+  frontier_ = PackedQueue();
+  keys_.release();
+  seen_.release();
+  decltype(taps_by_looks_)().swap(taps_by_looks_);
+  from_ = StateSet::State();
+  tried_ = StateSet::State();
 }
 
 std::uint16_t StepSearch::view_index() {
@@ -737,10 +779,6 @@ void StepSearch::finish(std::uint32_t node, const StateSet::State& state) {
   }
   std::reverse(step_.route.begin(), step_.route.end());
   result_ = state;
-  // Their room too: a search the game keeps holds only its answer.
-  parents_ = {};
-  taps_ = {};
-  frontier_ = {};
 }
 
 void StepSearch::apply_result() {
@@ -783,8 +821,11 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     search.apply_result();
     result.steps.push_back(search.step());
     if (std::getenv("KARAKURI_SOLVER_TRACE"))
-      std::fprintf(stderr, "step %zu: %zu states, %zu taps, %s\n", result.steps.size(), search.states(),
-                   search.step().route.size(),
+      std::fprintf(stderr,
+                   "step %zu: %zu states, %zu taps tried (%zu changed nothing, %zu led to known states), %zu frames, "
+                   "%zu taps, %s\n",
+                   result.steps.size(), search.states(), search.taps_tried(), search.taps_unchanged(),
+                   search.taps_known(), search.frames_played(), search.step().route.size(),
                    search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;

@@ -41,12 +41,62 @@ class KeySet {
   std::size_t size() const { return size_; }
   // The room it holds, in bytes.
   std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
+  // Gives the room back once no key is to be added (size() stays).
+  void release() { std::vector<std::uint64_t>().swap(slots_); }
 
  private:
   void grow();
   std::vector<std::uint64_t> slots_;  // 0 marks an empty slot
   std::size_t size_ = 0;
   bool has_zero_ = false;  // the key 0, which an empty slot cannot hold
+};
+
+// States packed one after another in blocks of bytes (StateSet::pack), read
+// back in the order written; a block is freed once read through.
+class PackedQueue {
+ public:
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  void push(const StateSet& set, const StateSet::State& state);
+  // The state written first of those not read yet, into `state`.
+  void pop(const StateSet& set, StateSet::State& state);
+  // The room it holds, in bytes.
+  std::size_t bytes() const;
+
+ private:
+  static constexpr std::size_t kBlock = 16 * 1024;
+  std::deque<std::vector<std::uint8_t>> blocks_;
+  std::size_t read_ = 0;  // where the next state starts in the first block
+  std::size_t count_ = 0;
+  std::vector<std::uint8_t> packed_;  // the state being pushed
+};
+
+// The keys met lately, in a table of fixed size (one key a slot, the slot
+// chosen by the key, a newer key taking the slot of an older one): it may
+// forget a key, never holds one that was not met. For what only saves work
+// when a key comes again, in room that does not grow with the search.
+// The table starts small and grows (four times, keeping what it holds)
+// each time it has taken twice as many keys as it has slots, up to its
+// largest, so a small search keeps small room.
+class RecentKeys {
+ public:
+  explicit RecentKeys(std::size_t most_slots_log2) : most_(std::size_t{1} << most_slots_log2) {}
+  // Whether `key` was there; it is from now on.
+  bool check_in(std::uint64_t key) {
+    if (++taken_ > 2 * slots_.size() && slots_.size() < most_) grow();
+    std::uint64_t& slot = slots_[key & (slots_.size() - 1)];
+    if (slot == key && key != 0) return true;
+    slot = key;
+    return false;
+  }
+  std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
+  void release() { std::vector<std::uint64_t>().swap(slots_); }
+
+ private:
+  void grow();
+  std::size_t most_;
+  std::size_t taken_ = 0;             // keys taken since the table last grew
+  std::vector<std::uint64_t> slots_;  // 0 marks an empty slot
 };
 
 // One action of a route: a tap on an object, then `frames` frames.
@@ -106,6 +156,11 @@ class StepSearch {
   const ProgressStep& step() const { return step_; }
   // States visited so far.
   std::size_t states() const { return keys_.size(); }
+  // Taps tried and frames played so far (for the trace).
+  std::size_t taps_tried() const { return taps_tried_; }
+  std::size_t taps_unchanged() const { return taps_unchanged_; }
+  std::size_t taps_known() const { return taps_known_; }
+  std::size_t frames_played() const { return frames_played_; }
   // The bytes the search holds now, by part: what its containers have room
   // for and the states they keep (for the memory figures).
   struct Memory {
@@ -201,6 +256,8 @@ class StepSearch {
   int run_until_quiet();
   std::uint16_t view_index();
   void finish(std::uint32_t node, const StateSet::State& state);
+  // Gives back the room of all but the answer, once the search has ended.
+  void release();
 
   Engine& engine_;
   SolverOptions options_;
@@ -216,15 +273,19 @@ class StepSearch {
   std::vector<std::string> views_;
   // The search is breadth first, so the nodes not yet searched from are the
   // last ones, from next_ on; frontier_ holds their states in that order
-  // (a state is dropped once its node is searched from).
+  // (a state is dropped once its node is searched from), packed.
   std::uint32_t next_ = 0;
-  std::deque<StateSet::State> frontier_;
+  PackedQueue frontier_;
+  StateSet::State from_;  // the state searched from now
   StateSet::State start_;
   KeySet keys_;
-  // The whole KeyParts of the states tried (equal ones have equal keys),
-  // and where taps go by the objects' looks.
-  KeySet seen_;
+  // The whole KeyParts of states tried lately (equal ones have equal keys,
+  // so one met again is known without its screen worked out), and where
+  // taps go by the objects' looks for those met lately (emptied when full).
+  // Both only save work: what they forget is worked out again.
+  RecentKeys seen_{15};
   std::unordered_map<std::uint64_t, std::vector<SceneObject*>> taps_by_looks_;
+  static constexpr std::size_t kLooksKept = 1024;
   Status status_ = Status::Running;
   bool started_ = false;
   // The key's sum of shares at the start, room for the objects placed
@@ -252,6 +313,10 @@ class StepSearch {
   std::vector<bool> ignored_slots_;   // by store slot
   std::vector<bool> ignored_fields_;  // by index into the int fields
   std::uint64_t start_key_ = 0;
+  std::size_t taps_tried_ = 0;
+  std::size_t taps_unchanged_ = 0;
+  std::size_t taps_known_ = 0;
+  std::size_t frames_played_ = 0;
   inline static thread_local int searching_ = 0;
   ProgressStep step_;
   StateSet::State result_;
