@@ -521,3 +521,57 @@ TEST(Messages, EveryPlayerTextIsWritten) {
 
 }  // namespace
 }  // namespace karakuri
+
+namespace karakuri {
+namespace {
+
+// A tick memo tells a tick that may be passed over from one that must run:
+// after a run, any change to a value read, to a list read, to a watched
+// object or to what a reference names means the tick runs again.
+TEST(TickMemo, EveryChangeToWhatATickReadsOrSetsMakesItRunAgain) {
+  struct Reads {
+    std::int32_t a = 0, b = 0;
+    std::vector<std::int32_t> list{1, 2};
+    SceneObject* ref = nullptr;
+  };
+  SceneObject first("first"), second("second"), set("set");
+  struct Case {
+    const char* name;
+    std::function<void(Reads&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", nullptr},
+      {"a value", [](Reads& r) { r.b = 3; }},
+      {"a list entry", [](Reads& r) { r.list[1] = 5; }},
+      {"a list's length", [](Reads& r) { r.list.push_back(0); }},
+      {"a watched object", [&](Reads&) { set.set_position(1, 0, 0); }},
+      {"the object a reference names", [&](Reads&) { first.hide(); }},
+      {"a reference", [&](Reads& r) { r.ref = &second; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reads r;
+    r.ref = &first;
+    TickMemo memo;
+    memo.reads(r.a);
+    memo.reads(r.b);
+    memo.reads(r.list);
+    memo.reads(r.ref);
+    memo.watches(set);
+    EXPECT_FALSE(memo.same()) << "never run yet";
+    memo.ran();
+    EXPECT_TRUE(memo.same());
+    if (c.change) c.change(r);
+    EXPECT_EQ(memo.same(), !c.change);
+    memo.ran();
+    EXPECT_TRUE(memo.same());
+    // After a reference changed, the object it names now is the one watched.
+    if (r.ref == &second) {
+      second.hide();
+      EXPECT_FALSE(memo.same());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace karakuri

@@ -48,6 +48,20 @@ TEST_F(DressingTest, EachOpenedLockShowsItsPictureAndOnlyItsOwn) {
   }
 }
 
+// The tick passes over frames where nothing it follows has changed, yet a
+// picture changed behind its back (as a state put back by the hints search
+// changes it) is put right at the next frame.
+TEST_F(DressingTest, APictureChangedBehindItsBackIsPutRightAfterFramesOfNoChange) {
+  mm.topen[3] = 1;
+  h.frames(3);
+  ASSERT_TRUE(shown("DiceBox_Open"));
+  h.object("DiceBox_Open").hide();
+  h.object("Chest_Open").show();
+  h.frames(1);
+  EXPECT_TRUE(shown("DiceBox_Open"));
+  EXPECT_FALSE(shown("Chest_Open"));
+}
+
 TEST_F(DressingTest, TheSpiralBoxLidRisesWithTheKeyInItsKeyhole) {
   h.frames(1);
   EXPECT_FALSE(shown("SpiralBox_Open"));

@@ -51,15 +51,33 @@ ViewDressing::ViewDressing() : Component("ViewDressing") {
   declare("conect2", conect2);
 }
 
+void ViewDressing::watch_inputs(const MoveManager* move, const ItemManager* items) {
+  drawn_.clear();
+  drawn_.reads_fields(*this);
+  move_ = move;
+  items_ = items;
+  if (move) {
+    for (const std::int32_t& lock : move->topen) drawn_.reads(lock);
+    drawn_.reads(move->DoorMove_Go);  // its picture: the gate's door walk
+  }
+  if (items) drawn_.reads(items->key_In);
+}
+
 void ViewDressing::update() {
+  if (drawn_.same()) return;
   const MoveManager* move = controller_of<MoveManager>(conect);
   const ItemManager* items = controller_of<ItemManager>(conect2);
-  if (!move || !items) return;
-  for (std::size_t i = 0; i < kCount; ++i) {
-    const Dressing& d = kDressings[i];
-    bool on = d.lock != 0 ? move->topen[d.lock] == 1 : d.test(*move, *items);
-    shown[i]->set_active(on);
+  if (move != move_ || items != items_ || move_ == nullptr) {
+    watch_inputs(move, items);
+    drawn_.same();  // takes the values read anew, for ran()
   }
+  if (move && items)
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const Dressing& d = kDressings[i];
+      bool on = d.lock != 0 ? move->topen[d.lock] == 1 : d.test(*move, *items);
+      shown[i]->set_active(on);
+    }
+  drawn_.ran();
 }
 
 }  // namespace karakuri

@@ -16,6 +16,9 @@
 
 namespace karakuri {
 
+class MoveManager;
+class ItemManager;
+
 class ViewDressing : public Component {
  public:
   static constexpr std::size_t kCount = 18;
@@ -28,6 +31,15 @@ class ViewDressing : public Component {
   std::array<SceneObject*, kCount> shown{};
   SceneObject* conect = nullptr;   // "MoveManager", from the scene
   SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
+
+ private:
+  // The pictures follow the locks, the spiral box's key and the gate's door
+  // walk alone: while these and the pictures are as the last tick left
+  // them, a tick would change nothing.
+  void watch_inputs(const MoveManager* move, const ItemManager* items);
+  TickMemo drawn_;
+  const MoveManager* move_ = nullptr;  // whose fields drawn_ reads
+  const ItemManager* items_ = nullptr;
 };
 
 }  // namespace karakuri

@@ -15,9 +15,15 @@ const Field* Component::field(std::string_view name) const {
 }
 
 const Method* Component::method(std::string_view name) const {
-  for (auto& m : methods_)
-    if (m.name == name) return &m;
-  return nullptr;
+  if (indexed_ != methods_.size()) {
+    // The names' text may have moved with the table: indexed anew. The
+    // first of a name is the one found, as a walk in order finds it.
+    method_index_.clear();
+    for (const Method& m : methods_) method_index_.emplace(m.name, &m);
+    indexed_ = methods_.size();
+  }
+  auto it = method_index_.find(name);
+  return it == method_index_.end() ? nullptr : it->second;
 }
 
 void Component::make_optional(std::string_view name) {
@@ -128,6 +134,12 @@ void TickMemo::reads(const std::int32_t& value) {
 
 void TickMemo::reads(const std::vector<std::int32_t>& list) { int_lists_.push_back({&list, list}); }
 
+void TickMemo::reads(SceneObject* const& ref) {
+  ref_values_.push_back(&ref);
+  runs_made_ = false;
+  watch_all();
+}
+
 void TickMemo::reads_fields(const Component& component) {
   for (const Field& f : component.fields()) switch (f.kind) {
       case FieldKind::Int:
@@ -205,21 +217,27 @@ bool TickMemo::same() {
     return std::memcmp(f.first, &f.second, sizeof(float)) == 0;
   };
   auto same_text = [](const std::pair<const std::string*, std::string>& t) { return *t.first == t.second; };
-  const bool same_refs = same_runs(ref_runs_, refs_) && std::all_of(ref_lists_.begin(), ref_lists_.end(), same_list);
-  if (valid_ && *changes_ == seen_ && same_refs && same_runs(int_runs_, ints_) &&
+  auto same_refs = [&] {
+    return same_runs(ref_runs_, refs_) && std::all_of(ref_lists_.begin(), ref_lists_.end(), same_list);
+  };
+  // The cheapest first: a watched object changed, or a value read did.
+  if (valid_ && *changes_ == seen_ && same_runs(int_runs_, ints_) &&
       std::all_of(int_lists_.begin(), int_lists_.end(), same_list) &&
-      std::all_of(floats_.begin(), floats_.end(), same_bits) && std::all_of(texts_.begin(), texts_.end(), same_text))
+      std::all_of(floats_.begin(), floats_.end(), same_bits) && std::all_of(texts_.begin(), texts_.end(), same_text) &&
+      same_refs())
     return true;
   // Kept as read before the tick runs: a tick that changed what it reads
   // runs again at the next check.
   copy_runs(int_runs_, ints_);
-  copy_runs(ref_runs_, refs_);
   for (auto& l : int_lists_) l.copy = *l.list;
-  for (auto& l : ref_lists_) l.copy = *l.list;
   for (auto& f : floats_) f.second = *f.first;
   for (auto& t : texts_) t.second = *t.first;
   // The references name other objects: watch those instead.
-  if (!same_refs) watch_all();
+  if (!same_refs()) {
+    copy_runs(ref_runs_, refs_);
+    for (auto& l : ref_lists_) l.copy = *l.list;
+    watch_all();
+  }
   return false;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets.h"
@@ -165,6 +166,10 @@ class Component {
   Engine* engine_ = nullptr;
   std::vector<Field> fields_;
   std::vector<Method> methods_;
+  // method() by name, made at the first look-up after the table grew (a
+  // wipe schedules its next step by name every few frames).
+  mutable std::unordered_map<std::string_view, const Method*> method_index_;
+  mutable std::size_t indexed_ = 0;
   std::vector<float*> remembered_;
   bool started_ = false;
 };
@@ -184,6 +189,8 @@ class TickMemo {
   // What the tick reads: values read where they are at every check.
   void reads(const std::int32_t& value);
   void reads(const std::vector<std::int32_t>& list);
+  // A reference: the object it names is watched too.
+  void reads(SceneObject* const& ref);
   // Every field of `component` that holds state (integers, floats, texts,
   // integer lists, object references and object lists). The objects its
   // references name, as they name them at each check, are watched.

@@ -438,7 +438,7 @@ bool StateSet::restore(const State& s, const State* now) {
     restore_changes_from(object_list_fields_, base_object_lists_, s.object_lists, now->object_lists);
     for (const auto& [i, started] : now->started) components_[i]->mark_started(base_started_[i]);
     for (const auto& [i, started] : s.started) components_[i]->mark_started(started);
-    if (now->store != s.store) engine_.store().restore_values(s.store);
+    if (!Store::same_values(now->store, s.store)) engine_.store().restore_values(s.store);
     s.run.put(engine_);
     return true;
   }

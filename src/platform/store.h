@@ -104,6 +104,11 @@ class Store {
     }
   };
   static_assert(sizeof(Value) == sizeof(std::uint64_t));
+  // Whether two lists of values are the same, compared as one block (a
+  // search compares the whole store after every tap it tries).
+  static bool same_values(const std::vector<Value>& a, const std::vector<Value>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Value)) == 0);
+  }
   std::vector<Value> values() const;
   // The same into `out`, reusing its room.
   void values_into(std::vector<Value>& out) const;

@@ -516,7 +516,7 @@ bool StepSearch::same_state(const StateSet::State& a, const StateSet::State& b) 
     return x.method == y.method && std::llround((x.due - a.run.now) / engine_.frame_time()) ==
                                        std::llround((y.due - b.run.now) / engine_.frame_time());
   };
-  return a.objects == b.objects && a.ints == b.ints && a.texts == b.texts && a.store == b.store &&
+  return a.objects == b.objects && a.ints == b.ints && a.texts == b.texts && Store::same_values(a.store, b.store) &&
          std::equal(a.run.calls.begin(), a.run.calls.end(), b.run.calls.begin(), b.run.calls.end(), same_call);
 }
 

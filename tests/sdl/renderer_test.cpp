@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -670,6 +671,159 @@ TEST_P(SlicedDecode, GoesOnInLaterCallsUnlessDrawnDroppedOrDamaged) {
 INSTANTIATE_TEST_SUITE_P(Pictures, SlicedDecode,
                          ::testing::Values(Meanwhile::Nothing, Meanwhile::Drawn, Meanwhile::NotNamed,
                                            Meanwhile::Forgotten, Meanwhile::Damaged));
+
+// SDL's allocations while a test measures them: the largest single one.
+struct SdlAllocations {
+  static inline SDL_malloc_func real_malloc = nullptr;
+  static inline SDL_calloc_func real_calloc = nullptr;
+  static inline SDL_realloc_func real_realloc = nullptr;
+  static inline SDL_free_func real_free = nullptr;
+  static inline std::size_t largest = 0;
+  SdlAllocations() {
+    SDL_GetMemoryFunctions(&real_malloc, &real_calloc, &real_realloc, &real_free);
+    // The same allocator underneath, so memory taken before or after is
+    // freed alike.
+    SDL_SetMemoryFunctions([](std::size_t n) { return note(n), real_malloc(n); },
+                           [](std::size_t n, std::size_t size) { return note(n * size), real_calloc(n, size); },
+                           [](void* p, std::size_t n) { return note(n), real_realloc(p, n); },
+                           [](void* p) { real_free(p); });
+  }
+  ~SdlAllocations() { SDL_SetMemoryFunctions(real_malloc, real_calloc, real_realloc, real_free); }
+  static void note(std::size_t n) { largest = std::max(largest, n); }
+};
+
+// While something moves over the kept still layers and the frame's own
+// pictures do not fit beside them in the budget (a panel over the game at
+// 2x), the pictures only the kept layers show give way: the layers stand in
+// for them, also once nothing moves over them any more, until the frame
+// changes under them. The screen is the same as drawn whole throughout.
+TEST_F(DecodeAhead, PicturesOnlyTheKeptLayersShowGiveWayWhereTheFrameNeedsRoom) {
+  constexpr std::size_t kCanvas = 720 * 1280 * 4;
+  SceneObject root("");
+  // Three views over each other: 9.72 MB, and the kept layers 3.69 MB
+  // more, over the 10 MiB budget.
+  SceneObject& here = add(root, "here", 0);
+  here.set_position(0, 10, 0);
+  add(root, "b", 0);
+  add(root, "c", 0).set_position(0, -10, 0);
+  SceneObject& spot = add(root, "spot", 0);
+  std::ostringstream err;
+  Canvas canvas, whole;
+  SceneRenderer r(canvas.renderer, dir.string(), "", err);
+  SceneRenderer fresh(whole.renderer, dir.string(), "", err);
+  auto same_as_whole = [&] {
+    fresh.draw_scene(root);
+    return largest_difference(canvas.pixels(), whole.pixels());
+  };
+  struct Step {
+    const char* what;
+    float spot_x;  // NAN: the spot is not shown
+    bool kept;     // the layers are kept after the frame
+    int decoded;   // pictures decoded for the frame
+  };
+  const Step steps[] = {{"the spot shown", 0, false, 4},
+                        {"the spot moves: the layers are kept", 100, true, 0},
+                        {"it moves again: drawn over them", 200, true, 0},
+                        {"it is gone: the layers stand in for the view that gave way", NAN, true, 0},
+                        {"a view moves under them: they go, the views come back", NAN, false, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    spot.set_active(!std::isnan(step.spot_x));
+    if (!std::isnan(step.spot_x)) spot.set_position(step.spot_x, 0, 0);
+    if (std::string(step.what).rfind("a view moves", 0) == 0) here.set_position(0, 20, 0);
+    const int before = r.decodes();
+    r.draw_scene(root);
+    EXPECT_EQ(r.decodes() - before, step.decoded);
+    EXPECT_EQ(r.still_bytes(), step.kept ? kCanvas : 0);
+    EXPECT_LE(r.texture_bytes() + r.still_bytes(),
+              step.kept ? r.texture_budget() : 3 * std::size_t{900 * 900 * 4} + 40000);
+    EXPECT_EQ(same_as_whole(), 0);
+  }
+  EXPECT_EQ(err.str(), "");
+}
+
+// A picture drawn scaled is not first scaled into a picture of its own by
+// SDL's software renderer (for a wipe's door at 2x, 7 MB in every frame):
+// one that reaches past the canvas's edge is cut to the canvas first, and
+// one without see-through pixels has the window's format, so it is scaled
+// straight onto the window. Either way it shows the same part of itself.
+struct ScaledDraw {
+  const char* what;
+  bool window;  // drawn into a 360 x 640 window, else a canvas-sized surface
+  float x, y;   // the centre of the 80 x 40 picture
+  float width;  // the width it is drawn at (twice its own on the screen)
+  int bx, by;   // SDL's canvas point (of 720 x 1280) in its black half
+  int wx, wy;   // and one in its white half
+};
+void PrintTo(const ScaledDraw& c, std::ostream* os) { *os << c.what; }
+class ScaledDraws : public ::testing::TestWithParam<ScaledDraw> {};
+
+TEST_P(ScaledDraws, TakeNoPictureOfTheirOwnAndShowTheRightPart) {
+  const ScaledDraw& c = GetParam();
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  // As the game scales its pictures.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  PictureRegistry pictures;
+  SceneObject root("");
+  SceneObject& back = root.add_child(std::make_unique<SceneObject>("Back"));
+  back.set_picture(pictures.intern("white"));
+  back.set_size(Size{720, 1280});
+  back.set_color({0.2f, 0.4f, 0.6f, 1});
+  SceneObject& o = root.add_child(std::make_unique<SceneObject>("Halves"));
+  o.set_picture(pictures.intern("halves"));
+  o.set_position(c.x, c.y, 0);
+  o.set_size(Size{c.width, c.width / 2});
+  std::ostringstream err;
+  Canvas canvas;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = canvas.renderer;
+  if (c.window) {
+    window = SDL_CreateWindow("scaled", 0, 0, 360, 640, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window) << SDL_GetError();
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_TRUE(renderer) << SDL_GetError();
+    SDL_RenderSetLogicalSize(renderer, 720, 1280);
+  }
+  {
+    SceneRenderer r(renderer, std::string(SDL_TEST_ASSETS) + "/pictures", "", err);
+    r.draw_scene(root);  // decodes the pictures
+    SdlAllocations measured;
+    SdlAllocations::largest = 0;
+    r.draw_scene(root);
+    SDL_RenderPresent(renderer);
+    // The picture as drawn: 160 x 80 pixels.
+    EXPECT_LT(SdlAllocations::largest, std::size_t{160 * 80 * 4} / 4);
+  }
+  auto at = [&](int x, int y) {
+    if (!c.window) return canvas.at(x, y);
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    Uint32 p = static_cast<const Uint32*>(s->pixels)[static_cast<std::size_t>(y / 2) * (s->pitch / 4) + x / 2];
+    return std::array<int, 3>{static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+                              static_cast<int>(p & 255)};
+  };
+  const std::array<int, 3> black{0, 0, 0}, white{255, 255, 255};
+  EXPECT_EQ(at(c.bx, c.by), black);
+  EXPECT_EQ(at(c.wx, c.wy), white);
+  EXPECT_EQ(err.str(), "");
+  if (window) {
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+  }
+  SDL_Quit();
+}
+
+// At width 160 the picture covers SDL's x from 280 + c.x to 440 + c.x
+// (black to 360 + c.x) and y from 600 - c.y to 680 - c.y; at 320 its
+// black half x from 200 + c.x, its white half to 520 + c.x.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ScaledDraws,
+    ::testing::Values(ScaledDraw{"past the left edge", false, -340, 0, 160, 10, 640, 60, 640},
+                      ScaledDraw{"past the right edge", false, 340, 0, 160, 660, 640, 710, 640},
+                      ScaledDraw{"past the top edge", false, 0, 630, 160, 320, 10, 400, 10},
+                      ScaledDraw{"past the bottom and left edges", false, -340, -630, 160, 10, 1270, 60, 1270},
+                      ScaledDraw{"wholly on a window at half size", true, 0, 0, 320, 280, 640, 440, 640},
+                      ScaledDraw{"past the left edge of a window at half size", true, -340, 0, 320, 10, 640, 100,
+                                 640}));
 
 }  // namespace
 }  // namespace karakuri::desktop

@@ -191,6 +191,12 @@ bool write_webp(const Image& im, const Box& unit_box, int scale, const std::stri
     // linear filtering gets no dark fringe (a patch is drawn into its base's
     // pixels, not scaled on its own).
     config.exact = patch ? 0 : 1;
+    // See-through edges in 16 steps of opacity (at most about 10 of 255 off
+    // at an anti-aliased edge, which does not show): libwebp then stores the
+    // opacity as a palette and decodes it a byte per pixel. With every step
+    // kept it decodes it through four bytes per pixel of the whole file
+    // (6 MB for the 2x item panel), held for as long as the picture loads.
+    config.alpha_quality = 70;
   }
   if (!import_part(im, unit_box, scale, density, pic, path)) {
     WebPPictureFree(&pic);

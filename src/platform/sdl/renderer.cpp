@@ -67,6 +67,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::string picture_dir, st
     : renderer_(renderer), picture_dir_(std::move(picture_dir)), font_path_(std::move(font_path)), err_(err) {
   if (TTF_Init() != 0) report(std::string("cannot start the text renderer: ") + TTF_GetError());
   std::string error;
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   manifest_loaded_ = manifest_.load(picture_dir_ + "/manifest.txt", error);
   stored_density_ = manifest_.largest_density();
   if (!manifest_loaded_) report(error);
@@ -97,6 +99,7 @@ void SceneRenderer::forget_still_layers() {
   still_ = nullptr;
   still_bytes_ = 0;
   still_draws_.clear();
+  still_stands_in_ = false;
   last_frame_.clear();
 }
 
@@ -173,16 +176,34 @@ void SceneRenderer::drop_hidden_draws() {
       break;
     }
   }
-  // What is shown is used now; its pictures are decoded where they are not
-  // yet (a picture that fails to load is left out).
-  for (Draw& d : frame_)
-    if (d.source) d.source->last_used = ++use_counter_;
-  std::erase_if(frame_, [&](Draw& d) {
-    if (!d.source) return false;
-    if (!decode(*d.source)) return true;
-    d.texture = d.source->texture;
-    return false;
-  });
+}
+
+void SceneRenderer::mark_draws(std::size_t under) {
+  // What is drawn is used now. Those the kept still layers show are marked
+  // so, and may give way to what the frame draws over them.
+  for (std::size_t i = 0; i < frame_.size(); ++i)
+    if (Texture* t = frame_[i].source) {
+      t->last_used = ++use_counter_;
+      t->under_still = i < under;
+    }
+  for (std::size_t i = under; i < frame_.size(); ++i)
+    if (Texture* t = frame_[i].source) t->under_still = false;
+}
+
+bool SceneRenderer::decode_draws(std::size_t from, std::size_t to) {
+  // The pictures are decoded where they are not yet; a picture that fails
+  // to load is left out.
+  const std::size_t before = frame_.size();
+  frame_.erase(std::remove_if(frame_.begin() + static_cast<std::ptrdiff_t>(from),
+                              frame_.begin() + static_cast<std::ptrdiff_t>(to),
+                              [&](Draw& d) {
+                                if (!d.source) return false;
+                                if (!decode(*d.source)) return true;
+                                d.texture = d.source->texture;
+                                return false;
+                              }),
+               frame_.begin() + static_cast<std::ptrdiff_t>(to));
+  return frame_.size() == before;
 }
 
 void SceneRenderer::perform(const Draw& d) {
@@ -193,6 +214,29 @@ void SceneRenderer::perform(const Draw& d) {
     SDL_SetTextureBlendMode(d.texture, d.opaque && d.rgba[3] == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(d.texture, d.rgba[0], d.rgba[1], d.rgba[2]);
     SDL_SetTextureAlphaMod(d.texture, d.rgba[3]);
+    // A picture that reaches past the canvas's edge (a door of the wipe
+    // sliding in) is cut to the canvas here: where it is drawn scaled, SDL's
+    // software renderer would otherwise scale all of it into a picture of
+    // its own first (7 MB for a door of the wipe at 2x, in every frame).
+    int tw = 0, th = 0;
+    if (software_) SDL_QueryTexture(d.texture, nullptr, nullptr, &tw, &th);
+    const float cw = 2 * kHalfWidth, ch = 2 * kHalfHeight;
+    const float x0 = std::max(d.dst.x, 0.0f), y0 = std::max(d.dst.y, 0.0f);
+    const float x1 = std::min(d.dst.x + d.dst.w, cw), y1 = std::min(d.dst.y + d.dst.h, ch);
+    if (tw > 0 && th > 0 && d.dst.w > 0 && d.dst.h > 0 &&
+        (x0 > d.dst.x || y0 > d.dst.y || x1 < d.dst.x + d.dst.w || y1 < d.dst.y + d.dst.h)) {
+      if (x1 <= x0 || y1 <= y0) return;
+      const float kx = static_cast<float>(tw) / d.dst.w, ky = static_cast<float>(th) / d.dst.h;
+      SDL_Rect src;
+      src.x = static_cast<int>(std::lround((x0 - d.dst.x) * kx));
+      src.y = static_cast<int>(std::lround((y0 - d.dst.y) * ky));
+      src.w = static_cast<int>(std::lround((x1 - d.dst.x) * kx)) - src.x;
+      src.h = static_cast<int>(std::lround((y1 - d.dst.y) * ky)) - src.y;
+      if (src.w <= 0 || src.h <= 0) return;
+      const SDL_FRect part{x0, y0, x1 - x0, y1 - y0};
+      SDL_RenderCopyF(renderer_, d.texture, &src, &part);
+      return;
+    }
     SDL_RenderCopyF(renderer_, d.texture, nullptr, &d.dst);
   } else {
     // An opaque fill is a plain fill, much cheaper than a blended one.
@@ -218,7 +262,7 @@ bool SceneRenderer::worth_keeping(std::size_t run) const {
     const float h = std::min({d.dst.y + d.dst.h, static_cast<float>(d.clip.y + d.clip.h), 2 * kHalfHeight}) -
                     std::max({d.dst.y, static_cast<float>(d.clip.y), 0.0f});
     if (w <= 0 || h <= 0) continue;
-    const bool copied = d.rgba[3] == 255 && (d.texture ? d.opaque : true);
+    const bool copied = d.rgba[3] == 255 && (d.source || d.texture ? d.opaque : true);
     cost += w * h * (copied ? 1.0f : 3.0f);
   }
   return cost >= 2 * canvas;
@@ -243,19 +287,45 @@ void SceneRenderer::flush_frame() {
   // its own) and where the renderer can draw into textures.
   const bool can_keep = SDL_GetRenderTarget(renderer_) == nullptr && SDL_RenderTargetSupported(renderer_);
   const float density = density_ > 1 ? density_ : 1.0f;
+  // Whether the first `run` draws are kept in a texture: the run this frame
+  // shares with the last one, if the frame goes on past it (something above
+  // it changed) and the run is worth a texture.
+  auto keeps = [&](std::size_t run) {
+    return run >= 2 && run < frame_.size() && (is_veil(frame_[run]) || worth_keeping(run));
+  };
   // The kept layers go when the frame no longer starts with them, or when
-  // it is nothing but them (what moved over them has stopped): they would
-  // hold a canvas of the picture budget for nothing.
+  // it is nothing but them (what moved over them has stopped) and the
+  // pictures they show are all still loaded: they would hold a canvas of the
+  // picture budget for nothing. While they are kept, the pictures only they
+  // show are not drawn, and give way first where the frame needs room.
   if (can_keep && still_ &&
       (still_density_ != density || common(frame_, still_draws_) < still_draws_.size() ||
-       frame_.size() == still_draws_.size())) {
+       (frame_.size() == still_draws_.size() && !still_stands_in_))) {
     still_draws_.clear();
+    still_stands_in_ = false;
+    // Gone before the frame's pictures are decoded, unless this frame
+    // keeps new layers in it.
+    if (!keeps(common(frame_, last_frame_))) {
+      SDL_DestroyTexture(still_);
+      still_ = nullptr;
+      still_bytes_ = 0;
+    }
   }
-  if (can_keep && still_draws_.empty()) {
-    // Keep the run this frame shares with the last one, if the frame goes on
-    // past it (something above it changed) and the run is worth a texture.
-    std::size_t run = common(frame_, last_frame_);
-    if (run >= 2 && run < frame_.size() && (is_veil(frame_[run]) || worth_keeping(run))) {
+  std::size_t run = 0;
+  if (can_keep && still_ && !still_draws_.empty()) {
+    // Drawn over the kept layers: only the pictures above them are needed.
+    mark_draws(still_draws_.size());
+    decode_draws(still_draws_.size(), frame_.size());
+  } else {
+    // Where new layers are kept: their pictures (the last frame's) first,
+    // then the kept layers, which they may then give way to, and then the
+    // pictures over them.
+    if (can_keep) run = common(frame_, last_frame_);
+    if (!keeps(run)) run = 0;
+    mark_draws(0);
+    if (run > 0 && !decode_draws(0, run)) run = 0;
+    if (run == 0) decode_draws(0, frame_.size());
+    if (run > 0) {
       const int w = static_cast<int>(std::lround(2 * kHalfWidth * density));
       const int h = static_cast<int>(std::lround(2 * kHalfHeight * density));
       int tw = 0, th = 0;
@@ -295,7 +365,11 @@ void SceneRenderer::flush_frame() {
         SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
         still_draws_.assign(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(run));
         still_density_ = density;
+        still_stands_in_ = false;
+        for (std::size_t i = 0; i < run; ++i)
+          if (frame_[i].source) frame_[i].source->under_still = true;
       }
+      decode_draws(run, frame_.size());
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -683,7 +757,15 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
     // (The patch's pixels are in the little-endian order.)
     if (software && i + 1 == sliced->files.size() && (!base || SDL_BYTEORDER == SDL_LIL_ENDIAN)) {
       // ARGB8888 as bytes in memory, straight (not premultiplied) alpha.
-      sliced->locked = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
+      // A picture without see-through pixels takes the window's format
+      // where that is the same bytes without alpha: the software renderer
+      // then scales it straight onto the window, where otherwise it scales
+      // it into a picture of its own first and converts that.
+      Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+      if (t.entry.opaque && SDL_BYTEORDER == SDL_LIL_ENDIAN)
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
+          if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_RGB888;
+      sliced->locked = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, fw, fh);
       void* memory = nullptr;
       int pitch = 0;
       if (!sliced->locked || SDL_LockTexture(sliced->locked, nullptr, &memory, &pitch) != 0) {
@@ -993,6 +1075,15 @@ void SceneRenderer::release_pictures(std::size_t keep) {
     Texture& t = pictures_[name];
     SDL_DestroyTexture(t.texture);
     texture_bytes_ -= t.bytes;
+    if (t.under_still &&
+        std::any_of(still_draws_.begin(), still_draws_.end(), [&](const Draw& d) { return d.id == t.id; })) {
+      // The kept layers now stand in for it: they stay even once nothing is
+      // drawn over them. Its record stays, so its draws still match theirs.
+      still_stands_in_ = true;
+      t.texture = nullptr;
+      t.bytes = 0;
+      continue;
+    }
     pictures_.erase(name);
   }
 }

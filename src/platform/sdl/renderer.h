@@ -132,6 +132,7 @@ class SceneRenderer {
     std::uint64_t id = 0;            // never reused, unlike the pointer
     std::uint64_t last_used = 0;
     std::size_t bytes = 0;
+    bool under_still = false;  // the last frame showed it only through the kept still layers
   };
   struct TextTexture {
     SDL_Texture* texture = nullptr;
@@ -190,10 +191,15 @@ class SceneRenderer {
   void drop_sliced();
   void failed(Texture& t, const std::string& path, const std::string& error);
   // Leaves out of the collected frame the draws under a later opaque draw
-  // of the whole canvas, then decodes the pictures of the rest: a picture
-  // hidden so (the game under the ending's screens) is never loaded, and
-  // one that is loaded may be released.
+  // of the whole canvas: a picture hidden so (the game under the ending's
+  // screens) is never loaded, and one that is loaded may be released.
   void drop_hidden_draws();
+  // Marks the pictures of the frame as used, those of the first `under`
+  // draws as shown through the kept still layers only.
+  void mark_draws(std::size_t under);
+  // Decodes the pictures of the frame's draws from `from` to `to`; those
+  // that fail to load are left out of the frame (false then).
+  bool decode_draws(std::size_t from, std::size_t to);
   TTF_Font* font(int pixels);
   // The cached rendering of a text, made on first use; nullptr when the
   // text cannot be drawn.
@@ -212,15 +218,17 @@ class SceneRenderer {
   void release_pictures(std::size_t keep);
   // Whether a picture is one the last frame drew (or the current one draws).
   bool drawn_last(const Texture& t) const { return t.last_used > frame_start_ && t.last_used <= drawn_until_; }
-  // Whether release_pictures must keep it: drawn last, or wanted by the
-  // round of decoding ahead that is running.
-  bool must_keep(const Texture& t) const { return drawn_last(t) || t.last_used > round_start_; }
+  // Whether release_pictures must keep it: drawn last (not only through
+  // the kept still layers), or wanted by the round of decoding ahead that is
+  // running.
+  bool must_keep(const Texture& t) const { return (drawn_last(t) && !t.under_still) || t.last_used > round_start_; }
   // The file name of a scene's picture: its rendering in the picture
   // language where there is one.
   std::string file_name(const std::string& scene_name) const;
   void report(std::string message);
 
   SDL_Renderer* renderer_;
+  bool software_ = false;  // SDL's software renderer (which draws in memory)
   std::string picture_dir_;
   std::string language_prefix_;  // "en/", or empty
   std::string left_prefix_;      // the language's before the last change
@@ -257,6 +265,8 @@ class SceneRenderer {
   std::size_t still_bytes_ = 0;
   float still_density_ = 0;
   std::vector<Draw> still_draws_;
+  // A picture the kept layers show was released: they stand in for it.
+  bool still_stands_in_ = false;
   int drawn_from_cache_ = 0;
   int decodes_ = 0;
   std::unique_ptr<Sliced> sliced_;  // the picture decoding ahead has under way
