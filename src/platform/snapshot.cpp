@@ -563,7 +563,11 @@ void StateSet::pack(const State& s, std::vector<std::uint8_t>& out) const {
                          (same_text(o.text, base.text) ? 0 : kText);
     p.bytes(parts);
     if (parts & kPosition) p.bytes(o.position);
-    if (parts & kPicture) p.bytes(o.picture);
+    if (parts & kPicture) {
+      auto [at, added] = picture_numbers_.try_emplace(o.picture, static_cast<std::uint32_t>(pictures_.size()));
+      if (added) pictures_.push_back(o.picture);
+      p.number(at->second);
+    }
     if (parts & kColor) p.bytes(o.color);
     if (parts & kText) {
       p.number(o.text ? 1 : 0);
@@ -628,7 +632,7 @@ const std::uint8_t* StateSet::unpack(const std::uint8_t* bytes, State& s) const 
     const auto parts = u.bytes<std::uint8_t>();
     o.active = (parts & kActive) != 0;
     if (parts & kPosition) o.position = u.bytes<Vec3>();
-    if (parts & kPicture) o.picture = u.bytes<Picture>();
+    if (parts & kPicture) o.picture = pictures_[static_cast<std::size_t>(u.number())];
     if (parts & kColor) o.color = u.bytes<Color>();
     if (parts & kText) {
       o.text.reset();

@@ -184,8 +184,8 @@ class StateSet {
 
   // `state` in a compact form of bytes, appended to `out`: each part as what
   // differs from the base (the store's values and the engine's clock too),
-  // numbers in as few bytes as they need. A search keeps the many states it
-  // has yet to search from so.
+  // numbers in as few bytes as they need, pictures by number. A search
+  // keeps the many states it has yet to search from so.
   void pack(const State& state, std::vector<std::uint8_t>& out) const;
   // Reads into `state` (reusing its room) a state that pack() wrote from
   // `bytes` on; returns the end of what it read.
@@ -236,6 +236,9 @@ class StateSet {
   std::vector<bool> base_started_;
   std::vector<Store::Value> base_store_;
   EngineRun base_run_;
+  // The pictures packed states name, by number (as met).
+  mutable std::vector<Picture> pictures_;
+  mutable std::unordered_map<Picture, std::uint32_t> picture_numbers_;
   // Runs of fields that lie one after another in memory, as [first, end)
   // indices into int_fields_ and ref_fields_: a run that equals the base's
   // copy is passed over with one comparison.

@@ -698,6 +698,7 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (fresh_looks) cached->second = distinct_taps(taps_now(from));
     const std::vector<SceneObject*> taps = cached->second;
     const std::uint16_t view = view_index();
+    if (status_ != Status::Running) break;
     bool fresh = true;
     for (SceneObject* o : taps) {
       if (!fresh) states_.restore(from, tried_taken ? &tried_ : nullptr);
@@ -757,7 +758,8 @@ void StepSearch::release() {
 }
 
 std::uint16_t StepSearch::view_index() {
-  const std::string view = current_view();
+  static const std::string none;
+  const std::string& view = view_ ? *view_ : none;
   auto it = std::find(views_.begin(), views_.end(), view);
   if (it == views_.end()) {
     // More views than a node can name (no scene has near so many): the
