@@ -62,6 +62,24 @@ TEST_F(DressingTest, APictureChangedBehindItsBackIsPutRightAfterFramesOfNoChange
   EXPECT_FALSE(shown("Chest_Open"));
 }
 
+// The exploration controller passes over its drawing and saving the same
+// way: what changes behind its back is put right at the next frame.
+TEST_F(DressingTest, TheExplorationTickPutsRightWhatChangedBehindItsBack) {
+  mm.NoBack_In = 1;
+  mm.topen[1] = 1;
+  h.frames(3);
+  ASSERT_TRUE(mm.No_Back->active());
+  ASSERT_EQ(h.store.get("KEY_T1OPEN", -1), 1);
+  mm.No_Back->hide();
+  mm.Last_Go->show();
+  h.frames(1);
+  EXPECT_TRUE(mm.No_Back->active());
+  EXPECT_FALSE(mm.Last_Go->active());
+  h.store.set("KEY_T1OPEN", 0);
+  h.frames(1);
+  EXPECT_EQ(h.store.get("KEY_T1OPEN", -1), 1);
+}
+
 TEST_F(DressingTest, TheSpiralBoxLidRisesWithTheKeyInItsKeyhole) {
   h.frames(1);
   EXPECT_FALSE(shown("SpiralBox_Open"));

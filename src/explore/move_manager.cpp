@@ -120,13 +120,36 @@ void MoveManager::start() {
     set_shown(T4OPEN, true);
     set_shown(T4OPEN2, true);
   }
+  watch_inputs();
+  saved_revision_ = 0;
+}
+
+void MoveManager::watch_inputs() {
+  drawn_.clear();
+  for (const SavedSlot& s : saved_) drawn_.reads(*s.value);
+  for (const std::int32_t* v : {&BGMOFF_In, &ending_tune, &NoBack_In, &NoBack2_In, &last_In}) drawn_.reads(*v);
+  drawn_.reads(wallNo);
+  for (SceneObject* const* ref : {&PMove_Go, &LeftRightBack, &BGM, &BGM2, &No_Back, &Last_Go, &Kouryaku_Go,
+                                  &KouryakuPageButton1_Go, &KouryakuPageButton2_Go})
+    drawn_.reads(*ref);
 }
 
 void MoveManager::update() {
-  PMove_Go->set_position(2000, 312, 0);
-
+  // The draw does not change the fields: when it runs, the fields are as
+  // the save below finds them.
+  const bool same = drawn_.same();
+  if (!same) {
+    draw();
+    drawn_.ran();
+  }
   Store& store = engine().store();
+  if (same && store.revision() == saved_revision_) return;
   store.set_each(saved_);
+  saved_revision_ = store.revision();
+}
+
+void MoveManager::draw() {
+  PMove_Go->set_position(2000, 312, 0);
 
   bool on_wall = false;
   for (View wall : kWallViews)

@@ -225,7 +225,15 @@ class MoveManager : public Component {
     Store::Slot slot;
     std::int32_t* value;
   };
-  std::vector<SavedSlot> saved_;        // resolved at scene start
+  std::vector<SavedSlot> saved_;  // resolved at scene start
+  // The frame tick draws from the view, the music switch, the close-up
+  // locks, the last door and the walkthrough's page alone: while these and
+  // the objects it sets are as its last draw left them, drawing again would
+  // change nothing. Nor would saving, while the store has not changed since.
+  void watch_inputs();
+  void draw();
+  TickMemo drawn_;
+  std::uint64_t saved_revision_ = 0;    // the store's revision after the last save
   std::string placed_view_;             // the view the stage was last placed for
   std::array<bool, 2> wipe_running_{};  // the plain wipe, the room-change wipe
 };

@@ -134,6 +134,8 @@ void TickMemo::reads(const std::int32_t& value) {
 
 void TickMemo::reads(const std::vector<std::int32_t>& list) { int_lists_.push_back({&list, list}); }
 
+void TickMemo::reads(const std::string& text) { texts_.emplace_back(&text, text); }
+
 void TickMemo::reads(SceneObject* const& ref) {
   ref_values_.push_back(&ref);
   runs_made_ = false;
@@ -150,11 +152,9 @@ void TickMemo::reads_fields(const Component& component) {
         floats_.emplace_back(v, *v);
         break;
       }
-      case FieldKind::Text: {
-        const auto* v = static_cast<const std::string*>(f.target);
-        texts_.emplace_back(v, *v);
+      case FieldKind::Text:
+        reads(*static_cast<const std::string*>(f.target));
         break;
-      }
       case FieldKind::IntList:
         reads(*static_cast<const std::vector<std::int32_t>*>(f.target));
         break;

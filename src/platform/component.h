@@ -191,6 +191,7 @@ class TickMemo {
   void reads(const std::vector<std::int32_t>& list);
   // A reference: the object it names is watched too.
   void reads(SceneObject* const& ref);
+  void reads(const std::string& text);
   // Every field of `component` that holds state (integers, floats, texts,
   // integer lists, object references and object lists). The objects its
   // references name, as they name them at each check, are watched.

@@ -454,7 +454,15 @@ StepSearch::KeyParts StepSearch::key_parts(const StateSet::State& state) {
     bool ignored = s < ignored_slots_.size() && ignored_slots_[s];
     return v.present && !ignored ? v.value : INT32_MIN;
   };
+  // Blocks of slots that equal the start's are passed over whole.
+  constexpr std::size_t kBlock = 8;
+  const std::size_t common = std::min(state.store.size(), start_values_.size());
   for (std::size_t s = 0; s < state.store.size(); ++s) {
+    if (s % kBlock == 0 && s + kBlock <= common &&
+        std::memcmp(&state.store[s], &start_values_[s], kBlock * sizeof(Store::Value)) == 0) {
+      s += kBlock - 1;
+      continue;
+    }
     const Store::Value& v = state.store[s];
     if (s < start_values_.size() && v == start_values_[s]) continue;
     std::int32_t now = saved(v, s);
