@@ -4,7 +4,8 @@
 //     loopback server and over an emulated 20 Mbit/s link with 40 ms
 //     latency (DevTools network throttling), and in a browser launched with
 //     the page;
-//   - the longest gap between two frames while a few taps play;
+//   - the longest gap between two frames while a few taps play (and how
+//     many turns left their redraw out for the GPU to catch up);
 //   - what writing the store out to IndexedDB costs after a committed
 //     frame, and how large the saved files (the WAL too) grow meanwhile.
 //
@@ -77,6 +78,7 @@ async function frameGaps(url) {
       window.gapStep = 'title';
       window.gapSteps = [];
       window.gapsFrom = last;
+      window.leftOutBefore = window.Module.redrawsLeftOut | 0;
       const tick = (now) => {
         window.gaps.push(now - last);
         window.gapSteps.push(window.gapStep);
@@ -107,13 +109,15 @@ async function frameGaps(url) {
       await new Promise((r) => setTimeout(r, 400));
     }
     const gaps = await page.evaluate(() => window.gaps);
+    const leftOut = await page.evaluate(() => (window.Module.redrawsLeftOut | 0) - window.leftOutBefore);
     const steps = await page.evaluate(() => window.gapSteps);
     const worst = gaps.map((g, i) => [g, steps[i]]).filter(([g]) => g > 50).sort((x, y) => y[0] - x[0]).slice(0, 8);
     const saves = await page.evaluate(() => ({ times: window.Module.flushTimes, bytes: window.Module.saveBytes }));
     // The game's own longest turns of the walk, with where their time went.
     const turns = await page.evaluate(() => (window.Module.longTurns || []).filter((t) => t.at >= window.gapsFrom));
     const longest = turns.sort((x, y) => y.took - x.took).slice(0, 6);
-    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst, longest };
+    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst, longest,
+      leftOut };
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -169,7 +173,7 @@ async function main() {
     for (let run = 0; run < gapRuns; run++) {
       gaps = await frameGaps(url);
       console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
-        `${gaps.over50} of ${gaps.frames} frames over 50 ms`);
+        `${gaps.over50} of ${gaps.frames} frames over 50 ms; ${gaps.leftOut} turns left their redraw out for the GPU to catch up`);
       if (gaps.worst.length) {
         console.log('  the longest, with the step they came in: ' +
           gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));

@@ -600,7 +600,7 @@ void DesktopGame::follow_clock() {
   banner_.visible(engine_->now());
 }
 
-void DesktopGame::step(float seconds) {
+void DesktopGame::step(float seconds, bool draw) {
   const double start = seconds_now();
   engine_->set_frame_time(seconds);
   engine_->frame();
@@ -609,12 +609,12 @@ void DesktopGame::step(float seconds) {
   follow_clock();
   collect_messages();
   const double framed = seconds_now();
-  if (!background_) redraw();
+  if (!background_ && draw) redraw();
   turn_times_.frame = framed - start;
   turn_times_.draw = seconds_now() - framed;
 }
 
-bool DesktopGame::turn() {
+bool DesktopGame::turn(bool draw) {
   const double begun = seconds_now();
   const int decodes = scene_renderer_ ? scene_renderer_->decodes() : 0;
   turn_times_ = {};
@@ -626,10 +626,11 @@ bool DesktopGame::turn() {
   // Game time follows the clock, but a long stall (a slow load, a
   // debugger, a hidden browser tab) counts as a tenth of a second at most.
   std::uint64_t drawn = frames_drawn_;
-  step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)));
+  step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)), draw);
   last_turn_ = start;
   const double stepped = seconds_now();
-  work_ahead(stepped - start, frames_drawn_ == drawn);
+  // A turn that left its redraw out may have had something to show.
+  work_ahead(stepped - start, draw && frames_drawn_ == drawn);
   turn_times_.ahead = seconds_now() - stepped;
   if (scene_renderer_) turn_times_.decodes = scene_renderer_->decodes() - decodes;
   return frames_drawn_ != drawn;

@@ -44,8 +44,10 @@ class DesktopGame {
   int play();
   // One turn of the play loop: the waiting events, a frame of the time
   // passed since the last turn, and a redraw if anything visible changed.
-  // Returns whether it drew. The browser calls it once per animation frame.
-  bool turn();
+  // Returns whether it drew. The browser calls it once per animation frame;
+  // with `draw` false the frame runs and its redraw waits for a later turn
+  // (the browser gives a GPU that fell behind a frame to catch up).
+  bool turn(bool draw = true);
   // Where the last turn's time went, in seconds (the browser's figures
   // print the longest turns with it).
   struct TurnTimes {
@@ -62,9 +64,9 @@ class DesktopGame {
   int run_script();
   int contact_sheet();
 
-  // One turn of the game loop: a frame of `seconds`, then a redraw if
-  // anything visible changed.
-  void step(float seconds);
+  // One turn of the game loop: a frame of `seconds`, then (with `draw`) a
+  // redraw if anything visible changed.
+  void step(float seconds, bool draw = true);
   void show_dev_overlay();
   // Puts the texts into the player's language: --lang (which is kept),
   // else the setting, else the system's preferred locales.
@@ -95,7 +97,7 @@ class DesktopGame {
   // stutter) the sounds a tap may play are decoded first, and the next
   // scene's music opened, one of them a turn. turn() calls it; a program
   // that runs its own frames may too.
-  void work_ahead(double used = 0, bool still = true);
+  void work_ahead(double used = 0, bool still = false);
 
   // Handles every event waiting in SDL's queue.
   void pump();

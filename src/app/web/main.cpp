@@ -25,6 +25,7 @@
 #include <string>
 
 #include "app/desktop/desktop_game.h"
+#include "app/desktop/frame_pacer.h"
 #include "app/desktop/options.h"
 #include "app/script_runner.h"
 #include "platform/catalogue.h"
@@ -87,8 +88,14 @@ void note_turn(double started) {
       took, t.events, t.frame, t.draw, t.ahead, t.decodes, game->engine().scene_name().c_str(), kNotedTurns);
 }
 
+// A GPU that fell behind gets a frame to catch up (app/desktop/frame_pacer.h).
+karakuri::desktop::FramePacer pacer;
+double last_took = 0;  // ms the last turn took
+
 void frame() {
   const double started = emscripten_get_now();
+  const bool draw = pacer.draw(started, last_took);
+  if (!draw) EM_ASM({ Module.redrawsLeftOut = (Module.redrawsLeftOut | 0) + 1; });
   if (first_turn) {
     first_turn = false;
     // main() drew the first frame; the browser has shown it by the first
@@ -111,7 +118,7 @@ void frame() {
     game->scene_renderer().forget_textures();
     game->redraw(true);
   }
-  game->turn();
+  game->turn(draw);
   tell_language();
   if (game->engine().scene_change_held() != held) {
     held = !held;
@@ -122,6 +129,7 @@ void frame() {
     EM_ASM({ Module.flushSaves(); });
   }
   note_turn(started);
+  last_took = emscripten_get_now() - started;
 }
 
 // The CSS size of the canvas: the window the game opens fills it.
