@@ -116,15 +116,25 @@ bool same_values(const T* a, const T* b, std::size_t n) {
 }  // namespace
 
 template <class T>
-bool TickMemo::same_runs(const std::vector<Run<T>>& runs, const std::vector<T>& copies) {
+bool TickMemo::sync_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies) {
+  bool same = true;
   for (const Run<T>& r : runs)
-    if (!same_values(r.first, copies.data() + r.at, r.count)) return false;
-  return true;
+    if (!same_values(r.first, copies.data() + r.at, r.count)) {
+      std::copy(r.first, r.first + r.count, copies.begin() + r.at);
+      same = false;
+    }
+  return same;
 }
 
-template <class T>
-void TickMemo::copy_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies) {
-  for (const Run<T>& r : runs) std::copy(r.first, r.first + r.count, copies.begin() + r.at);
+template <class L>
+bool TickMemo::sync_lists(std::vector<L>& lists) {
+  bool same = true;
+  for (L& l : lists)
+    if (l.list->size() != l.copy.size() || !same_values(l.list->data(), l.copy.data(), l.copy.size())) {
+      l.copy = *l.list;
+      same = false;
+    }
+  return same;
 }
 
 void TickMemo::reads(const std::int32_t& value) {
@@ -210,35 +220,21 @@ void TickMemo::clear() {
 
 bool TickMemo::same() {
   if (!runs_made_) make_all_runs();
-  auto same_list = [](const auto& l) {
-    return l.list->size() == l.copy.size() && same_values(l.list->data(), l.copy.data(), l.copy.size());
-  };
-  auto same_bits = [](const std::pair<const float*, float>& f) {
-    return std::memcmp(f.first, &f.second, sizeof(float)) == 0;
-  };
-  auto same_text = [](const std::pair<const std::string*, std::string>& t) { return *t.first == t.second; };
-  auto same_refs = [&] {
-    return same_runs(ref_runs_, refs_) && std::all_of(ref_lists_.begin(), ref_lists_.end(), same_list);
-  };
-  // The cheapest first: a watched object changed, or a value read did.
-  if (valid_ && *changes_ == seen_ && same_runs(int_runs_, ints_) &&
-      std::all_of(int_lists_.begin(), int_lists_.end(), same_list) &&
-      std::all_of(floats_.begin(), floats_.end(), same_bits) && std::all_of(texts_.begin(), texts_.end(), same_text) &&
-      same_refs())
-    return true;
-  // Kept as read before the tick runs: a tick that changed what it reads
-  // runs again at the next check.
-  copy_runs(int_runs_, ints_);
-  for (auto& l : int_lists_) l.copy = *l.list;
-  for (auto& f : floats_) f.second = *f.first;
-  for (auto& t : texts_) t.second = *t.first;
-  // The references name other objects: watch those instead.
-  if (!same_refs()) {
-    copy_runs(ref_runs_, refs_);
-    for (auto& l : ref_lists_) l.copy = *l.list;
-    watch_all();
-  }
-  return false;
+  // Each kind is compared with its copy, and a copy that differs is brought
+  // up to date at once: kept as read before the tick runs (a tick that
+  // changed what it reads runs again at the next check).
+  bool same = valid_ && *changes_ == seen_;
+  same = sync_runs(int_runs_, ints_) && same;
+  same = sync_lists(int_lists_) && same;
+  for (auto& [value, copy] : floats_)
+    if (std::memcmp(value, &copy, sizeof(float)) != 0) copy = *value, same = false;
+  for (auto& [text, copy] : texts_)
+    if (*text != copy) copy = *text, same = false;
+  // The references name other objects: then watch those instead.
+  bool same_refs = sync_runs(ref_runs_, refs_);
+  same_refs = sync_lists(ref_lists_) && same_refs;
+  if (!same_refs) watch_all();
+  return same && same_refs;
 }
 
 void TickMemo::ran() {

@@ -220,10 +220,11 @@ class TickMemo {
   // The runs of `values`, sorted by address, with room for their copies.
   template <class T>
   static void make_runs(std::vector<const T*>& values, std::vector<Run<T>>& runs, std::vector<T>& copies);
+  // Brings the copies up to date in one pass: false when one differed.
   template <class T>
-  static bool same_runs(const std::vector<Run<T>>& runs, const std::vector<T>& copies);
-  template <class T>
-  static void copy_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies);
+  static bool sync_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies);
+  template <class L>
+  static bool sync_lists(std::vector<L>& lists);
   template <class T>
   struct List {
     const std::vector<T>* list;
