@@ -191,7 +191,10 @@ TEST(WorkAhead, TheTitleDecodesTheFirstViewOfTheGameOnlyWhenAsked) {
     DesktopGame game(o, out, err);
     ASSERT_EQ(game.open(), 0) << err.str();
     game.redraw(true);
-    for (int i = 0; i < 30; ++i) game.work_ahead();
+    // A picture decodes in slices of wall time, so a slow machine needs
+    // more turns: with work ahead on, turn until it says it is done.
+    for (int i = 0; i < 30 || (ahead && !game.ahead_done() && i < 2000); ++i) game.work_ahead();
+    EXPECT_EQ(game.ahead_done(), ahead);
     EXPECT_EQ(game.scene_renderer().has_texture("views/SYOMEN"), ahead);
     EXPECT_EQ(game.engine().next_scene_to_prepare(), !ahead);
     EXPECT_LE(game.scene_renderer().texture_bytes(), game.scene_renderer().texture_budget());

@@ -98,6 +98,8 @@ class DesktopGame {
   // scene's music opened, one of them a turn. turn() calls it; a program
   // that runs its own frames may too.
   void work_ahead(double used = 0, bool still = false);
+  // Whether the pictures ahead are all decoded (until the screen changes).
+  bool ahead_done() const { return ahead_done_; }
 
   // Handles every event waiting in SDL's queue.
   void pump();
