@@ -20,19 +20,13 @@
 namespace karakuri {
 namespace {
 
+using testing::tap;
+
 // Plays full.sim up to (not including) the line that starts with `stop`,
 // then one frame more.
 void play_to(testing::Harness& h, const std::string& stop) {
   testing::play_until(h, stop);
   h.frames(1);
-}
-
-void tap(Engine& e, const std::string& name) {
-  SceneObject* o = e.find(name);
-  ASSERT_TRUE(o);
-  Vec3 p = o->world_position();
-  ASSERT_EQ(e.hit_test(p.x, p.y), o) << name;
-  e.tap(p.x, p.y);
 }
 
 // The hint a search between frames on the game's own engine gives.

@@ -406,14 +406,7 @@ TEST(SolverTest, APackedStateUnpacksToTheStateTaken) {
 }
 
 using testing::play_until;
-
-void tap(Engine& e, const std::string& name) {
-  SceneObject* o = e.find(name);
-  ASSERT_TRUE(o);
-  Vec3 p = o->world_position();
-  ASSERT_EQ(e.hit_test(p.x, p.y), o) << name;
-  e.tap(p.x, p.y);
-}
+using testing::tap;
 
 class HintTest : public ::testing::TestWithParam<const char*> {};
 

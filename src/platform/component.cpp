@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/engine.h"
+#include "platform/same_values.h"
 
 namespace karakuri {
 
@@ -98,22 +98,6 @@ void TickMemo::make_all_runs() {
   runs_made_ = true;
   valid_ = false;
 }
-
-namespace {
-
-// Whether `n` plain values at `a` and `b` are the same: a short span in a
-// loop of its own (a call costs more than a few comparisons), a long one by
-// memcmp.
-template <class T>
-bool same_values(const T* a, const T* b, std::size_t n) {
-  static_assert(std::is_integral_v<T> || std::is_pointer_v<T>, "compared by their bytes");
-  if (n > 8) return std::memcmp(a, b, n * sizeof(T)) == 0;
-  for (std::size_t k = 0; k < n; ++k)
-    if (a[k] != b[k]) return false;
-  return true;
-}
-
-}  // namespace
 
 template <class T>
 bool TickMemo::sync_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies) {
