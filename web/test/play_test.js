@@ -16,6 +16,15 @@ const test = require('node:test');
 const { serve } = require('./server');
 const b = require('./browser');
 
+// Taps the title's continue button once the title's fade has ended, and
+// waits for the game scene.
+async function continueGame(page) {
+  await b.waitFor(page, 'shown ContinueButton', 1);
+  await b.waitFor(page, 'shown Fadeinwall', 0);
+  await b.tap(page, 'ContinueButton');
+  await b.waitFor(page, 'scene', 'GameScene');
+}
+
 const site = process.env.SITE || path.join(__dirname, '../../build-web/site');
 const shots = process.env.SHOTS || path.join(site, '../shots');
 
@@ -149,10 +158,7 @@ test('a new game, played by taps, continues after a reload and in a new browser 
     await page.reload({ waitUntil: 'load' });
     await b.waitForFirstFrame(page);
     assert.deepStrictEqual(await b.saved(page), before);
-    await b.waitFor(page, 'shown ContinueButton', 1);
-    await b.waitFor(page, 'shown Fadeinwall', 0);
-    await b.tap(page, 'ContinueButton');
-    await b.waitFor(page, 'scene', 'GameScene');
+    await continueGame(page);
     assert.strictEqual(await b.query(page, 'ItemManager.haveItem1'), '1');
     assert.deepStrictEqual(await b.saved(page), before);
   });
@@ -163,10 +169,7 @@ test('a new game, played by taps, continues after a reload and in a new browser 
     browser = await b.launch(profile);
     page = await b.openGame(browser, url);
     assert.deepStrictEqual(await b.saved(page), before);
-    await b.waitFor(page, 'shown ContinueButton', 1);
-    await b.waitFor(page, 'shown Fadeinwall', 0);
-    await b.tap(page, 'ContinueButton');
-    await b.waitFor(page, 'scene', 'GameScene');
+    await continueGame(page);
     await b.waitFor(page, 'ItemManager.haveItem1', 1);
     assert.deepStrictEqual(page.logs.filter((l) => /^(error|pageerror)/.test(l)), []);
   });
@@ -205,10 +208,7 @@ test('the build without SIMD: the title draws, a new game starts, a reload conti
   await b.waitForFirstFrame(page);
   assert.strictEqual(await page.evaluate(() => window.Module.code), 'index-nosimd');
   assert.deepStrictEqual(await b.saved(page), before);
-  await b.waitFor(page, 'shown ContinueButton', 1);
-  await b.waitFor(page, 'shown Fadeinwall', 0);
-  await b.tap(page, 'ContinueButton');
-  await b.waitFor(page, 'scene', 'GameScene');
+  await continueGame(page);
   assert.strictEqual(await b.query(page, 'ItemManager.haveItem1'), '1');
 
   // Only the build without SIMD was fetched, and nothing went wrong.
