@@ -46,6 +46,14 @@ struct Canvas {
   SDL_Renderer* renderer = nullptr;
 };
 
+// A canvas-sized plain blue back under the objects a test draws.
+void add_blue_back(SceneObject& root, PictureRegistry& pictures) {
+  SceneObject& back = root.add_child(std::make_unique<SceneObject>("Back"));
+  back.set_picture(pictures.intern("white"));
+  back.set_size(Size{720, 1280});
+  back.set_color({0.2f, 0.4f, 0.6f, 1});
+}
+
 // The largest difference of one channel between two pictures of the same
 // size.
 int largest_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
@@ -133,10 +141,7 @@ TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   PictureRegistry pictures;
   SceneObject root("");
-  SceneObject& back = root.add_child(std::make_unique<SceneObject>("Back"));
-  back.set_picture(pictures.intern("white"));
-  back.set_size(Size{720, 1280});
-  back.set_color({0.2f, 0.4f, 0.6f, 1});
+  add_blue_back(root, pictures);
   // The 100 x 100 picture drawn at 200 x 200 around the centre: SDL's x 260
   // .. 460, y 540 .. 740.
   SceneObject& doors = root.add_child(std::make_unique<SceneObject>("Doors"));
@@ -765,10 +770,7 @@ TEST_P(ScaledDraws, TakeNoPictureOfTheirOwnAndShowTheRightPart) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   PictureRegistry pictures;
   SceneObject root("");
-  SceneObject& back = root.add_child(std::make_unique<SceneObject>("Back"));
-  back.set_picture(pictures.intern("white"));
-  back.set_size(Size{720, 1280});
-  back.set_color({0.2f, 0.4f, 0.6f, 1});
+  add_blue_back(root, pictures);
   SceneObject& o = root.add_child(std::make_unique<SceneObject>("Halves"));
   o.set_picture(pictures.intern("halves"));
   o.set_position(c.x, c.y, 0);
