@@ -645,13 +645,17 @@ void DesktopGame::work_ahead(double used, bool still) {
   if (engine_->next_scene_to_prepare()) {
     engine_->prepare_next_scene();
     ahead_done_ = false;
+    sounds_ahead_done_ = false;
     return;
   }
   // A sound is decoded whole and a music stream opened in one go, which
-  // takes longer than a slice: only while nothing moves.
-  if (still && mixer_ &&
-      (mixer_->open_music_ahead(engine_->music_next()) || !mixer_->decode_ahead(engine_->heard_next())))
-    return;
+  // takes longer than a slice: only while nothing moves. Once all are
+  // done, not looked for again until the screen changes.
+  if (still && mixer_ && !(sounds_ahead_done_ && sounds_revision_ == SceneObject::visual_revision())) {
+    if (mixer_->open_music_ahead(engine_->music_next()) || !mixer_->decode_ahead(engine_->heard_next())) return;
+    sounds_ahead_done_ = true;
+    sounds_revision_ = SceneObject::visual_revision();
+  }
   // Done until the scene changes or the textures are forgotten (a language's
   // pictures arrived, the density crossed 1x).
   if (ahead_done_ && ahead_revision_ == SceneObject::visual_revision() &&
