@@ -79,15 +79,15 @@ class HintManager : public Component {
   ~HintManager() override;
 
   // ---- Fields (the scene data fills the references) ----
-  SceneObject* conect = nullptr;  // "MoveManager"
-  SceneObject* Menu_Go = nullptr;
-  SceneObject* Hint_Go = nullptr;       // the hint panel
-  SceneObject* HintText_Go = nullptr;   // its text
-  SceneObject* HintMore_Go = nullptr;   // the next-tier button (its text names the tier)
-  SceneObject* HintRing_Go = nullptr;   // the ring over the spot
-  SceneObject* HintCount_Go = nullptr;  // the count on the ending's link screen
-  std::int32_t tier_In = 0;             // the tier shown, 0..2
-  std::int32_t hints_In = 0;            // hints shown in this game (saved as KEY_HINTS)
+  ObjectRef conect;  // "MoveManager"
+  ObjectRef Menu_Go;
+  ObjectRef Hint_Go;          // the hint panel
+  ObjectRef HintText_Go;      // its text
+  ObjectRef HintMore_Go;      // the next-tier button (its text names the tier)
+  ObjectRef HintRing_Go;      // the ring over the spot
+  ObjectRef HintCount_Go;     // the count on the ending's link screen
+  std::int32_t tier_In = 0;   // the tier shown, 0..2
+  std::int32_t hints_In = 0;  // hints shown in this game (saved as KEY_HINTS)
 
   void awake() override;
   void start() override;
