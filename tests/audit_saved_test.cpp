@@ -160,7 +160,7 @@ TEST(AuditSaved, ReenteringTheGameSceneStartsTheUnsavedStateAfresh) {
 
   GameScene again;
   for (const auto& [key, value] : play.h.store.entries()) again.h.store.set(key, value);
-  auto* lock4 = static_cast<SceneObject**>(again.mm.field("T4OPEN")->target);
+  ObjectRef* lock4 = &again.mm.field("T4OPEN")->object();
   (*lock4)->hide();
   again.h.start();
   for (const Unsaved& u : kUnsaved)

@@ -40,10 +40,10 @@ std::string describe(Engine& engine) {
         out << " " << f.name << "=";
         if (f.kind == FieldKind::Int) out << *static_cast<std::int32_t*>(f.target);
         if (f.kind == FieldKind::Object) {
-          auto* ref = *static_cast<SceneObject**>(f.target);
+          SceneObject* ref = f.object();
           out << (ref ? ref->path() : "-");
         }
-        if (f.kind == FieldKind::ObjectList) out << static_cast<std::vector<SceneObject*>*>(f.target)->size();
+        if (f.kind == FieldKind::ObjectList) out << f.objects().size();
         if (f.kind == FieldKind::Text) out << *static_cast<std::string*>(f.target);
       }
       out << "]";

@@ -39,9 +39,9 @@ std::string where(const SceneObject& o, const Field& f) { return o.path() + "." 
 TEST_P(ContentScene, EveryReferenceIsSet) {
   std::vector<std::string> unset;
   each_field([&](SceneObject& o, Component&, const Field& f) {
-    if (f.kind == FieldKind::Object && !*static_cast<SceneObject**>(f.target)) unset.push_back(where(o, f));
+    if (f.kind == FieldKind::Object && !f.object()) unset.push_back(where(o, f));
     if (f.kind == FieldKind::ObjectList) {
-      auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+      const ObjectRefList& list = f.objects();
       if (list.size() < f.min_size) unset.push_back(where(o, f) + " (too short)");
       for (std::size_t i = 0; i < list.size(); ++i)
         if (!list[i]) unset.push_back(where(o, f) + "[" + std::to_string(i) + "]");

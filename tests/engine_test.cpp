@@ -213,8 +213,8 @@ struct LoaderCase {
 // A component whose fields the scene must give: a reference and a list of
 // at least two objects.
 struct Needy : Component {
-  SceneObject* door = nullptr;
-  std::vector<SceneObject*> parts;
+  ObjectRef door;
+  ObjectRefList parts;
   Needy() : Component("Needy") {
     declare("door", door);
     declare("parts", parts, 2);
@@ -532,7 +532,7 @@ TEST(TickMemo, EveryChangeToWhatATickReadsOrSetsMakesItRunAgain) {
   struct Reads {
     std::int32_t a = 0, b = 0;
     std::vector<std::int32_t> list{1, 2};
-    SceneObject* ref = nullptr;
+    ObjectRef ref;
   };
   SceneObject first("first"), second("second"), set("set");
   struct Case {

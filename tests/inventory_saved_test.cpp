@@ -104,7 +104,8 @@ TEST(InventorySaved, EmptyStoreGivesAllKeysZeroAfterOneFrameAndHidesWorldObjects
   s.h.start();
   s.h.frames(1);
   for (auto& saved : saved_keys()) EXPECT_EQ(s.h.store.get(saved.key, -1), 0) << saved.key;
-  for (auto* o : {s.im.Rakugaki_Go, s.im.Tama_Go[1], s.im.TamaHiki_Go[10], s.im.Nezi2Hiki_Go, s.im.Panel_Go[3][2]})
+  for (SceneObject* o : std::initializer_list<SceneObject*>{s.im.Rakugaki_Go, s.im.Tama_Go[1], s.im.TamaHiki_Go[10],
+                                                            s.im.Nezi2Hiki_Go, s.im.Panel_Go[3][2]})
     EXPECT_FALSE(o->active()) << o->name();
 }
 

@@ -50,8 +50,8 @@ class KeyRoom : public Component {
     engine().store().set("KEY_KEY", key);
     engine().store().set("KEY_WELL", in_well);
   }
-  SceneObject* Key_Go = nullptr;
-  SceneObject* Goal_Go = nullptr;
+  ObjectRef Key_Go;
+  ObjectRef Goal_Go;
   std::int32_t key = 0, in_well = 0;
 };
 
@@ -228,13 +228,13 @@ std::string whole_state(Engine& e) {
             out << *static_cast<std::string*>(f.target);
             break;
           case FieldKind::Object:
-            out << *static_cast<SceneObject**>(f.target);
+            out << f.object().get();
             break;
           case FieldKind::IntList:
             for (std::int32_t v : *static_cast<std::vector<std::int32_t>*>(f.target)) out << v << ',';
             break;
           case FieldKind::ObjectList:
-            for (SceneObject* v : *static_cast<std::vector<SceneObject*>*>(f.target)) out << v << ',';
+            for (SceneObject* v : f.objects()) out << v << ',';
             break;
           default:
             break;
@@ -315,6 +315,58 @@ TEST(SolverTest, AStateSetPutsBackAStateFromTheOneTheEngineIsIn) {
     ASSERT_TRUE(states.restore(taken[from], &used));
     EXPECT_EQ(first_difference(whole_state(h.engine), expected[from]), "") << "back to " << from;
   }
+}
+
+// A state set passes over the object references while none was written
+// since it last looked: a reference or a list entry written by anyone (here
+// by the test, behind the set's back) is still taken and put back.
+TEST(SolverTest, AStateSetSeesEveryReferenceWritten) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(h.engine.load_scene("GameScene"));
+  h.frames(1);
+  const Field* ref = nullptr;
+  const Field* list = nullptr;
+  for_each_object(h.engine.root(), [&](SceneObject& o) {
+    for (auto& c : o.components())
+      for (const Field& f : c->fields()) {
+        if (f.kind == FieldKind::Object && f.object() && !ref) ref = &f;
+        if (f.kind == FieldKind::ObjectList && !f.objects().empty() && !list) list = &f;
+      }
+  });
+  ASSERT_TRUE(ref && list);
+  SceneObject* const was = ref->object();
+  SceneObject* const first_was = list->objects()[0];
+  SceneObject& other = *h.engine.root().children().front();
+  StateSet states(h.engine);
+  const StateSet::State start = states.take();
+  const std::string start_whole = whole_state(h.engine);
+  ASSERT_TRUE(start.refs.empty() && start.object_lists.empty());
+
+  ref->object() = &other;
+  list->objects().set(0, &other);
+  StateSet::State moved = states.take();
+  ASSERT_EQ(moved.refs.size(), 1u);
+  EXPECT_EQ(moved.refs[0].second, &other);
+  ASSERT_EQ(moved.object_lists.size(), 1u);
+  EXPECT_EQ(moved.object_lists[0].second[0], &other);
+  const std::string moved_whole = whole_state(h.engine);
+
+  // Back from the state the engine is in, and again from one it is not in.
+  ASSERT_TRUE(states.restore(start, &moved));
+  EXPECT_EQ(ref->object().get(), was);
+  EXPECT_EQ(list->objects()[0], first_was);
+  EXPECT_EQ(first_difference(whole_state(h.engine), start_whole), "");
+  ASSERT_TRUE(states.restore(moved));
+  EXPECT_EQ(first_difference(whole_state(h.engine), moved_whole), "");
+  EXPECT_EQ(states.take().refs.size(), 1u);
+
+  // Written and written back: the same as at the start.
+  ref->object() = was;
+  list->objects().set(0, first_was);
+  ref->object() = &other;
+  ref->object() = was;
+  StateSet::State back = states.take();
+  EXPECT_TRUE(back.refs.empty() && back.object_lists.empty());
 }
 
 // The bytes of `v` (floats compared to the bit: a -0 is not a 0).

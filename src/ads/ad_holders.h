@@ -21,8 +21,8 @@ class AdMobBanner : public Component {
  public:
   AdMobBanner();
 
-  SceneObject* conect = nullptr;  // "MoveManager" from the scene, found again in every later scene
-  std::string Android_Banner;     // ad unit id, a setting
+  ObjectRef conect;            // "MoveManager" from the scene, found again in every later scene
+  std::string Android_Banner;  // ad unit id, a setting
   std::unique_ptr<BannerView> bannerView;
 
   void awake() override;
@@ -36,7 +36,7 @@ class AdMobinterstitial : public Component {
  public:
   AdMobinterstitial();
 
-  SceneObject* conect = nullptr;     // "TitleManager", from the scene
+  ObjectRef conect;                  // "TitleManager", from the scene
   std::string Android_Interstitial;  // ad unit id, a setting
   std::unique_ptr<FullScreenAd> _interstitial;
 
@@ -57,7 +57,7 @@ class ReviewManager : public Component {
  public:
   ReviewManager();
 
-  SceneObject* conect = nullptr;  // "MoveManager", from the scene
+  ObjectRef conect;  // "MoveManager", from the scene
 
   void PushButtonReview_0();
 

@@ -127,9 +127,9 @@ SceneObject* ScriptRunner::resolve_object(const std::string& text, std::string& 
   }
   SceneObject* ref = nullptr;
   if (f->kind == FieldKind::Object && index < 0) {
-    ref = *static_cast<SceneObject**>(f->target);
+    ref = f->object();
   } else if (f->kind == FieldKind::ObjectList && index >= 0) {
-    auto& list = *static_cast<std::vector<SceneObject*>*>(f->target);
+    const ObjectRefList& list = f->objects();
     if (static_cast<std::size_t>(index) < list.size()) ref = list[static_cast<std::size_t>(index)];
   } else {
     error = "'" + text + "' is not an object reference";
@@ -252,7 +252,7 @@ std::optional<std::string> ScriptRunner::evaluate(const std::string& expr, std::
     }
     case FieldKind::Object:
       if (index >= 0) break;
-      return object_name(*static_cast<SceneObject**>(f->target));
+      return object_name(f->object());
     case FieldKind::IntList: {
       auto& list = *static_cast<std::vector<std::int32_t>*>(f->target);
       if (index < 0) {
@@ -264,7 +264,7 @@ std::optional<std::string> ScriptRunner::evaluate(const std::string& expr, std::
       return std::to_string(list[i]);
     }
     case FieldKind::ObjectList: {
-      auto& list = *static_cast<std::vector<SceneObject*>*>(f->target);
+      const ObjectRefList& list = f->objects();
       if (index < 0) break;
       if (i >= list.size()) return out_of_range(list.size());
       return object_name(list[i]);

@@ -129,8 +129,8 @@ void MoveManager::watch_inputs() {
   for (const SavedSlot& s : saved_) drawn_.reads(*s.value);
   for (const std::int32_t* v : {&BGMOFF_In, &ending_tune, &NoBack_In, &NoBack2_In, &last_In}) drawn_.reads(*v);
   drawn_.reads(wallNo);
-  for (SceneObject* const* ref : {&PMove_Go, &LeftRightBack, &BGM, &BGM2, &No_Back, &Last_Go, &Kouryaku_Go,
-                                  &KouryakuPageButton1_Go, &KouryakuPageButton2_Go})
+  for (const ObjectRef* ref : {&PMove_Go, &LeftRightBack, &BGM, &BGM2, &No_Back, &Last_Go, &Kouryaku_Go,
+                               &KouryakuPageButton1_Go, &KouryakuPageButton2_Go})
     drawn_.reads(*ref);
 }
 

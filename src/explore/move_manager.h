@@ -40,16 +40,16 @@ class MoveManager : public Component {
   static constexpr int kBookPages = 10;         // book pages 0..9
 
   // ---- Fields, in declaration order (the scene data fills the references) ----
-  SceneObject* Huta_Go = nullptr;
-  SceneObject* Menu_Go = nullptr;
-  SceneObject* KouryakuCheck_Go = nullptr;
-  SceneObject* Kouryaku_Go = nullptr;
-  SceneObject* BGMON_Go = nullptr;
-  SceneObject* BGMOFF_Go = nullptr;
-  SceneObject* KouryakuPageButton1_Go = nullptr;
-  SceneObject* KouryakuPageButton2_Go = nullptr;
-  SceneObject* T4OPEN = nullptr;
-  SceneObject* T4OPEN2 = nullptr;
+  ObjectRef Huta_Go;
+  ObjectRef Menu_Go;
+  ObjectRef KouryakuCheck_Go;
+  ObjectRef Kouryaku_Go;
+  ObjectRef BGMON_Go;
+  ObjectRef BGMOFF_Go;
+  ObjectRef KouryakuPageButton1_Go;
+  ObjectRef KouryakuPageButton2_Go;
+  ObjectRef T4OPEN;
+  ObjectRef T4OPEN2;
   ImageList Kouryaku_Sp;  // walkthrough pages
   std::int32_t BGMOFF_In = 0;
   std::int32_t Kouryaku_In = 0;
@@ -66,26 +66,26 @@ class MoveManager : public Component {
   // start (sounds are played through play(), which uses it). Not scene data.
   SceneObject* audioSource = nullptr;
   std::int32_t door = 0;
-  std::string wallNo;           // the current view name
-  SceneObject* move = nullptr;  // the stage
-  SceneObject* LeftRightBack = nullptr;
-  SceneObject* conect = nullptr;
-  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
-  SceneObject* conect3 = nullptr;  // "ButtonPassManager", from the scene
-  SceneObject* Clear_fadeout = nullptr;
-  SceneObject* Clear_fadein = nullptr;
-  SceneObject* Title_Clear = nullptr;
-  SceneObject* OPENURL_Gamen = nullptr;
-  SceneObject* Congratulation = nullptr;
-  SceneObject* BGM = nullptr;
-  SceneObject* BGM2 = nullptr;
-  SceneObject* DoorMove_Go = nullptr;
-  SceneObject* No_Back = nullptr;
-  SceneObject* Fade_Go = nullptr;
-  SceneObject* Fade2_Go = nullptr;
-  SceneObject* Book1_Go = nullptr;
-  SceneObject* PMove_Go = nullptr;
-  SceneObject* Last_Go = nullptr;
+  std::string wallNo;  // the current view name
+  ObjectRef move;      // the stage
+  ObjectRef LeftRightBack;
+  ObjectRef conect;
+  ObjectRef conect2;  // "ItemManager", from the scene
+  ObjectRef conect3;  // "ButtonPassManager", from the scene
+  ObjectRef Clear_fadeout;
+  ObjectRef Clear_fadein;
+  ObjectRef Title_Clear;
+  ObjectRef OPENURL_Gamen;
+  ObjectRef Congratulation;
+  ObjectRef BGM;
+  ObjectRef BGM2;
+  ObjectRef DoorMove_Go;
+  ObjectRef No_Back;
+  ObjectRef Fade_Go;
+  ObjectRef Fade2_Go;
+  ObjectRef Book1_Go;
+  ObjectRef PMove_Go;
+  ObjectRef Last_Go;
   ImageList DoorMove_Sp;
   ImageList Fade_Sp;
   ImageList Fade2_Sp;

@@ -28,9 +28,9 @@ class ViewDressing : public Component {
 
   // The dressing pictures, in the order of the table in view_dressing.cpp;
   // each is a scene object named by the scene data under the table's name.
-  std::array<SceneObject*, kCount> shown{};
-  SceneObject* conect = nullptr;   // "MoveManager", from the scene
-  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
+  std::array<ObjectRef, kCount> shown{};
+  ObjectRef conect;   // "MoveManager", from the scene
+  ObjectRef conect2;  // "ItemManager", from the scene
 
  private:
   // The pictures follow the locks, the spiral box's key and the gate's door

@@ -12,7 +12,7 @@ class ViewNameReadout : public Component {
   ViewNameReadout();
   void update() override;
 
-  SceneObject* conect = nullptr;  // the object carrying MoveManager
+  ObjectRef conect;  // the object carrying MoveManager
 };
 
 }  // namespace karakuri

@@ -14,7 +14,7 @@ namespace karakuri {
 
 namespace {
 
-using ObjectMember = SceneObject* ItemManager::*;
+using ObjectMember = ObjectRef ItemManager::*;
 
 using IntMember = std::int32_t ItemManager::*;
 using IntListMember = std::vector<std::int32_t> ItemManager::*;

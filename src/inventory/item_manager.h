@@ -48,43 +48,43 @@ class ItemManager : public Component {
 
   // ---- Fields, in declaration order (the scene data fills the references) ----
   std::vector<std::int32_t> Coin_In;        // coin spots: 0 empty, 1..3 (not saved)
-  std::vector<SceneObject*> Coin_Go;        // the coin spot objects
+  ObjectRefList Coin_Go;                    // the coin spot objects
   Numbered<ImageList, kCoinSpots> Coin_Sp;  // Coin_Sp1 .. Coin_Sp3: pictures of coin spot n by content 0..3
   std::vector<std::int32_t> Set_In;         // placing board: 0 empty, 1..3 (not saved)
-  std::vector<SceneObject*> Set_Go;         // the pieces of the placing board
-  std::vector<SceneObject*> Utiwa_Go;       // the steps of the fan sequence
-  SceneObject* Nezi_Go = nullptr;
-  SceneObject* NeziHiki_Go = nullptr;
-  SceneObject* Nezi2_Go = nullptr;
-  SceneObject* Nezi2Hiki_Go = nullptr;
-  SceneObject* Rakugaki_Go = nullptr;
-  SceneObject* Totte_Go = nullptr;
-  SceneObject* TotteHiki_Go = nullptr;
-  SceneObject* Totte2_Go = nullptr;
-  SceneObject* Totte2Hiki_Go = nullptr;
-  SceneObject* Wine_Go = nullptr;
-  SceneObject* WineHiki_Go = nullptr;
-  SceneObject* Penti_Go = nullptr;
-  SceneObject* PentiHiki_Go = nullptr;
-  SceneObject* Fire_Go = nullptr;
-  SceneObject* FireHiki_Go = nullptr;
-  SceneObject* Fire2_Go = nullptr;
-  SceneObject* Fire2Hiki_Go = nullptr;
-  SceneObject* Yogore_Go = nullptr;
-  SceneObject* YogoreHiki_Go = nullptr;
+  ObjectRefList Set_Go;                     // the pieces of the placing board
+  ObjectRefList Utiwa_Go;                   // the steps of the fan sequence
+  ObjectRef Nezi_Go;
+  ObjectRef NeziHiki_Go;
+  ObjectRef Nezi2_Go;
+  ObjectRef Nezi2Hiki_Go;
+  ObjectRef Rakugaki_Go;
+  ObjectRef Totte_Go;
+  ObjectRef TotteHiki_Go;
+  ObjectRef Totte2_Go;
+  ObjectRef Totte2Hiki_Go;
+  ObjectRef Wine_Go;
+  ObjectRef WineHiki_Go;
+  ObjectRef Penti_Go;
+  ObjectRef PentiHiki_Go;
+  ObjectRef Fire_Go;
+  ObjectRef FireHiki_Go;
+  ObjectRef Fire2_Go;
+  ObjectRef Fire2Hiki_Go;
+  ObjectRef Yogore_Go;
+  ObjectRef YogoreHiki_Go;
   // The objects of the balls: Tama_Go, Tama2_Go .. Tama10_Go and TamaHiki_Go,
   // Tama2Hiki_Go .. Tama10Hiki_Go; balls 1 and 3 have a third object each.
-  Numbered<SceneObject*, 10> Tama_Go;
-  Numbered<SceneObject*, 10> TamaHiki_Go;
-  SceneObject* TamaHiki_Go2 = nullptr;
-  SceneObject* Tama3Hiki_Go2 = nullptr;
+  Numbered<ObjectRef, 10> Tama_Go;
+  Numbered<ObjectRef, 10> TamaHiki_Go;
+  ObjectRef TamaHiki_Go2;
+  ObjectRef Tama3Hiki_Go2;
   // The pieces of the three panels: Panel1_Go, Panel1Hiki_Go .. Panel3Hiki_Go
   // (the counts are in kPanelPieces of the .cpp file).
   static constexpr int kPanels = 3;
-  Numbered<std::vector<SceneObject*>, kPanels> Panel_Go;
-  Numbered<std::vector<SceneObject*>, kPanels> PanelHiki_Go;
-  SceneObject* Kami1_Go = nullptr;  // not used by the code
-  SceneObject* Kami2_Go = nullptr;  // not used by the code
+  Numbered<ObjectRefList, kPanels> Panel_Go;
+  Numbered<ObjectRefList, kPanels> PanelHiki_Go;
+  ObjectRef Kami1_Go;  // not used by the code
+  ObjectRef Kami2_Go;  // not used by the code
   // Item states haveItem1 .. haveItem30: 0 not found, 1 held; saved.
   Numbered<std::int32_t, 30> haveItem;
   // World flags, 0 or 1; saved.
@@ -115,17 +115,17 @@ class ItemManager : public Component {
   // The selected slot: 0 none, else 1..10; not saved.
   std::int32_t item_Flame_Set = 0;
   // Pick-up spots Item1_Ari .. Item30_Ari of items 1..30 in the views.
-  Numbered<SceneObject*, 30> Item_Ari;
+  Numbered<ObjectRef, 30> Item_Ari;
   // Slots 1..10 of the item bar, Item1_Icon .. Item10_Icon.
-  Numbered<SceneObject*, 10> Item_Icon;
-  std::vector<SceneObject*> Item_Kesi;       // used-up marks, entry k-1 over slot k
-  SceneObject* Item_Flame = nullptr;         // the selection frame
-  SceneObject* Item_Panel = nullptr;         // the close-up panel
-  SceneObject* About_Item = nullptr;         // the picture in the close-up panel
-  SceneObject* About_Item_Modori = nullptr;  // the close-up's return button
-  SceneObject* conect = nullptr;             // "MoveManager", from the scene
-  SceneObject* conect2 = nullptr;            // "ButtonPassManager", from the scene
-  SceneObject* conect3 = nullptr;            // not used by the code
+  Numbered<ObjectRef, 10> Item_Icon;
+  ObjectRefList Item_Kesi;      // used-up marks, entry k-1 over slot k
+  ObjectRef Item_Flame;         // the selection frame
+  ObjectRef Item_Panel;         // the close-up panel
+  ObjectRef About_Item;         // the picture in the close-up panel
+  ObjectRef About_Item_Modori;  // the close-up's return button
+  ObjectRef conect;             // "MoveManager", from the scene
+  ObjectRef conect2;            // "ButtonPassManager", from the scene
+  ObjectRef conect3;            // not used by the code
   // Pictures of slots 1..10, item1 .. item10: entry 0 empty, 1..3 the
   // slot's three tiers.
   Numbered<ImageList, 10> item;

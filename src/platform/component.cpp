@@ -77,8 +77,8 @@ std::vector<std::string> ComponentRegistry::names() const {
 
 // ---- TickMemo ----
 
-template <class T>
-void TickMemo::make_runs(std::vector<const T*>& values, std::vector<Run<T>>& runs, std::vector<T>& copies) {
+template <class T, class C>
+void TickMemo::make_runs(std::vector<const T*>& values, std::vector<Run<T>>& runs, std::vector<C>& copies) {
   std::sort(values.begin(), values.end(), std::less<>());
   values.erase(std::unique(values.begin(), values.end()), values.end());
   runs.clear();
@@ -89,20 +89,20 @@ void TickMemo::make_runs(std::vector<const T*>& values, std::vector<Run<T>>& run
       runs.push_back({value, 1, 0});
   std::uint32_t at = 0;
   for (Run<T>& r : runs) r.at = at, at += r.count;
-  copies.assign(at, T{});
+  copies.assign(at, C{});
 }
 
 void TickMemo::make_all_runs() {
   make_runs(int_values_, int_runs_, ints_);
   make_runs(ref_values_, ref_runs_, refs_);
   runs_made_ = true;
+  refs_synced_ = false;
   valid_ = false;
 }
 
-template <class T>
-bool TickMemo::sync_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies) {
+bool TickMemo::sync_runs(const std::vector<Run<std::int32_t>>& runs, std::vector<std::int32_t>& copies) {
   bool same = true;
-  for (const Run<T>& r : runs)
+  for (const Run<std::int32_t>& r : runs)
     if (!same_values(r.first, copies.data() + r.at, r.count)) {
       std::copy(r.first, r.first + r.count, copies.begin() + r.at);
       same = false;
@@ -110,14 +110,32 @@ bool TickMemo::sync_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies
   return same;
 }
 
+bool TickMemo::sync_runs(const std::vector<Run<ObjectRef>>& runs, std::vector<SceneObject*>& copies) {
+  bool same = true;
+  for (const Run<ObjectRef>& r : runs)
+    for (std::uint32_t k = 0; k < r.count; ++k)
+      if (SceneObject*& copy = copies[r.at + k]; copy != r.first[k].get()) {
+        copy = r.first[k].get();
+        same = false;
+      }
+  return same;
+}
+
+namespace {
+const std::vector<std::int32_t>& items_of(const std::vector<std::int32_t>& list) { return list; }
+const std::vector<SceneObject*>& items_of(const ObjectRefList& list) { return list.items(); }
+}  // namespace
+
 template <class L>
 bool TickMemo::sync_lists(std::vector<L>& lists) {
   bool same = true;
-  for (L& l : lists)
-    if (l.list->size() != l.copy.size() || !same_values(l.list->data(), l.copy.data(), l.copy.size())) {
-      l.copy = *l.list;
+  for (L& l : lists) {
+    const auto& live = items_of(*l.list);
+    if (live.size() != l.copy.size() || !same_values(live.data(), l.copy.data(), l.copy.size())) {
+      l.copy = live;
       same = false;
     }
+  }
   return same;
 }
 
@@ -130,7 +148,7 @@ void TickMemo::reads(const std::vector<std::int32_t>& list) { int_lists_.push_ba
 
 void TickMemo::reads(const std::string& text) { texts_.emplace_back(&text, text); }
 
-void TickMemo::reads(SceneObject* const& ref) {
+void TickMemo::reads(const ObjectRef& ref) {
   ref_values_.push_back(&ref);
   runs_made_ = false;
   watch_all();
@@ -153,12 +171,13 @@ void TickMemo::reads_fields(const Component& component) {
         reads(*static_cast<const std::vector<std::int32_t>*>(f.target));
         break;
       case FieldKind::Object:
-        ref_values_.push_back(static_cast<SceneObject* const*>(f.target));
+        ref_values_.push_back(static_cast<const ObjectRef*>(f.target));
         runs_made_ = false;
         break;
       case FieldKind::ObjectList: {
-        const auto* v = static_cast<const std::vector<SceneObject*>*>(f.target);
-        ref_lists_.push_back({v, *v});
+        const auto* v = static_cast<const ObjectRefList*>(f.target);
+        ref_lists_.push_back({v, v->items()});
+        refs_synced_ = false;
         break;
       }
       case FieldKind::Images:
@@ -182,8 +201,8 @@ void TickMemo::watch_all() {
     o->add_watch(changes_);
   };
   for (SceneObject* o : extra_) add(o);
-  for (SceneObject* const* ref : ref_values_) add(*ref);
-  for (const List<SceneObject*>& l : ref_lists_)
+  for (const ObjectRef* ref : ref_values_) add(ref->get());
+  for (const RefList& l : ref_lists_)
     for (SceneObject* o : *l.list) add(o);
   ++*changes_;  // what was not watched until now may have changed
 }
@@ -195,6 +214,7 @@ void TickMemo::clear() {
   runs_made_ = false;
   int_lists_.clear();
   ref_lists_.clear();
+  refs_synced_ = false;
   floats_.clear();
   texts_.clear();
   extra_.clear();
@@ -214,10 +234,16 @@ bool TickMemo::same() {
     if (std::memcmp(value, &copy, sizeof(float)) != 0) copy = *value, same = false;
   for (auto& [text, copy] : texts_)
     if (*text != copy) copy = *text, same = false;
-  // The references name other objects: then watch those instead.
-  bool same_refs = sync_runs(ref_runs_, refs_);
-  same_refs = sync_lists(ref_lists_) && same_refs;
-  if (!same_refs) watch_all();
+  // The references name other objects: then watch those instead. While
+  // no reference was written since their copies were made, they hold.
+  bool same_refs = true;
+  if (!refs_synced_ || refs_revision_ != ObjectRefRevision::now()) {
+    same_refs = sync_runs(ref_runs_, refs_);
+    same_refs = sync_lists(ref_lists_) && same_refs;
+    refs_revision_ = ObjectRefRevision::now();
+    refs_synced_ = true;
+    if (!same_refs) watch_all();
+  }
   return same && same_refs;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/object_ref.h"
 #include "platform/scene_object.h"
 
 namespace karakuri {
@@ -35,6 +36,9 @@ struct Field {
   void* target;              // the member, of the type named by `kind`
   std::size_t min_size = 0;  // lists: the fewest entries the code may index
   bool optional = false;     // the scene data may leave it out
+  // The member of an Object or ObjectList field.
+  ObjectRef& object() const { return *static_cast<ObjectRef*>(target); }
+  ObjectRefList& objects() const { return *static_cast<ObjectRefList*>(target); }
 };
 
 enum class Access { Bindable, Private };
@@ -123,8 +127,8 @@ class Component {
     if (v.size() < min_size) v.resize(min_size, 0);
     add(std::move(name), FieldKind::IntList, &v, min_size);
   }
-  void declare(std::string name, SceneObject*& v) { add(std::move(name), FieldKind::Object, &v); }
-  void declare(std::string name, std::vector<SceneObject*>& v, std::size_t min_size = 0) {
+  void declare(std::string name, ObjectRef& v) { add(std::move(name), FieldKind::Object, &v); }
+  void declare(std::string name, ObjectRefList& v, std::size_t min_size = 0) {
     add(std::move(name), FieldKind::ObjectList, &v, min_size);
   }
   void declare(std::string name, ImageList& v, std::size_t min_size) {
@@ -190,7 +194,7 @@ class TickMemo {
   void reads(const std::int32_t& value);
   void reads(const std::vector<std::int32_t>& list);
   // A reference: the object it names is watched too.
-  void reads(SceneObject* const& ref);
+  void reads(const ObjectRef& ref);
   void reads(const std::string& text);
   // Every field of `component` that holds state (integers, floats, texts,
   // integer lists, object references and object lists). The objects its
@@ -218,11 +222,11 @@ class TickMemo {
     std::uint32_t at;
   };
   // The runs of `values`, sorted by address, with room for their copies.
-  template <class T>
-  static void make_runs(std::vector<const T*>& values, std::vector<Run<T>>& runs, std::vector<T>& copies);
+  template <class T, class C>
+  static void make_runs(std::vector<const T*>& values, std::vector<Run<T>>& runs, std::vector<C>& copies);
   // Brings the copies up to date in one pass: false when one differed.
-  template <class T>
-  static bool sync_runs(const std::vector<Run<T>>& runs, std::vector<T>& copies);
+  static bool sync_runs(const std::vector<Run<std::int32_t>>& runs, std::vector<std::int32_t>& copies);
+  static bool sync_runs(const std::vector<Run<ObjectRef>>& runs, std::vector<SceneObject*>& copies);
   template <class L>
   static bool sync_lists(std::vector<L>& lists);
   template <class T>
@@ -234,14 +238,22 @@ class TickMemo {
 
   void make_all_runs();
   std::vector<const std::int32_t*> int_values_;  // by address, in reads() order
-  std::vector<SceneObject* const*> ref_values_;
+  std::vector<const ObjectRef*> ref_values_;
   bool runs_made_ = false;
   std::vector<Run<std::int32_t>> int_runs_;
   std::vector<std::int32_t> ints_;
-  std::vector<Run<SceneObject*>> ref_runs_;
+  std::vector<Run<ObjectRef>> ref_runs_;
   std::vector<SceneObject*> refs_;
+  // The references' revision when their copies were last brought up to
+  // date: while it holds, no reference was written and they are not compared.
+  std::uint64_t refs_revision_ = 0;
+  bool refs_synced_ = false;
   std::vector<List<std::int32_t>> int_lists_;
-  std::vector<List<SceneObject*>> ref_lists_;
+  struct RefList {
+    const ObjectRefList* list;
+    std::vector<SceneObject*> copy;
+  };
+  std::vector<RefList> ref_lists_;
   std::vector<std::pair<const float*, float>> floats_;
   std::vector<std::pair<const std::string*, std::string>> texts_;
   std::vector<SceneObject*> extra_;    // watches()

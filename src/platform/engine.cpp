@@ -159,12 +159,12 @@ bool Engine::load_scene(std::string_view name, std::string* error) {
       for (auto& c : o.components())
         for (const Field& f : c->fields()) {
           if (f.kind == FieldKind::Object) {
-            auto& ref = *static_cast<SceneObject**>(f.target);
+            ObjectRef& ref = f.object();
             if (ref && !survives(ref)) ref = nullptr;
           }
           if (f.kind == FieldKind::ObjectList)
-            for (auto& ref : *static_cast<std::vector<SceneObject*>*>(f.target))
-              if (ref && !survives(ref)) ref = nullptr;
+            for (std::size_t k = 0; k < f.objects().size(); ++k)
+              if (SceneObject* ref = f.objects()[k]; ref && !survives(ref)) f.objects().set(k, nullptr);
         }
     });
   // Drop the old scene: its pending calls, its objects and its controllers.

@@ -370,7 +370,7 @@ bool SceneLoader::fill(PendingFields& p) {
         break;
       }
       case FieldKind::Object: {
-        auto& ref = *static_cast<SceneObject**>(f->target);
+        ObjectRef& ref = f->object();
         if (value.is_null()) {
           ref = nullptr;
           break;
@@ -382,7 +382,7 @@ bool SceneLoader::fill(PendingFields& p) {
       }
       case FieldKind::ObjectList: {
         if (!value.is_array()) return fail(o, name, "expected a list of object names");
-        auto& list = *static_cast<std::vector<SceneObject*>*>(f->target);
+        ObjectRefList& list = f->objects();
         list.clear();
         for (const json& v : value) {
           SceneObject* ref = v.is_string() ? find_in(*root_, v.get<std::string>()) : nullptr;

@@ -70,10 +70,10 @@ void take_fields(Component& c, std::vector<std::int32_t>& ints, std::vector<floa
         strings.push_back(*static_cast<std::string*>(f.target));
         break;
       case FieldKind::Object:
-        refs.push_back(to_ref(*static_cast<SceneObject**>(f.target)));
+        refs.push_back(to_ref(f.object()));
         break;
       case FieldKind::ObjectList: {
-        auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+        const ObjectRefList& list = f.objects();
         ints.push_back(static_cast<std::int32_t>(list.size()));
         for (SceneObject* o : list) refs.push_back(to_ref(o));
         break;
@@ -115,13 +115,13 @@ void put_fields(Component& c, const std::vector<std::int32_t>& ints, const std::
         *static_cast<std::string*>(f.target) = strings[at.strings++];
         break;
       case FieldKind::Object:
-        *static_cast<SceneObject**>(f.target) = from_ref(refs[at.refs++]);
+        f.object() = from_ref(refs[at.refs++]);
         break;
       case FieldKind::ObjectList: {
-        auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
         auto size = static_cast<std::size_t>(ints[at.ints++]);
-        list.clear();
+        std::vector<SceneObject*> list;
         for (std::size_t k = 0; k < size; ++k) list.push_back(from_ref(refs[at.refs++]));
+        f.objects() = list;
         break;
       }
       case FieldKind::Images:
@@ -198,6 +198,12 @@ template <class T>
 void put_value(T& target, const T& value) {
   if (!(target == value)) target = value;
 }
+// (A reference counts a write only when it changes.)
+void put_value(ObjectRef& target, SceneObject* value) { target = value; }
+void put_value(ObjectRefList& target, const std::vector<SceneObject*>& value) { target = value; }
+
+const std::vector<std::int32_t>& items_of(const std::vector<std::int32_t>& list) { return list; }
+const std::vector<SceneObject*>& items_of(const ObjectRefList& list) { return list.items(); }
 
 // The fields of one kind: records those that differ from the base.
 template <class T, class P>
@@ -231,11 +237,11 @@ void take_run_changes(const std::vector<T*>& fields, const std::vector<T>& base,
 }
 
 // The same for lists, compared in place (they are short).
-template <class T>
-void take_list_changes(const std::vector<std::vector<T>*>& fields, const std::vector<std::vector<T>>& base,
+template <class T, class L>
+void take_list_changes(const std::vector<L*>& fields, const std::vector<std::vector<T>>& base,
                        StateSet::Changes<std::vector<T>>& out) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::vector<T>& live = *fields[i];
+    const std::vector<T>& live = items_of(*fields[i]);
     const std::vector<T>& was = base[i];
     if (live.size() != was.size() || !same_values(live.data(), was.data(), live.size()))
       out.emplace_back(static_cast<std::uint32_t>(i), live);
@@ -301,10 +307,10 @@ StateSet::StateSet(Engine& engine) : engine_(engine), root_(&engine.root()) {
             text_fields_.push_back(static_cast<std::string*>(f.target));
             break;
           case FieldKind::Object:
-            ref_fields_.push_back(static_cast<SceneObject**>(f.target));
+            ref_fields_.push_back(&f.object());
             break;
           case FieldKind::ObjectList:
-            object_list_fields_.push_back(static_cast<std::vector<SceneObject*>*>(f.target));
+            object_list_fields_.push_back(&f.objects());
             break;
           case FieldKind::Images:
           case FieldKind::SoundClip:
@@ -320,12 +326,11 @@ StateSet::StateSet(Engine& engine) : engine_(engine), root_(&engine.root()) {
   for (auto* f : text_fields_) base_texts_.push_back(*f);
   for (auto* f : ref_fields_) base_refs_.push_back(*f);
   for (auto* f : int_list_fields_) base_int_lists_.push_back(*f);
-  for (auto* f : object_list_fields_) base_object_lists_.push_back(*f);
+  for (auto* f : object_list_fields_) base_object_lists_.push_back(f->items());
   base_store_ = engine.store().values();
   base_run_ = EngineRun::of(engine);
   mark_.assign(objects_.size(), 0);
   int_runs_ = contiguous_runs(int_fields_);
-  ref_runs_ = contiguous_runs(ref_fields_);
 }
 
 StateSet::~StateSet() { SceneObject::drop_change_log(&log_); }
@@ -392,14 +397,27 @@ void StateSet::take_into(State& s) {
   take_run_changes(int_fields_, base_ints_, int_runs_, s.ints);
   take_changes(float_fields_, base_floats_, s.floats);
   take_changes(text_fields_, base_texts_, s.texts);
-  take_run_changes(ref_fields_, base_refs_, ref_runs_, s.refs);
   take_list_changes(int_list_fields_, base_int_lists_, s.int_lists);
-  take_list_changes(object_list_fields_, base_object_lists_, s.object_lists);
+  if (refs_known_ && refs_revision_ == ObjectRefRevision::now()) {
+    s.refs = refs_now_;
+    s.object_lists = object_lists_now_;
+  } else {
+    take_changes(ref_fields_, base_refs_, s.refs);
+    take_list_changes(object_list_fields_, base_object_lists_, s.object_lists);
+    refs_are(s);
+  }
   for (std::size_t i = 0; i < components_.size(); ++i)
     if (components_[i]->started() != base_started_[i])
       s.started.emplace_back(static_cast<std::uint32_t>(i), components_[i]->started());
   engine_.store().values_into(s.store);
   s.run.take(engine_);
+}
+
+void StateSet::refs_are(const State& state) {
+  refs_now_ = state.refs;
+  object_lists_now_ = state.object_lists;
+  refs_revision_ = ObjectRefRevision::now();
+  refs_known_ = true;
 }
 
 bool StateSet::restore(const State& s, const State* now) {
@@ -418,13 +436,21 @@ bool StateSet::restore(const State& s, const State* now) {
   }
   log_.objects.clear();
   log_.overflowed = false;
+  // While no reference was written since the last take or restore, they
+  // are as that left them: only those either state changes are put back.
+  if (refs_known_ && refs_revision_ == ObjectRefRevision::now()) {
+    restore_changes_from(ref_fields_, base_refs_, s.refs, refs_now_);
+    restore_changes_from(object_list_fields_, base_object_lists_, s.object_lists, object_lists_now_);
+  } else {
+    restore_changes(ref_fields_, base_refs_, s.refs);
+    restore_changes(object_list_fields_, base_object_lists_, s.object_lists);
+  }
+  refs_are(s);
   if (now) {
     restore_changes_from(int_fields_, base_ints_, s.ints, now->ints);
     restore_changes_from(float_fields_, base_floats_, s.floats, now->floats);
     restore_changes_from(text_fields_, base_texts_, s.texts, now->texts);
-    restore_changes_from(ref_fields_, base_refs_, s.refs, now->refs);
     restore_changes_from(int_list_fields_, base_int_lists_, s.int_lists, now->int_lists);
-    restore_changes_from(object_list_fields_, base_object_lists_, s.object_lists, now->object_lists);
     for (const auto& [i, started] : now->started) components_[i]->mark_started(base_started_[i]);
     for (const auto& [i, started] : s.started) components_[i]->mark_started(started);
     if (!Store::same_values(now->store, s.store)) engine_.store().restore_values(s.store);
@@ -434,9 +460,7 @@ bool StateSet::restore(const State& s, const State* now) {
   restore_changes(int_fields_, base_ints_, s.ints);
   restore_changes(float_fields_, base_floats_, s.floats);
   restore_changes(text_fields_, base_texts_, s.texts);
-  restore_changes(ref_fields_, base_refs_, s.refs);
   restore_changes(int_list_fields_, base_int_lists_, s.int_lists);
-  restore_changes(object_list_fields_, base_object_lists_, s.object_lists);
   {
     auto next = s.started.begin();
     for (std::size_t i = 0; i < components_.size(); ++i) {

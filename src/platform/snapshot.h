@@ -223,9 +223,9 @@ class StateSet {
   std::vector<std::int32_t*> int_fields_;
   std::vector<float*> float_fields_;  // Float fields and remembered values
   std::vector<std::string*> text_fields_;
-  std::vector<SceneObject**> ref_fields_;
+  std::vector<ObjectRef*> ref_fields_;
   std::vector<std::vector<std::int32_t>*> int_list_fields_;
-  std::vector<std::vector<SceneObject*>*> object_list_fields_;
+  std::vector<ObjectRefList*> object_list_fields_;
   std::vector<Component*> components_;
   std::vector<std::int32_t> base_ints_;
   std::vector<float> base_floats_;
@@ -240,11 +240,18 @@ class StateSet {
   mutable std::vector<Picture> pictures_;
   mutable std::unordered_map<Picture, std::uint32_t> picture_numbers_;
   // Runs of fields that lie one after another in memory, as [first, end)
-  // indices into int_fields_ and ref_fields_: a run that equals the base's
-  // copy is passed over with one comparison.
+  // indices into int_fields_: a run that equals the base's copy is passed
+  // over with one comparison.
   using Runs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
   Runs int_runs_;
-  Runs ref_runs_;
+  // The object references as the last state taken or restored has them,
+  // and the references' revision then: while it holds, no reference was
+  // written since, and a take copies these instead of going through them.
+  bool refs_known_ = false;
+  std::uint64_t refs_revision_ = 0;
+  Changes<SceneObject*> refs_now_;
+  Changes<std::vector<SceneObject*>> object_lists_now_;
+  void refs_are(const State& state);
   std::vector<std::uint32_t> touched_;
   std::vector<std::uint32_t> differing_;  // objects that differed at the last take or restore
   std::vector<std::uint32_t> mark_;       // per object: the pass that last saw it

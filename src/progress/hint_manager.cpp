@@ -10,6 +10,7 @@
 #include "platform/snapshot.h"
 #include "platform/texts.h"
 #include "progress/hint_worker.h"
+#include "progress/search_start.h"
 
 namespace karakuri {
 
@@ -179,25 +180,39 @@ bool HintManager::settled() const {
 
 void HintManager::start_search() {
   drop_search();
-  search_ = std::make_unique<StepSearch>(engine(), hint_search_options(engine()));
+  SolverOptions options = hint_search_options(engine());
+  start_ = std::make_unique<SearchStart>(engine(), options);
   search_frame_ = engine().frame_index();
   if (search_thread_ && !worker_failed_) {
     if (!worker_) worker_ = std::make_unique<HintWorker>(engine().content());
     request_ = worker_->ask(PortableState::of(engine()));
     return;
   }
-  search_in_frames();
-}
-
-void HintManager::search_in_frames() {
+  search_ = std::make_unique<StepSearch>(engine(), std::move(options));
   StepSearch* search = search_.get();
   engine().run_between_frames([search] { return search->run(kSliceBudget) != StepSearch::Status::Running; });
 }
 
+bool HintManager::kept_here() {
+  if (!start_) return false;
+  switch (start_->compare()) {
+    case SearchStart::Result::Same:
+      return true;
+    case SearchStart::Result::Moved:
+      return false;
+    case SearchStart::Result::LooksDiffer:
+      // Whether the screen differs for the search: its own key says, where
+      // the search runs in the game's frames and so is at hand. A search in
+      // the thread starts anew (the same answer, found again).
+      return search_ && search_->starts_here();
+  }
+  return false;
+}
+
 bool HintManager::search_running() const {
-  if (!search_) return false;
+  if (!start_) return false;
   if (request_) return !answered_;
-  return search_->status() == StepSearch::Status::Running;
+  return search_ && search_->status() == StepSearch::Status::Running;
 }
 
 void HintManager::drop_search() {
@@ -209,6 +224,7 @@ void HintManager::drop_search() {
   request_ = 0;
   answered_ = false;
   search_.reset();
+  start_.reset();
 }
 
 void HintManager::collect_answer() {
@@ -221,7 +237,7 @@ void HintManager::collect_answer() {
     std::cerr << "karakuri: the hint's search runs in the game's frames: " << answer->error << "\n";
     worker_failed_ = true;
     request_ = 0;
-    search_in_frames();
+    start_search();
     return;
   }
   answered_ = true;
@@ -240,7 +256,7 @@ void HintManager::AAAAHint_open() {
   if (HintRing_Go) HintRing_Go->hide();
   // The search is from the game as it stands behind the menu: the kept one
   // when it started here, else a new one.
-  if (!search_ || !search_->starts_here()) start_search();
+  if (!kept_here()) start_search();
   asked_ = true;
   tier_In = 0;
   asked_at_ = std::chrono::steady_clock::now();
@@ -266,7 +282,7 @@ void HintManager::show_answer() {
       if (at++ == answer_target_) hint_.target = &o;
     });
   } else {
-    found_ = search_->status() == StepSearch::Status::Found;
+    found_ = search_ && search_->status() == StepSearch::Status::Found;
     hint_ = found_ ? hint_for(search_->step()) : Hint{};
   }
   if (found_ && !hint_.kind.empty()) {
@@ -285,18 +301,23 @@ void HintManager::update() {
   // Searching ahead: a step of progress ends the spot's ring; a settled game
   // whose state is not the kept search's start gets a search of its own.
   if (search_ahead_ && !asked_) {
-    std::vector<Store::Value> values = engine().store().values();
-    Store::Slot hints = engine().store().slot(kHintsKey);
-    if (hints < values.size()) values[hints] = {};
-    auto same = [](const Store::Value& a, const Store::Value& b) {
-      return a.present == b.present && (!a.present || a.value == b.value);
-    };
-    if (!std::equal(values.begin(), values.end(), seen_values_.begin(), seen_values_.end(), same)) {
-      seen_values_ = std::move(values);
-      if (HintRing_Go) HintRing_Go->hide();
-      if (search_ && !search_->starts_here()) drop_search();
+    // The saved values are looked at only when the store says one changed.
+    Store& store = engine().store();
+    if (store.revision() != seen_revision_) {
+      seen_revision_ = store.revision();
+      store.values_into(values_now_);
+      Store::Slot hints = store.slot(kHintsKey);
+      if (hints < values_now_.size()) values_now_[hints] = {};
+      auto same = [](const Store::Value& a, const Store::Value& b) {
+        return a.present == b.present && (!a.present || a.value == b.value);
+      };
+      if (!std::equal(values_now_.begin(), values_now_.end(), seen_values_.begin(), seen_values_.end(), same)) {
+        std::swap(seen_values_, values_now_);
+        if (HintRing_Go) HintRing_Go->hide();
+        if (start_ && !kept_here()) drop_search();
+      }
     }
-    if (engine().frame_index() % kCheckEvery == 0 && settled() && (!search_ || !search_->starts_here())) start_search();
+    if (engine().frame_index() % kCheckEvery == 0 && settled() && !kept_here()) start_search();
   }
   // The count on the ending's screen follows a switch of the language.
   if (HintCount_Go && HintCount_Go->active_in_hierarchy()) set_text(HintCount_Go, count_text(texts_, hints_In));

@@ -58,6 +58,7 @@ Hint hint_for(const ProgressStep& step);
 SolverOptions hint_search_options(Engine& engine);
 
 class HintWorker;
+class SearchStart;
 
 // The texts of content/hints.json.
 struct HintTexts {
@@ -79,15 +80,15 @@ class HintManager : public Component {
   ~HintManager() override;
 
   // ---- Fields (the scene data fills the references) ----
-  SceneObject* conect = nullptr;  // "MoveManager"
-  SceneObject* Menu_Go = nullptr;
-  SceneObject* Hint_Go = nullptr;       // the hint panel
-  SceneObject* HintText_Go = nullptr;   // its text
-  SceneObject* HintMore_Go = nullptr;   // the next-tier button (its text names the tier)
-  SceneObject* HintRing_Go = nullptr;   // the ring over the spot
-  SceneObject* HintCount_Go = nullptr;  // the count on the ending's link screen
-  std::int32_t tier_In = 0;             // the tier shown, 0..2
-  std::int32_t hints_In = 0;            // hints shown in this game (saved as KEY_HINTS)
+  ObjectRef conect;  // "MoveManager"
+  ObjectRef Menu_Go;
+  ObjectRef Hint_Go;          // the hint panel
+  ObjectRef HintText_Go;      // its text
+  ObjectRef HintMore_Go;      // the next-tier button (its text names the tier)
+  ObjectRef HintRing_Go;      // the ring over the spot
+  ObjectRef HintCount_Go;     // the count on the ending's link screen
+  std::int32_t tier_In = 0;   // the tier shown, 0..2
+  std::int32_t hints_In = 0;  // hints shown in this game (saved as KEY_HINTS)
 
   void awake() override;
   void start() override;
@@ -105,7 +106,7 @@ class HintManager : public Component {
   bool searching() const { return asked_; }
   bool search_running() const;
   // The frame the kept search started from (-1 when none is kept).
-  std::int64_t search_frame() const { return search_ ? search_frame_ : -1; }
+  std::int64_t search_frame() const { return start_ ? search_frame_ : -1; }
   // With the search in its thread: waits until the worker has answered
   // the search in hand (the next frame shows it). At once without one.
   void wait_for_search();
@@ -134,10 +135,11 @@ class HintManager : public Component {
   void show_tier();
   // The player's hint from the finished search.
   void show_answer();
-  // A new search from the game's state now, run between frames.
+  // A new search from the game's state now: in the worker's thread, or
+  // between frames on the game's engine.
   void start_search();
-  // The same between frames, on the game's engine.
-  void search_in_frames();
+  // Whether the kept search started from the game's state now.
+  bool kept_here();
   // The worker's answer, when it is there.
   void collect_answer();
   void drop_search();
@@ -147,8 +149,10 @@ class HintManager : public Component {
   void set_text(SceneObject* object, const std::string& text);
 
   HintTexts texts_;
-  // The search from the state the hint is for. Run between frames, or,
-  // with a worker, only kept to tell whether the game is still in that state.
+  // The state the kept search started from (none while no search is kept),
+  // to tell whether the game is still there; and the search itself when it
+  // runs between frames.
+  std::unique_ptr<SearchStart> start_;
   std::unique_ptr<StepSearch> search_;
   std::unique_ptr<HintWorker> worker_;
   std::uint64_t request_ = 0;        // the worker's request for search_'s state (0: none)
@@ -161,7 +165,9 @@ class HintManager : public Component {
   bool found_ = false;
   bool asked_ = false;  // the player waits for the running search
   std::int64_t search_frame_ = 0;
-  std::vector<Store::Value> seen_values_;  // saved values at the last check
+  std::uint64_t seen_revision_ = 0;        // the store's revision at the last look
+  std::vector<Store::Value> seen_values_;  // saved values then, the hint count left out
+  std::vector<Store::Value> values_now_;   // room for the next look
   inline static std::atomic<bool> search_ahead_ = false;
   inline static std::atomic<bool> search_thread_ = false;
   std::chrono::steady_clock::time_point asked_at_;

@@ -194,7 +194,7 @@ static_assert(std::size(kCodePanelRows) == ButtonPassManager::kCodePanels);
 
 // The loader makes every object list as long as its table says, so the
 // code indexes them directly.
-SceneObject* entry(const std::vector<SceneObject*>& list, int i) { return list[static_cast<std::size_t>(i)]; }
+SceneObject* entry(const ObjectRefList& list, int i) { return list[static_cast<std::size_t>(i)]; }
 
 void set_shown(SceneObject* o, bool shown) { o->set_active(shown); }
 

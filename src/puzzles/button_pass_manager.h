@@ -45,28 +45,28 @@ class ButtonPassManager : public Component {
   std::int32_t buttonNo = 0;  // the solved signal
   // Lamp states of each lamp panel, 0 off / 1 on (Tentou1_In ..).
   Numbered<std::vector<std::int32_t>, kLampPanels> Tentou_In;
-  SceneObject* conect = nullptr;   // "MoveManager", from the scene
-  SceneObject* conect2 = nullptr;  // "ItemManager", from the scene
+  ObjectRef conect;   // "MoveManager", from the scene
+  ObjectRef conect2;  // "ItemManager", from the scene
   // The flames of candles 1..6 and their states, 0 unlit / 1 lit.
-  std::vector<SceneObject*> Candle_Go;
+  ObjectRefList Candle_Go;
   std::vector<std::int32_t> Candle_In;
   // The picture of each code panel (Button1_Go ..).
-  Numbered<SceneObject*, kCodePanels> Button_Go;
+  Numbered<ObjectRef, kCodePanels> Button_Go;
   // The dials of each dial set (Change1_Go ..).
-  Numbered<std::vector<SceneObject*>, kDialSets> Change_Go;
+  Numbered<ObjectRefList, kDialSets> Change_Go;
   // The positions of each selector board (Iroiro1_Go ..).
-  Numbered<std::vector<SceneObject*>, kSelectorBoards> Iroiro_Go;
+  Numbered<ObjectRefList, kSelectorBoards> Iroiro_Go;
   // The lights of each lamp panel (Tentou1_Go ..).
-  Numbered<std::vector<SceneObject*>, kLampPanels> Tentou_Go;
+  Numbered<ObjectRefList, kLampPanels> Tentou_Go;
   // The press highlights of the step buttons (Tika1_Go ..).
-  Numbered<std::vector<SceneObject*>, kStepSequences> Tika_Go;
+  Numbered<ObjectRefList, kStepSequences> Tika_Go;
   // Code panel faces: face 0 idle, face k with button k pressed (Button1_Sp ..).
   Numbered<ImageList, kCodePanels> Button_Sp;
   // The dice box's six display windows above its buttons: each accepted
   // press fills the next window with the pips of the button pressed
   // (Button1_Pips_Sp entry k-1 for button k); the press after the sixth
   // empties them and starts again in the first window.
-  std::vector<SceneObject*> Button1_Show_Go;
+  ObjectRefList Button1_Show_Go;
   ImageList Button1_Pips_Sp;
   int Button1_Shown = 0;  // windows filled so far; not saved
   // The faces of each dial set (Change1_Sp ..).

@@ -22,9 +22,9 @@ class TitleManager : public Component {
 
   // 1 while a saved game exists; read by the full-screen advert holder.
   std::int32_t Date2 = 0;
-  SceneObject* Fadewall = nullptr;      // shown once a game starts, until the scene changes
-  SceneObject* NewGameCheck = nullptr;  // "overwrite the saved game?" with yes and no
-  SceneObject* Fadeinwall = nullptr;    // covers the title for the first 2.5 s
+  ObjectRef Fadewall;      // shown once a game starts, until the scene changes
+  ObjectRef NewGameCheck;  // "overwrite the saved game?" with yes and no
+  ObjectRef Fadeinwall;    // covers the title for the first 2.5 s
   Sound GAME = nullptr;
   Sound push2 = nullptr;
   Sound song1 = nullptr;

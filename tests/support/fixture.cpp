@@ -62,11 +62,11 @@ Component& Harness::add(const std::string& type, const std::string& object_name)
       case FieldKind::Object: {
         SceneObject& placeholder = add_object(f.name, &holder);
         placeholder.set_size(Size{10, 10});
-        *static_cast<SceneObject**>(f.target) = &placeholder;
+        f.object() = &placeholder;
         break;
       }
       case FieldKind::ObjectList: {
-        auto& list = *static_cast<std::vector<SceneObject*>*>(f.target);
+        ObjectRefList& list = f.objects();
         list.clear();
         for (std::size_t i = 0; i < f.min_size; ++i) {
           SceneObject& placeholder = add_object(f.name + "_" + std::to_string(i), &holder);
@@ -119,7 +119,7 @@ void Harness::start(const std::string& scene_name) {
         if (c->type_name() != link.type) continue;
         const Field* f = c->field(link.field);
         SceneObject* target = root_->find(link.target);
-        if (f && f->kind == FieldKind::Object && target) *static_cast<SceneObject**>(f->target) = target;
+        if (f && f->kind == FieldKind::Object && target) f->object() = target;
       }
   });
   started_ = true;

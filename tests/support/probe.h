@@ -17,8 +17,8 @@ class Probe : public Component {
   std::int32_t count = 0;
   float rate = 0;
   std::vector<std::int32_t> log;
-  SceneObject* other = nullptr;
-  std::vector<SceneObject*> others;
+  ObjectRef other;
+  ObjectRefList others;
   ImageList pics{2};
   Sound beep = nullptr;
   std::string label;

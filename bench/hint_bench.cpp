@@ -1,0 +1,161 @@
+// What the hint's search ahead costs the game's own thread: the frames of
+// a settled game once the kept search is done (nothing changes; an object
+// on screen changes colour every frame, a redraw that moves nothing the
+// search looks at), and the frames of a game whose state moves on every
+// check (a saved value changes each time, so each check starts a search:
+// what the game's thread pays to keep the start and hand it over). For the
+// search in its thread (the desktop), between frames (the browser) and with
+// no search ahead. Also the check alone, the start it keeps and its room.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/script_runner.h"
+#include "progress/hint_manager.h"
+#if __has_include("progress/search_start.h")
+#include "progress/search_start.h"
+#endif
+#include "solver/solver.h"
+#include "support/fixture.h"
+
+namespace {
+
+using karakuri::HintManager;
+using karakuri::testing::Harness;
+
+enum Mode { kOff, kFrames, kThread };
+
+// Plays full.sim up to the line that starts with `stop`.
+bool play_until(Harness& h, const std::string& stop) {
+  std::ifstream in(std::string(KARAKURI_TEST_DIR) + "/playthrough/full.sim");
+  std::ostringstream out, err;
+  karakuri::ScriptRunner runner(h.engine, out, err);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line) && line.rfind(stop, 0) != 0)
+    if (runner.run_line(line, ++n, "full.sim") != karakuri::ScriptRunner::Ok) return false;
+  return true;
+}
+
+// The game before stage 12 with the search ahead as `mode` says, its kept
+// search done.
+HintManager* settle(benchmark::State& state, Harness& h, Mode mode) {
+  if (!play_until(h, "# ---- 12.")) {
+    state.SkipWithError("cannot reach the start state");
+    return nullptr;
+  }
+  auto* hints = karakuri::controller_of<HintManager>(h.engine.find("HintManager"));
+  HintManager::set_search_thread(mode == kThread);
+  HintManager::set_search_ahead(mode != kOff);
+  for (int i = 0; i < 6000 && mode != kOff && (hints->search_frame() < 0 || hints->search_running()); ++i) {
+    hints->wait_for_search();
+    h.engine.frame();
+  }
+  if (mode != kOff && hints->search_running()) state.SkipWithError("the search ahead did not end");
+  return hints;
+}
+
+void done() {
+  HintManager::set_search_ahead(false);
+  HintManager::set_search_thread(false);
+}
+
+// Settled frames; with `redraw`, an object on screen changes colour in each.
+void BM_SettledFrame(benchmark::State& state, Mode mode, bool redraw) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  HintManager* hints = settle(state, h, mode);
+  if (!hints) return done();
+  karakuri::SceneObject* shown = karakuri::StepSearch::tappable(h.engine).front();
+  const std::int64_t searched_from = hints->search_frame();
+  float shade = 0;
+  for (auto _ : state) {
+    if (redraw) shown->set_color({1, 1, shade = 1 - shade, 1});
+    h.engine.frame();
+  }
+  if (hints->search_frame() != searched_from) state.SkipWithError("a search started anew");
+  done();
+}
+BENCHMARK_CAPTURE(BM_SettledFrame, off, kOff, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SettledFrame, between_frames, kFrames, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SettledFrame, thread, kThread, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SettledFrame, redrawn_off, kOff, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SettledFrame, redrawn_between_frames, kFrames, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SettledFrame, redrawn_thread, kThread, true)->Unit(benchmark::kMicrosecond);
+
+// One iteration: a saved value no controller reads changes, then the
+// frames up to the next check, which starts a search from there (up to
+// ten frames, one of them the check). With the
+// thread: the game thread's share (its CPU time; the worker's is its own).
+void BM_MovedOnCheck(benchmark::State& state, Mode mode) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  HintManager* hints = settle(state, h, mode);
+  if (!hints) return done();
+  std::int32_t value = 0;
+  std::int64_t started = 0;
+  for (auto _ : state) {
+    std::int64_t before = hints->search_frame();
+    h.engine.store().set("KEY_BENCH_MOVED", ++value);
+    for (int i = 0; i < HintManager::kCheckEvery && hints->search_frame() == before; ++i) h.engine.frame();
+    started += hints->search_frame() != before;
+    // The search between frames takes its slices of the next frames: they
+    // are left out, only its start counts here.
+    state.PauseTiming();
+    while (mode == kFrames && hints->search_running()) h.engine.frame();
+    state.ResumeTiming();
+  }
+  state.counters["searches_started"] =
+      benchmark::Counter(static_cast<double>(started), benchmark::Counter::kAvgIterations);
+  done();
+}
+BENCHMARK_CAPTURE(BM_MovedOnCheck, between_frames, kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MovedOnCheck, thread, kThread)->Unit(benchmark::kMicrosecond);
+
+double heap_in_use() {
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// What keeping a search's start costs: made (time), its room on the heap,
+// and one check that finds the game unchanged (time in `check_us`).
+template <class Kept>
+void kept_start(benchmark::State& state, bool (*same)(Kept&)) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  if (!play_until(h, "# ---- 12.")) return state.SkipWithError("cannot reach the start state");
+  h.engine.frame();
+  const karakuri::SolverOptions options = karakuri::hint_search_options(h.engine);
+  double heap = 0;
+  for (auto _ : state) {
+    const double at = heap_in_use();
+    Kept kept(h.engine, options);
+    state.PauseTiming();
+    heap = heap_in_use() - at;
+    state.ResumeTiming();
+  }
+  Kept kept(h.engine, options);
+  h.engine.frame();
+  constexpr int kChecks = 20000;
+  auto t0 = std::chrono::steady_clock::now();
+  bool all_same = true;
+  for (int i = 0; i < kChecks; ++i) all_same = same(kept) && all_same;
+  double check = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / kChecks;
+  if (!all_same) state.SkipWithError("the unchanged game is not its start");
+  state.counters["heap_kib"] = heap / 1024;
+  state.counters["check_us"] = check;
+}
+void BM_KeptStart_StepSearch(benchmark::State& state) {
+  kept_start<karakuri::StepSearch>(state, [](karakuri::StepSearch& s) { return s.starts_here(); });
+}
+BENCHMARK(BM_KeptStart_StepSearch)->Unit(benchmark::kMicrosecond);
+#if __has_include("progress/search_start.h")
+void BM_KeptStart_SearchStart(benchmark::State& state) {
+  kept_start<karakuri::SearchStart>(
+      state, [](karakuri::SearchStart& s) { return s.compare() == karakuri::SearchStart::Result::Same; });
+}
+BENCHMARK(BM_KeptStart_SearchStart)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
