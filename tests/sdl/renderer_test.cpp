@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -23,9 +24,11 @@
 namespace karakuri::desktop {
 namespace {
 
+// A screen of `width` x `height` pixels showing the 720 x 1280 canvas
+// letterboxed, as the game's window does.
 struct Canvas {
-  Canvas() {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+  explicit Canvas(int width = 720, int height = 1280) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(surface);
     SDL_RenderSetLogicalSize(renderer, 720, 1280);
   }
@@ -35,7 +38,8 @@ struct Canvas {
   }
   // The red, green and blue of the pixel at SDL's (x, y).
   std::array<int, 3> at(int x, int y) const {
-    Uint32 p = pixels()[static_cast<std::size_t>(y) * 720 + static_cast<std::size_t>(x)];
+    Uint32 p =
+        pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->w) + static_cast<std::size_t>(x)];
     return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
   }
   std::vector<Uint32> pixels() const {
@@ -67,7 +71,24 @@ int largest_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& 
   return most;
 }
 
-TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
+// A screen the kept layers are drawn for: its size in pixels, the density
+// the game draws texts and picks pictures at there, and the size in pixels
+// of the canvas on it (the kept layers' size).
+struct Screen {
+  const char* what;
+  int width, height;
+  float density;
+  int canvas_width, canvas_height;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.what; }
+
+class StillLayersOnScreens : public ::testing::TestWithParam<Screen> {};
+
+// The kept layers hold the canvas at the screen's own pixels, so a frame
+// drawn over them is the frame drawn whole, whatever the screen's scale.
+TEST_P(StillLayersOnScreens, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
+  const Screen& screen = GetParam();
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   PictureRegistry pictures;
   Picture white = pictures.intern("white"), halves = pictures.intern("halves"), framed = pictures.intern("framed");
@@ -92,8 +113,9 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   // colour (the kept layers laid over the colour).
   for (Color colour : {Color{0, 0, 0, 1}, Color{0.9f, 0.8f, 0.4f, 1}}) {
     SCOPED_TRACE(colour.r);
-    Canvas animated, whole;
+    Canvas animated(screen.width, screen.height), whole(screen.width, screen.height);
     SceneRenderer kept(animated.renderer, dir, "", err);
+    kept.set_density(screen.density);
     // Three frames of a fade: the second keeps the layers under the veil,
     // the third is drawn over them.
     for (float a : {0.1f, 0.3f, 0.7f}) {
@@ -101,7 +123,9 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
       kept.draw_scene(root);
     }
     EXPECT_EQ(kept.drawn_from_cache(), 3);
+    EXPECT_EQ(kept.still_bytes(), static_cast<std::size_t>(screen.canvas_width) * screen.canvas_height * 4);
     SceneRenderer fresh(whole.renderer, dir, "", err);
+    fresh.set_density(screen.density);
     fresh.draw_scene(root);
     EXPECT_EQ(fresh.drawn_from_cache(), 0);
     // Either way this rounds differently from a blended fill by at most one
@@ -111,6 +135,18 @@ TEST(StillLayers, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   EXPECT_EQ(err.str().find("cannot load"), std::string::npos) << err.str();
   SDL_Quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, StillLayersOnScreens,
+                         ::testing::Values(Screen{"the canvas's own size", 720, 1280, 1, 720, 1280},
+                                           Screen{"a phone at 1.625, letterboxed", 1170, 2532, 2, 1170, 2080},
+                                           Screen{"half size", 360, 640, 1, 360, 640}),
+                         [](const ::testing::TestParamInfo<Screen>& screen) {
+                           std::string name = screen.param.what;
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           return name;
+                         });
 
 // The kept texture costs a canvas of memory and a canvas-sized copy each
 // frame: under a small thing that moves over a single backdrop it saves

@@ -287,6 +287,20 @@ void SceneRenderer::flush_frame() {
   // its own) and where the renderer can draw into textures.
   const bool can_keep = SDL_GetRenderTarget(renderer_) == nullptr && SDL_RenderTargetSupported(renderer_);
   const float density = density_ > 1 ? density_ : 1.0f;
+  // The kept layers hold the canvas at the screen's own pixels (the
+  // renderer's scale for the canvas: 1170 x 2080 on a phone at 1.625, not
+  // the 2x that texts are rasterised at), so a frame copies them to the
+  // screen one to one, and drawing them costs no more than drawing the
+  // layers straight to the screen.
+  float scale_x = 1, scale_y = 1;
+  if (can_keep) SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
+  const int still_w = std::max(1, static_cast<int>(std::lround(2 * kHalfWidth * scale_x)));
+  const int still_h = std::max(1, static_cast<int>(std::lround(2 * kHalfHeight * scale_y)));
+  auto still_fits = [&] {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(still_, nullptr, nullptr, &tw, &th);
+    return tw == still_w && th == still_h;
+  };
   // Whether the first `run` draws are kept in a texture: the run this frame
   // shares with the last one, if the frame goes on past it (something above
   // it changed) and the run is worth a texture.
@@ -299,7 +313,7 @@ void SceneRenderer::flush_frame() {
   // picture budget for nothing. While they are kept, the pictures only they
   // show are not drawn, and give way first where the frame needs room.
   if (can_keep && still_ &&
-      (still_density_ != density || common(frame_, still_draws_) < still_draws_.size() ||
+      (still_density_ != density || !still_fits() || common(frame_, still_draws_) < still_draws_.size() ||
        (frame_.size() == still_draws_.size() && !still_stands_in_))) {
     still_draws_.clear();
     still_stands_in_ = false;
@@ -326,11 +340,7 @@ void SceneRenderer::flush_frame() {
     if (run > 0 && !decode_draws(0, run)) run = 0;
     if (run == 0) decode_draws(0, frame_.size());
     if (run > 0) {
-      const int w = static_cast<int>(std::lround(2 * kHalfWidth * density));
-      const int h = static_cast<int>(std::lround(2 * kHalfHeight * density));
-      int tw = 0, th = 0;
-      if (still_) SDL_QueryTexture(still_, nullptr, nullptr, &tw, &th);
-      if (still_ && (tw != w || th != h)) {
+      if (still_ && !still_fits()) {
         SDL_DestroyTexture(still_);
         still_ = nullptr;
         still_bytes_ = 0;
@@ -338,7 +348,7 @@ void SceneRenderer::flush_frame() {
       if (!still_) {
         // The kept layers count against the picture budget: pictures this
         // frame does not draw make room for them first.
-        still_bytes_ = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        still_bytes_ = static_cast<std::size_t>(still_w) * static_cast<std::size_t>(still_h) * 4;
         release_pictures(picture_room());
         // The software renderer blends a texture without an alpha channel
         // much faster (a fade lays the kept layers over the veil's colour);
@@ -352,11 +362,19 @@ void SceneRenderer::flush_frame() {
           else if (info.num_texture_formats > 0)
             format = info.texture_formats[0];
         }
-        still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, still_w, still_h);
         if (!still_) still_bytes_ = 0;
+        // Copied one to one, a texel is a pixel: the nearest texel is the
+        // right one, and a browser's software GPU reads one texel a pixel
+        // instead of blending four (a third less work a fade frame there).
+        // A canvas not a whole number of pixels wide or high is blended.
+        const bool whole = std::abs(2 * kHalfWidth * scale_x - static_cast<float>(still_w)) < 0.01f &&
+                           std::abs(2 * kHalfHeight * scale_y - static_cast<float>(still_h)) < 0.01f;
+        if (still_ && whole) SDL_SetTextureScaleMode(still_, SDL_ScaleModeNearest);
       }
       if (still_ && SDL_SetRenderTarget(renderer_, still_) == 0) {
-        SDL_RenderSetScale(renderer_, density, density);
+        SDL_RenderSetScale(renderer_, static_cast<float>(still_w) / (2 * kHalfWidth),
+                           static_cast<float>(still_h) / (2 * kHalfHeight));
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
