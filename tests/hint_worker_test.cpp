@@ -235,9 +235,9 @@ TEST(ThreadedHint, SearchedAheadIsReadyAtTheTapAndProgressReplacesIt) {
 // A search ahead that outgrows its room stops with no answer and is not
 // started again from the same state; the tap searches anew without the
 // bound and shows the solver's next step. In the thread and between frames.
-class SearchRoom : public ::testing::TestWithParam<bool> {};
+class HintSearchRoom : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SearchRoom, ASearchAheadThatOutgrowsItStopsAndTheTapSearchesWithoutIt) {
+TEST_P(HintSearchRoom, ASearchAheadThatOutgrowsItStopsAndTheTapSearchesWithoutIt) {
   struct Settings {
     explicit Settings(bool thread) {
       HintManager::set_search_thread(thread);
@@ -280,7 +280,7 @@ TEST_P(SearchRoom, ASearchAheadThatOutgrowsItStopsAndTheTapSearchesWithoutIt) {
   EXPECT_EQ(h.engine.find("HintText")->text()->string, hints->texts().tier_text(expected, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(InTheThreadAndBetweenFrames, SearchRoom, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(InTheThreadAndBetweenFrames, HintSearchRoom, ::testing::Bool());
 
 // A newer state stops the stale search after the slice in hand; the
 // answer is the newer state's, and the stale one is never answered.
