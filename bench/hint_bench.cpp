@@ -241,6 +241,37 @@ BENCHMARK_CAPTURE(BM_AheadMemory, between_frames_room_1x, kFrames, kRoomAt1x)
 BENCHMARK_CAPTURE(BM_AheadMemory, thread_unbounded, kThread, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_AheadMemory, thread_room_1x, kThread, kRoomAt1x)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The wait from the tap to the lock-1 hint, asked after 10 s of play in
+// which the game searched ahead in its thread (frames paced at 60 a
+// second), with the room at 1x and without a bound.
+void BM_Lock1HintAfterPlay(benchmark::State& state, std::size_t room) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  if (!reach_lock1(h)) return state.SkipWithError("cannot reach lock 1");
+  auto* hints = karakuri::controller_of<HintManager>(h.engine.find("HintManager"));
+  HintManager::set_search_thread(true);
+  HintManager::set_search_room(room);
+  HintManager::set_search_ahead(true);
+  auto paced = [&, next = std::chrono::steady_clock::now()]() mutable {
+    h.engine.frame();
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  };
+  bool searched_at_tap = false;
+  for (auto _ : state) {
+    for (int i = 0; i < 600; ++i) paced();
+    const std::int64_t ahead_from = hints->search_frame();
+    hints->AAAAHint_open();
+    while (hints->searching()) paced();
+    searched_at_tap = hints->search_frame() != ahead_from;
+  }
+  state.counters["wait_s"] = hints->last_wait_seconds();
+  state.counters["searched_at_tap"] = searched_at_tap;
+  HintManager::set_search_room(0);
+  done();
+}
+BENCHMARK_CAPTURE(BM_Lock1HintAfterPlay, room_1x, kRoomAt1x)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Lock1HintAfterPlay, unbounded, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();
