@@ -110,7 +110,7 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
   std::uint32_t here = 0;
   if (skip) {
     here = skip->at;
-    if (!o.active() || skip->quiet[here]) {
+    if (skip->quiet[here] || !o.active()) {
       skip->at = skip->ends[here];
       return;
     }
@@ -700,7 +700,8 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (taps_by_looks_.size() >= kLooksKept) taps_by_looks_.clear();
     auto [cached, fresh_looks] = taps_by_looks_.try_emplace(key_parts(from).looks);
     if (fresh_looks) cached->second = distinct_taps(taps_now(from));
-    const std::vector<SceneObject*> taps = cached->second;
+    // (Held in place: the cache is only cleared before the next state's look-up.)
+    const std::vector<SceneObject*>& taps = cached->second;
     const std::uint16_t view = view_index();
     if (status_ != Status::Running) break;
     bool at_from = true;      // the engine is in `from` exactly
