@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/script_runner.h"
 #include "progress/hint_manager.h"
@@ -155,6 +156,121 @@ void BM_KeptStart_SearchStart(benchmark::State& state) {
 }
 BENCHMARK(BM_KeptStart_SearchStart)->Unit(benchmark::kMicrosecond);
 #endif
+
+// The lock-1 step of the solver's own route from a fresh game, the largest
+// search met (it searches the colour lock's lamps), reached by taking the
+// solver's steps up to it.
+bool reach_lock1(Harness& h) {
+  if (!h.engine.load_scene("GameScene")) return false;
+  h.engine.frame();
+  for (;;) {
+    karakuri::StepSearch search(h.engine);
+    if (search.run() != karakuri::StepSearch::Status::Found || search.step().reaches_goal) return false;
+    for (const karakuri::SavedChange& c : search.step().changes)
+      if (c.key == "KEY_T1OPEN") return true;
+    search.apply_result();
+  }
+}
+
+// The heap the hint holds while the player waits for the lock-1 hint (asked
+// at once, no search ahead): at its largest (looked at every frame), once
+// the hint shows, and 60 frames later; with the search in its thread (the
+// worker's engine and search included) or between frames.
+void BM_HintWaitMemory(benchmark::State& state, Mode mode) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  if (!reach_lock1(h)) return state.SkipWithError("cannot reach lock 1");
+  auto* hints = karakuri::controller_of<HintManager>(h.engine.find("HintManager"));
+  HintManager::set_search_thread(mode == kThread);
+  double peak = 0, shown = 0, later = 0, frames = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const double at = heap_in_use();
+    hints->AAAAHint_open();
+    while (hints->searching()) {
+      h.engine.frame();
+      ++frames;
+      peak = std::max(peak, heap_in_use() - at);
+      if (mode == kThread) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    shown = heap_in_use() - at;
+    for (int i = 0; i < 60; ++i) h.engine.frame();
+    later = heap_in_use() - at;
+    hints->AAAAHint_close();
+  }
+  state.counters["peak_kib"] = peak / 1024;
+  state.counters["shown_kib"] = shown / 1024;
+  state.counters["later_kib"] = later / 1024;
+  state.counters["frames"] = frames;
+  done();
+}
+BENCHMARK_CAPTURE(BM_HintWaitMemory, between_frames, kFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_HintWaitMemory, thread, kThread)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The heap the search ahead holds at lock 1 while no one waits for it, at
+// its largest, with the room the game gives it beside a window at 1x (a
+// quarter of the 10 MiB picture budget), or without a bound.
+void BM_AheadMemory(benchmark::State& state, Mode mode, std::size_t room) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  if (!reach_lock1(h)) return state.SkipWithError("cannot reach lock 1");
+  auto* hints = karakuri::controller_of<HintManager>(h.engine.find("HintManager"));
+  HintManager::set_search_thread(mode == kThread);
+  HintManager::set_search_room(room);
+  double peak = 0, frames = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const double at = heap_in_use();
+    HintManager::set_search_ahead(true);
+    while (hints->search_frame() < 0 || hints->search_running()) {
+      h.engine.frame();
+      ++frames;
+      peak = std::max(peak, heap_in_use() - at);
+      if (mode == kThread) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  state.counters["peak_kib"] = peak / 1024;
+  state.counters["out_of_room"] = hints->out_of_room();
+  state.counters["frames"] = frames;
+  HintManager::set_search_room(0);
+  done();
+}
+constexpr std::size_t kRoomAt1x = (std::size_t{10} << 20) / 4;
+BENCHMARK_CAPTURE(BM_AheadMemory, between_frames_unbounded, kFrames, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_AheadMemory, between_frames_room_1x, kFrames, kRoomAt1x)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_AheadMemory, thread_unbounded, kThread, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_AheadMemory, thread_room_1x, kThread, kRoomAt1x)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The wait from the tap to the lock-1 hint, asked after 10 s of play in
+// which the game searched ahead in its thread (frames paced at 60 a
+// second), with the room at 1x and without a bound.
+void BM_Lock1HintAfterPlay(benchmark::State& state, std::size_t room) {
+  Harness h{std::string(KARAKURI_CONTENT_DIR)};
+  if (!reach_lock1(h)) return state.SkipWithError("cannot reach lock 1");
+  auto* hints = karakuri::controller_of<HintManager>(h.engine.find("HintManager"));
+  HintManager::set_search_thread(true);
+  HintManager::set_search_room(room);
+  HintManager::set_search_ahead(true);
+  auto paced = [&, next = std::chrono::steady_clock::now()]() mutable {
+    h.engine.frame();
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  };
+  bool searched_at_tap = false;
+  for (auto _ : state) {
+    for (int i = 0; i < 600; ++i) paced();
+    const std::int64_t ahead_from = hints->search_frame();
+    hints->AAAAHint_open();
+    while (hints->searching()) paced();
+    searched_at_tap = hints->search_frame() != ahead_from;
+  }
+  state.counters["wait_s"] = hints->last_wait_seconds();
+  state.counters["searched_at_tap"] = searched_at_tap;
+  HintManager::set_search_room(0);
+  done();
+}
+BENCHMARK_CAPTURE(BM_Lock1HintAfterPlay, room_1x, kRoomAt1x)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Lock1HintAfterPlay, unbounded, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -232,6 +232,56 @@ TEST(ThreadedHint, SearchedAheadIsReadyAtTheTapAndProgressReplacesIt) {
   }
 }
 
+// A search ahead that outgrows its room stops with no answer and is not
+// started again from the same state; the tap searches anew without the
+// bound and shows the solver's next step. In the thread and between frames.
+class HintSearchRoom : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HintSearchRoom, ASearchAheadThatOutgrowsItStopsAndTheTapSearchesWithoutIt) {
+  struct Settings {
+    explicit Settings(bool thread) {
+      HintManager::set_search_thread(thread);
+      HintManager::set_search_ahead(true);
+      HintManager::set_search_room(1);  // less than any search holds after a slice
+    }
+    ~Settings() {
+      HintManager::set_search_room(0);
+      HintManager::set_search_ahead(false);
+      HintManager::set_search_thread(false);
+    }
+  } settings(GetParam());
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  play_to(h, "# ---- 7.");  // a search of thousands of states
+  auto* hints = controller_of<HintManager>(h.engine.find("HintManager"));
+  for (int i = 0; i < 600 && !hints->out_of_room(); ++i) {
+    hints->wait_for_search();
+    h.frames(1);
+  }
+  ASSERT_TRUE(hints->out_of_room());
+  EXPECT_FALSE(hints->search_running());
+  const std::int64_t from = hints->search_frame();
+  h.frames(3 * HintManager::kCheckEvery);
+  EXPECT_EQ(hints->search_frame(), from) << "searched ahead again from the same state";
+
+  Hint expected = in_frame_hint(h.engine);
+  tap(h.engine, "MenuButton");
+  h.frames(1);
+  tap(h.engine, "HintButton");
+  h.frames(1);
+  for (int i = 0; i < 60 * 120 && hints->searching(); ++i) {
+    hints->wait_for_search();
+    h.frames(1);
+  }
+  ASSERT_FALSE(hints->searching());
+  EXPECT_GT(hints->search_frame(), from);
+  EXPECT_EQ(hints->hint().kind, expected.kind);
+  EXPECT_EQ(hints->hint().thing, expected.thing);
+  EXPECT_EQ(hints->hint().target, expected.target);
+  EXPECT_EQ(h.engine.find("HintText")->text()->string, hints->texts().tier_text(expected, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheThreadAndBetweenFrames, HintSearchRoom, ::testing::Bool());
+
 // A newer state stops the stale search after the slice in hand; the
 // answer is the newer state's, and the stale one is never answered.
 TEST(HintWorker, ANewerStateStopsAStaleSearch) {

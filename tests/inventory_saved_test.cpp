@@ -140,6 +140,18 @@ TEST(InventorySaved, TheDrawFollowsEveryChangeAfterFramesOfNoChange) {
        [](Scene& s) {
          return s.im.Item_Flame->position() == Vec3{290, -505, 0};
        }},
+      {"a slot selected", [](Scene& s) { s.im.item_Flame_Set = 3; },
+       [](Scene& s) {
+         return !(s.im.Item_Flame->position() == Vec3{290, -505, 0});
+       }},
+      {"a slot selected and a pick-up spot hidden",
+       [](Scene& s) {
+         s.im.item_Flame_Set = 3;
+         s.im.Item_Ari[3]->hide();
+       },
+       [](Scene& s) {
+         return !(s.im.Item_Flame->position() == Vec3{290, -505, 0}) && s.im.Item_Ari[3]->active();
+       }},
       {"a slot's picture changed", [](Scene& s) { s.im.Item_Icon[2]->set_picture(s.im.item[2].at(1)); },
        [](Scene& s) { return s.im.Item_Icon[2]->shows(s.im.item[2], 0); }},
       {"an item found", [](Scene& s) { s.im.haveItem[3] = 1; },

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -367,6 +368,68 @@ TEST(SolverTest, AStateSetSeesEveryReferenceWritten) {
   ref->object() = was;
   StateSet::State back = states.take();
   EXPECT_TRUE(back.refs.empty() && back.object_lists.empty());
+}
+
+// A search passes over the frames after a press that changed nothing: the
+// state set tells so from what counts its own changes (objects, the store,
+// references) and by comparing the rest, so any change made by anyone is
+// seen, and only the state restored or taken last can be the one it is in.
+TEST(SolverTest, AStateSetTellsWhetherTheEngineIsStillInTheStateLeft) {
+  testing::Harness h{KARAKURI_CONTENT_DIR};
+  ASSERT_TRUE(h.engine.load_scene("GameScene"));
+  h.frames(1);
+  std::map<FieldKind, const Field*> first;  // the first field of each kind
+  Component* component = nullptr;
+  for_each_object(h.engine.root(), [&](SceneObject& o) {
+    for (auto& c : o.components()) {
+      if (!component && !c->methods().empty()) component = c.get();
+      for (const Field& f : c->fields())
+        if (f.kind != FieldKind::IntList || !static_cast<std::vector<std::int32_t>*>(f.target)->empty())
+          first.try_emplace(f.kind, &f);
+    }
+  });
+  for (FieldKind kind : {FieldKind::Int, FieldKind::Float, FieldKind::Text, FieldKind::IntList, FieldKind::Object})
+    ASSERT_TRUE(first.count(kind)) << static_cast<int>(kind);
+  ASSERT_NE(component, nullptr);
+  SceneObject& other = *h.engine.root().children().front();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool still;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, true},
+      {"an object moved", [&] { other.set_position(other.position().x + 1, 0, 0); }, false},
+      {"an object hidden", [&] { other.set_active(!other.active()); }, false},
+      {"an integer", [&] { ++*static_cast<std::int32_t*>(first[FieldKind::Int]->target); }, false},
+      {"an integer set to what it was",
+       [&] {
+         auto* v = static_cast<std::int32_t*>(first[FieldKind::Int]->target);
+         *v = *v;
+       },
+       true},
+      {"a float", [&] { *static_cast<float*>(first[FieldKind::Float]->target) += 0.5f; }, false},
+      {"a text", [&] { *static_cast<std::string*>(first[FieldKind::Text]->target) += "x"; }, false},
+      {"a list entry", [&] { ++static_cast<std::vector<std::int32_t>*>(first[FieldKind::IntList]->target)->at(0); },
+       false},
+      {"a reference", [&] { first[FieldKind::Object]->object() = &other; }, false},
+      {"a saved value", [&] { h.engine.store().set("KEY_SOLVER_TEST", 1); }, false},
+      {"a delayed call", [&] { component->invoke(component->methods().front().name, 1.0); }, false},
+      {"the started flag", [&] { component->mark_started(!component->started()); }, false},
+  };
+  StateSet states(h.engine);
+  const StateSet::State start = states.take();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(states.restore(start));
+    EXPECT_TRUE(states.still_in(start));
+    c.change();
+    EXPECT_EQ(states.still_in(start), c.still);
+  }
+  // Only the state left last: another one the engine also holds is not.
+  ASSERT_TRUE(states.restore(start));
+  StateSet::State copy = start;
+  EXPECT_FALSE(states.still_in(copy));
 }
 
 // The bytes of `v` (floats compared to the bit: a -0 is not a 0).

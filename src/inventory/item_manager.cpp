@@ -247,7 +247,10 @@ void ItemManager::start() {
 
 void ItemManager::watch_inputs() {
   drawn_.clear();
-  drawn_.reads_fields(*this);
+  drawn_.reads_fields(*this, {&item_Flame_Set, &Item_Flame});
+  framed_.clear();
+  framed_.reads(item_Flame_Set);
+  framed_.reads(Item_Flame);
   drawn_from_ = move_manager();
   if (drawn_from_) {
     for (const std::int32_t& lock : drawn_from_->topen) drawn_.reads(lock);
@@ -258,13 +261,18 @@ void ItemManager::watch_inputs() {
 void ItemManager::update() {
   // The draw does not change the fields: when it runs, the fields are as
   // the save below finds them.
-  const bool same = drawn_.same();
-  if (!same) {
-    if (move_manager() != drawn_from_) {
-      watch_inputs();
-      drawn_.same();  // takes the values read anew, for ran()
-    }
+  bool same = drawn_.same();
+  bool framed = framed_.same();
+  if ((!same || !framed) && move_manager() != drawn_from_) {
+    watch_inputs();
+    same = drawn_.same();  // takes the values read anew, for ran()
+    framed = framed_.same();
+  }
+  if (!framed) {
     Flame_Display();
+    framed_.ran();
+  }
+  if (!same) {
     draw_marks();
     draw_slot_pictures();
     draw_pick_up_spots();
@@ -273,7 +281,7 @@ void ItemManager::update() {
     draw_coins();
     drawn_.ran();
   }
-  save(same);
+  save(same && framed);
 }
 
 void ItemManager::save(bool fields_as_saved) {

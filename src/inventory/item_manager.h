@@ -214,8 +214,13 @@ class ItemManager : public Component {
   // controller's locks and door: while these and the objects it sets are as
   // its last draw left them, drawing again would change nothing. Nor would
   // saving, while the store has not changed since the last save either.
+  // The selection frame is drawn from the selected slot alone and nothing
+  // else draws from that slot or sets the frame (the player selects often,
+  // and the rest need not be drawn again then): it has a memo of its own,
+  // framed_, and drawn_ leaves both out.
   void watch_inputs();
   TickMemo drawn_;
+  TickMemo framed_;
   const MoveManager* drawn_from_ = nullptr;  // whose fields drawn_ reads
   std::uint64_t saved_revision_ = 0;         // the store's revision after the last save
 };

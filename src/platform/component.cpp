@@ -154,8 +154,10 @@ void TickMemo::reads(const ObjectRef& ref) {
   watch_all();
 }
 
-void TickMemo::reads_fields(const Component& component) {
-  for (const Field& f : component.fields()) switch (f.kind) {
+void TickMemo::reads_fields(const Component& component, std::initializer_list<const void*> except) {
+  for (const Field& f : component.fields()) {
+    if (std::find(except.begin(), except.end(), f.target) != except.end()) continue;
+    switch (f.kind) {
       case FieldKind::Int:
         reads(*static_cast<const std::int32_t*>(f.target));
         break;
@@ -184,6 +186,7 @@ void TickMemo::reads_fields(const Component& component) {
       case FieldKind::SoundClip:
         break;  // scene data, never changed while playing
     }
+  }
   watch_all();
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -199,7 +200,8 @@ class TickMemo {
   // Every field of `component` that holds state (integers, floats, texts,
   // integer lists, object references and object lists). The objects its
   // references name, as they name them at each check, are watched.
-  void reads_fields(const Component& component);
+  // `except`: fields (by their member) left to another memo.
+  void reads_fields(const Component& component, std::initializer_list<const void*> except = {});
   // An object the tick may set (beyond those the references name).
   void watches(SceneObject& object);
   // Forgets what it reads and watches, and the last run (the objects it

@@ -411,6 +411,49 @@ void StateSet::take_into(State& s) {
       s.started.emplace_back(static_cast<std::uint32_t>(i), components_[i]->started());
   engine_.store().values_into(s.store);
   s.run.take(engine_);
+  last_ = &s;
+  store_revision_ = engine_.store().revision();
+}
+
+bool StateSet::still_in(const State& s) {
+  if (&s != last_ || &engine_.root() != root_) return false;
+  if (!log_.objects.empty() || log_.overflowed) return false;
+  if (engine_.store().revision() != store_revision_) return false;
+  if (!refs_known_ || refs_revision_ != ObjectRefRevision::now()) return false;
+  // The engine's own state.
+  const EngineRun& run = s.run;
+  if (engine_.calls_.size() != run.calls.size() || engine_.queued_taps_.size() != run.taps.size() ||
+      engine_.next_sequence_ != run.next_sequence || engine_.now_ != run.now ||
+      engine_.frame_index_ != run.frame_index || engine_.music_ != run.music ||
+      engine_.requested_scene_ != run.requested_scene)
+    return false;
+  for (std::size_t k = 0; k < run.calls.size(); ++k) {
+    const auto& live = engine_.calls_[k];
+    const EngineRun::PendingCall& was = run.calls[k];
+    if (live.due != was.due || live.sequence != was.sequence || live.frame != was.frame || live.method != was.method)
+      return false;
+  }
+  for (std::size_t k = 0; k < run.taps.size(); ++k)
+    if (engine_.queued_taps_[k].x != run.taps[k].first || engine_.queued_taps_[k].y != run.taps[k].second) return false;
+  // The fields, as a take would find them.
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    bool started = base_started_[i];
+    for (const auto& [at, value] : s.started)
+      if (at == i) started = value;
+    if (components_[i]->started() != started) return false;
+  }
+  probe_.ints.clear();
+  take_run_changes(int_fields_, base_ints_, int_runs_, probe_.ints);
+  if (probe_.ints != s.ints) return false;
+  probe_.floats.clear();
+  take_changes(float_fields_, base_floats_, probe_.floats);
+  if (probe_.floats != s.floats) return false;
+  probe_.texts.clear();
+  take_changes(text_fields_, base_texts_, probe_.texts);
+  if (probe_.texts != s.texts) return false;
+  probe_.int_lists.clear();
+  take_list_changes(int_list_fields_, base_int_lists_, probe_.int_lists);
+  return probe_.int_lists == s.int_lists;
 }
 
 void StateSet::refs_are(const State& state) {
@@ -446,6 +489,7 @@ bool StateSet::restore(const State& s, const State* now) {
     restore_changes(object_list_fields_, base_object_lists_, s.object_lists);
   }
   refs_are(s);
+  last_ = &s;
   if (now) {
     restore_changes_from(int_fields_, base_ints_, s.ints, now->ints);
     restore_changes_from(float_fields_, base_floats_, s.floats, now->floats);
@@ -455,6 +499,7 @@ bool StateSet::restore(const State& s, const State* now) {
     for (const auto& [i, started] : s.started) components_[i]->mark_started(started);
     if (!Store::same_values(now->store, s.store)) engine_.store().restore_values(s.store);
     s.run.put(engine_);
+    store_revision_ = engine_.store().revision();
     return true;
   }
   restore_changes(int_fields_, base_ints_, s.ints);
@@ -471,6 +516,7 @@ bool StateSet::restore(const State& s, const State* now) {
   }
   engine_.store().restore_values(s.store);
   s.run.put(engine_);
+  store_revision_ = engine_.store().revision();
   return true;
 }
 

@@ -181,6 +181,11 @@ class StateSet {
   // nothing played since): then only the fields either state changes are
   // put back, not every field.
   bool restore(const State& state, const State* now = nullptr);
+  // Whether the engine is still exactly in `state`, the state restored or
+  // taken last, nothing in it changed since (a tap whose handlers did
+  // nothing). Exact: objects, the store and references count every change
+  // of theirs; the fields and the engine's own state are compared.
+  bool still_in(const State& state);
 
   // `state` in a compact form of bytes, appended to `out`: each part as what
   // differs from the base (the store's values and the engine's clock too),
@@ -252,6 +257,10 @@ class StateSet {
   Changes<SceneObject*> refs_now_;
   Changes<std::vector<SceneObject*>> object_lists_now_;
   void refs_are(const State& state);
+  // The state restored or taken last and the store's revision then.
+  const State* last_ = nullptr;
+  std::uint64_t store_revision_ = 0;
+  State probe_;  // room for still_in()
   std::vector<std::uint32_t> touched_;
   std::vector<std::uint32_t> differing_;  // objects that differed at the last take or restore
   std::vector<std::uint32_t> mark_;       // per object: the pass that last saw it

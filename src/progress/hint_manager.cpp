@@ -185,12 +185,18 @@ void HintManager::start_search() {
   search_frame_ = engine().frame_index();
   if (search_thread_ && !worker_failed_) {
     if (!worker_) worker_ = std::make_unique<HintWorker>(engine().content());
+    worker_->set_room(asked_ ? 0 : search_room_.load());
     request_ = worker_->ask(PortableState::of(engine()));
     return;
   }
   search_ = std::make_unique<StepSearch>(engine(), std::move(options));
   StepSearch* search = search_.get();
-  engine().run_between_frames([search] { return search->run(kSliceBudget) != StepSearch::Status::Running; });
+  engine().run_between_frames([this, search] {
+    if (search->run(kSliceBudget) != StepSearch::Status::Running) return true;
+    const std::size_t room = search_room_;
+    out_of_room_ = !asked_ && room > 0 && search->memory().total() > room;
+    return out_of_room_;
+  });
 }
 
 bool HintManager::kept_here() {
@@ -210,7 +216,7 @@ bool HintManager::kept_here() {
 }
 
 bool HintManager::search_running() const {
-  if (!start_) return false;
+  if (!start_ || out_of_room_) return false;
   if (request_) return !answered_;
   return search_ && search_->status() == StepSearch::Status::Running;
 }
@@ -223,6 +229,7 @@ void HintManager::drop_search() {
   }
   request_ = 0;
   answered_ = false;
+  out_of_room_ = false;
   search_.reset();
   start_.reset();
 }
@@ -241,6 +248,7 @@ void HintManager::collect_answer() {
     return;
   }
   answered_ = true;
+  out_of_room_ = answer->out_of_room;
   answer_status_ = answer->status;
   answer_hint_ = answer->hint;
   answer_target_ = answer->target;
@@ -254,10 +262,14 @@ void HintManager::AAAAHint_open() {
   if (asked_) return;
   if (Menu_Go) Menu_Go->hide();
   if (HintRing_Go) HintRing_Go->hide();
-  // The search is from the game as it stands behind the menu: the kept one
-  // when it started here, else a new one.
-  if (!kept_here()) start_search();
   asked_ = true;
+  // The search is from the game as it stands behind the menu: the kept one
+  // when it started here, else a new one. The player waits for it now, so
+  // its room is not bounded: one that stopped short of it starts again.
+  if (!kept_here() || out_of_room_)
+    start_search();
+  else if (worker_)
+    worker_->set_room(0);
   tier_In = 0;
   asked_at_ = std::chrono::steady_clock::now();
   asked_frame_ = engine().frame_index();
@@ -297,6 +309,9 @@ void HintManager::update() {
   // A search plays frames of its own: this manager stays out of them.
   if (StepSearch::searching()) return;
   collect_answer();
+  // (A search ahead in the thread may have run out of room just before the
+  // player asked: it starts again without the bound.)
+  if (asked_ && out_of_room_) start_search();
   if (asked_ && !search_running()) show_answer();
   // Searching ahead: a step of progress ends the spot's ring; a settled game
   // whose state is not the kept search's start gets a search of its own.

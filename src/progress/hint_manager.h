@@ -130,13 +130,22 @@ class HintManager : public Component {
   // Whether the search runs in a thread of its own (the desktop game turns
   // it on) rather than between frames.
   static void set_search_thread(bool on) { search_thread_ = on; }
+  // The most bytes a search ahead may hold (StepSearch::memory) while no
+  // one waits for it; 0 for no bound (the default). One that would need more
+  // stops and is not started again from the same state: a tap there
+  // searches anew, without the bound, as the player waits for it. The game
+  // ties it to its picture budget.
+  static void set_search_room(std::size_t bytes) { search_room_ = bytes; }
+  // Whether the kept search ahead stopped as its room ran out (for tests).
+  bool out_of_room() const { return start_ && out_of_room_; }
 
  private:
   void show_tier();
   // The player's hint from the finished search.
   void show_answer();
   // A new search from the game's state now: in the worker's thread, or
-  // between frames on the game's engine.
+  // between frames on the game's engine; bounded by the room unless the
+  // player waits for it.
   void start_search();
   // Whether the kept search started from the game's state now.
   bool kept_here();
@@ -161,6 +170,7 @@ class HintManager : public Component {
   Hint answer_hint_;
   StepSearch::Status answer_status_ = StepSearch::Status::Running;
   bool worker_failed_ = false;  // a state did not pass to the worker: searches run between frames
+  bool out_of_room_ = false;    // the kept search ahead stopped short of its room
   Hint hint_;
   bool found_ = false;
   bool asked_ = false;  // the player waits for the running search
@@ -170,6 +180,7 @@ class HintManager : public Component {
   std::vector<Store::Value> values_now_;   // room for the next look
   inline static std::atomic<bool> search_ahead_ = false;
   inline static std::atomic<bool> search_thread_ = false;
+  inline static std::atomic<std::size_t> search_room_ = 0;
   std::chrono::steady_clock::time_point asked_at_;
   std::int64_t asked_frame_ = 0;
   double last_wait_seconds_ = 0;

@@ -124,8 +124,11 @@ void HintWorker::loop() {
     if (engine && request.state.put(*engine, answer.error)) {
       double cpu_at = thread_cpu_seconds();
       StepSearch search(*engine, hint_search_options(*engine));
-      while (search.run(kSlice) == StepSearch::Status::Running)
+      while (search.run(kSlice) == StepSearch::Status::Running) {
         if ((stopped = stale(request.id))) break;
+        const std::size_t room = room_;
+        if ((answer.out_of_room = room > 0 && search.memory().total() > room)) break;
+      }
       answer.states = search.states();
       answer.status = search.status();
       answer.cpu_seconds = thread_cpu_seconds() - cpu_at;

@@ -41,6 +41,7 @@ class HintWorker {
     std::size_t states = 0;    // states the search visited
     double cpu_seconds = 0;    // the worker's CPU for this search
     std::string error;         // the state could not be put into the worker's engine
+    bool out_of_room = false;  // stopped, as its room (set_room) ran out: no answer
   };
   // A search that was stopped because it went stale.
   struct Cancelled {
@@ -59,6 +60,10 @@ class HintWorker {
   std::uint64_t ask(PortableState state);
   // Drops every request: nothing is answered until the next ask.
   void cancel();
+  // The most bytes a search may hold (StepSearch::memory, looked at after
+  // each slice) before it stops with no answer (Answer::out_of_room); 0 for
+  // no bound. It holds from the next slice on, also for the search in hand.
+  void set_room(std::size_t bytes) { room_ = bytes; }
   // The answer to `request`, once there (taken: asked again, it is gone).
   std::optional<Answer> take(std::uint64_t request);
 
@@ -101,6 +106,7 @@ class HintWorker {
   std::uint64_t held_at_ = 0;  // the request the worker is held after (0: not held)
   bool hold_ = false;
   bool stop_ = false;
+  std::atomic<std::size_t> room_{0};
   std::thread thread_;
   static inline std::atomic<int> threads_{0};
 };

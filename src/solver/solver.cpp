@@ -30,22 +30,34 @@ class SilentAudio final : public AudioOut {
   void set_music(Sound) override {}
 };
 
+// A hash of 64-bit values taken two at a time: each pair costs one multiply
+// of 64 by 64 bits whose two halves are folded together (as wyhash mixes),
+// a few times cheaper than mixing each value on its own.
 struct Hasher {
+  __extension__ using Wide = unsigned __int128;
   std::uint64_t h = 0x9e3779b97f4a7c15ull;
-  void add(std::uint64_t v) {
-    v += 0x9e3779b97f4a7c15ull + h;
-    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
-    v = (v ^ (v >> 27)) * 0x94d049bb133111ebull;
-    h = v ^ (v >> 31);
+  void add(std::uint64_t a, std::uint64_t b = 0) {
+    Wide r = static_cast<Wide>(a ^ h ^ 0xa0761d6478bd642full) * (b ^ 0xe7037ed1a0b428dbull);
+    h = static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
   }
-  void add_float(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    add(bits);
+  static std::uint64_t bits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
   }
+  // Two floats as one value.
+  static std::uint64_t bits(float f, float g) { return bits(f) | bits(g) << 32; }
   void add_text(std::string_view s) {
-    for (char c : s) add(static_cast<unsigned char>(c));
-    add(s.size());
+    std::size_t at = 0;
+    for (; at + 16 <= s.size(); at += 16) {
+      std::uint64_t a, b;
+      std::memcpy(&a, s.data() + at, 8);
+      std::memcpy(&b, s.data() + at + 8, 8);
+      add(a, b);
+    }
+    std::uint64_t rest[2] = {0, 0};
+    std::memcpy(rest, s.data() + at, s.size() - at);
+    add(rest[0] ^ s.size(), rest[1]);
   }
 };
 
@@ -98,7 +110,7 @@ void gather_touch(SceneObject& o, const Vec3& above, const std::optional<Rect>& 
   std::uint32_t here = 0;
   if (skip) {
     here = skip->at;
-    if (!o.active() || skip->quiet[here]) {
+    if (skip->quiet[here] || !o.active()) {
       skip->at = skip->ends[here];
       return;
     }
@@ -428,10 +440,8 @@ StepSearch::Placement StepSearch::place(std::size_t index, const Placement* pare
   }
   if (!visible) return p;
   Hasher h;
-  h.add(index);
-  h.add(reinterpret_cast<std::uintptr_t>(look.picture));
-  h.add_float(local.x);
-  h.add_float(local.y);
+  h.add(index, reinterpret_cast<std::uintptr_t>(look.picture));
+  h.add(Hasher::bits(local.x, local.y));
   p.mark = h.h | 1;  // never 0, so an object that shows always counts
   return p;
 }
@@ -467,15 +477,13 @@ StepSearch::KeyParts StepSearch::key_parts(const StateSet::State& state) {
     if (s < start_values_.size() && v == start_values_[s]) continue;
     std::int32_t now = saved(v, s);
     if (s < start_values_.size() && now == saved(start_values_[s], s)) continue;
-    h.add(s);
-    h.add(static_cast<std::uint32_t>(now));
+    h.add(s, static_cast<std::uint32_t>(now));
   }
   h.add(state.store.size());
   std::size_t ints = 0;
   for (const auto& [i, v] : state.ints) {
     if (i < ignored_fields_.size() && ignored_fields_[i]) continue;
-    h.add(i);
-    h.add(static_cast<std::uint32_t>(v));
+    h.add(i, static_cast<std::uint32_t>(v));
     ++ints;
   }
   h.add(ints);
@@ -488,8 +496,8 @@ StepSearch::KeyParts StepSearch::key_parts(const StateSet::State& state) {
   }
   h.add(state.texts.size());
   for (const EngineRun::PendingCall& c : state.run.calls) {
-    h.add(reinterpret_cast<std::uintptr_t>(c.method));
-    h.add(static_cast<std::uint64_t>(std::llround((c.due - state.run.now) / engine_.frame_time())));
+    h.add(reinterpret_cast<std::uintptr_t>(c.method),
+          static_cast<std::uint64_t>(std::llround((c.due - state.run.now) / engine_.frame_time())));
   }
   h.add(state.run.calls.size());
   // What is on screen: every shown object that is at least partly inside
@@ -504,12 +512,8 @@ StepSearch::KeyParts StepSearch::key_parts(const StateSet::State& state) {
     if (const StateSet::ObjectState& was = states_.base_object(index);
         now.active != was.active || now.picture != was.picture || !(now.position == was.position)) {
       looks_changed_.push_back(index);
-      looks.add(index);
-      looks.add(now.active);
-      looks.add(reinterpret_cast<std::uintptr_t>(now.picture));
-      looks.add_float(now.position.x);
-      looks.add_float(now.position.y);
-      looks.add_float(now.position.z);
+      looks.add(index | std::uint64_t{now.active} << 32, reinterpret_cast<std::uintptr_t>(now.picture));
+      looks.add(Hasher::bits(now.position.x, now.position.y), Hasher::bits(now.position.z));
     }
   looks.add(looks_changed_.size());
   Hasher whole = h;
@@ -530,8 +534,8 @@ bool StepSearch::same_state(const StateSet::State& a, const StateSet::State& b) 
 
 std::size_t StepSearch::ShareAtHash::operator()(const ShareAt& a) const {
   Hasher h;
-  h.add(a.index);
-  for (float f : {a.x, a.y, a.left, a.bottom, a.right, a.top}) h.add_float(f);
+  h.add(a.index, Hasher::bits(a.x, a.y));
+  h.add(Hasher::bits(a.left, a.bottom), Hasher::bits(a.right, a.top));
   return static_cast<std::size_t>(h.h);
 }
 
@@ -696,16 +700,31 @@ StepSearch::Status StepSearch::run(std::chrono::nanoseconds budget) {
     if (taps_by_looks_.size() >= kLooksKept) taps_by_looks_.clear();
     auto [cached, fresh_looks] = taps_by_looks_.try_emplace(key_parts(from).looks);
     if (fresh_looks) cached->second = distinct_taps(taps_now(from));
-    const std::vector<SceneObject*> taps = cached->second;
+    // (Held in place: the cache is only cleared before the next state's look-up.)
+    const std::vector<SceneObject*>& taps = cached->second;
     const std::uint16_t view = view_index();
     if (status_ != Status::Running) break;
-    bool fresh = true;
+    bool at_from = true;      // the engine is in `from` exactly
+    bool idle_tried = false;  // a tap whose press changed nothing was played on
     for (SceneObject* o : taps) {
-      if (!fresh) states_.restore(from, tried_taken ? &tried_ : nullptr);
-      fresh = false;
+      if (!at_from) states_.restore(from, tried_taken ? &tried_ : nullptr);
+      at_from = true;
       tried_taken = false;
       // The same as a tap on its centre: nothing else takes one there.
       engine_.press(*o);
+      // A press that changed nothing leaves the engine in `from`, clock and
+      // all, so the frames after it play as after any other such press from
+      // here: the first one is played on, and the state it leads to is
+      // known from then on.
+      if (states_.still_in(from)) {
+        if (idle_tried) {
+          ++taps_tried_;
+          ++taps_idle_;
+          continue;
+        }
+        idle_tried = true;
+      }
+      at_from = false;
       int frames = run_until_quiet();
       ++taps_tried_;
       if (frames < 0) continue;
@@ -832,10 +851,10 @@ SolveResult solve(Engine& engine, SolverOptions options) {
     result.steps.push_back(search.step());
     if (std::getenv("KARAKURI_SOLVER_TRACE"))
       std::fprintf(stderr,
-                   "step %zu: %zu states, %zu taps tried (%zu changed nothing, %zu led to known states), %zu frames, "
-                   "%zu taps, %s\n",
+                   "step %zu: %zu states, %zu taps tried (%zu changed nothing, %zu led to known states, %zu pressed "
+                   "to no change after one such), %zu frames, %zu taps, %s\n",
                    result.steps.size(), search.states(), search.taps_tried(), search.taps_unchanged(),
-                   search.taps_known(), search.frames_played(), search.step().route.size(),
+                   search.taps_known(), search.taps_idle(), search.frames_played(), search.step().route.size(),
                    search.step().changes.empty() ? "-" : search.step().changes[0].key.c_str());
     if (search.step().reaches_goal) {
       result.solved = true;

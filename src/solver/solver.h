@@ -160,6 +160,9 @@ class StepSearch {
   std::size_t taps_tried() const { return taps_tried_; }
   std::size_t taps_unchanged() const { return taps_unchanged_; }
   std::size_t taps_known() const { return taps_known_; }
+  // Taps whose press changed nothing, after the first such from a state
+  // (their frames are those of the first, not played again).
+  std::size_t taps_idle() const { return taps_idle_; }
   std::size_t frames_played() const { return frames_played_; }
   // The bytes the search holds now, by part: what its containers have room
   // for and the states they keep (for the memory figures).
@@ -316,6 +319,7 @@ class StepSearch {
   std::size_t taps_tried_ = 0;
   std::size_t taps_unchanged_ = 0;
   std::size_t taps_known_ = 0;
+  std::size_t taps_idle_ = 0;
   std::size_t frames_played_ = 0;
   inline static thread_local int searching_ = 0;
   ProgressStep step_;

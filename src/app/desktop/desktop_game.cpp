@@ -390,6 +390,10 @@ void DesktopGame::fit_density() {
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   float scale = std::min(static_cast<float>(w) / kCanvasWidth, static_cast<float>(h) / kCanvasHeight);
   scene_renderer_->set_density(std::ceil(scale * 2) / 2);
+  // A search for the next hint ahead of a tap may take a quarter of the
+  // picture budget on top of the pictures; one that needs more waits for
+  // the tap.
+  HintManager::set_search_room(scene_renderer_->texture_budget() / 4);
 }
 
 void DesktopGame::render_canvas() {
