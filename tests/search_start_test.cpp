@@ -108,6 +108,10 @@ const Case kCases[] = {
        o.set_picture(another_picture(e, o));
      },
      Result::Same},
+    // (The ending sets an object's music loop; a search between frames
+    // that tries the ending does so on the game's own thread.)
+    {"an object's music loop set again", [](Engine& e) { e.find("BGM2")->set_music(e.find("BGM2")->music()); },
+     Result::Same},
     {"the hint count",
      [](Engine& e) {
        auto& hints = controller<HintManager>(e, "HintManager");

@@ -15,10 +15,7 @@ long long frames_until(const EngineRun::PendingCall& call, const EngineRun& run,
 }  // namespace
 
 SearchStart::SearchStart(Engine& engine, const SolverOptions& options)
-    : engine_(engine),
-      store_revision_(engine.store().revision()),
-      visual_revision_(SceneObject::visual_revision()),
-      structure_revision_(SceneObject::structure_revision()) {
+    : engine_(engine), store_revision_(engine.store().revision()), visual_revision_(SceneObject::visual_revision()) {
   for (const std::string& key : options.ignored_keys) {
     Store::Slot s = engine.store().slot(key);
     if (ignored_slots_.size() <= s) ignored_slots_.resize(s + 1);
@@ -51,7 +48,6 @@ SearchStart::SearchStart(Engine& engine, const SolverOptions& options)
 }
 
 SearchStart::Result SearchStart::compare() {
-  if (SceneObject::structure_revision() != structure_revision_) return Result::Moved;
   if (!same_values() || !same_fields() || !same_calls()) return Result::Moved;
   if (SceneObject::visual_revision() == visual_revision_) return Result::Same;
   Result looks = compare_looks();

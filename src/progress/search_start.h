@@ -15,6 +15,9 @@
 // sees and is passed over; one that shows now or showed at the start gives
 // LooksDiffer: the screen may still be the same to the search (the object
 // may lie outside the canvas), which only the search's own key can say.
+//
+// Like the search, it belongs to the scene tree it was made on (it keeps
+// the objects and fields by address): made again after a scene change.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +64,6 @@ class SearchStart {
   Engine& engine_;
   std::uint64_t store_revision_;
   std::uint64_t visual_revision_;
-  std::uint64_t structure_revision_;
   std::vector<Store::Value> values_;  // the ignored slots left absent
   std::vector<bool> ignored_slots_;
   std::vector<std::int32_t*> int_fields_;
