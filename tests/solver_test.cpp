@@ -416,6 +416,7 @@ TEST(SolverTest, AStateSetTellsWhetherTheEngineIsStillInTheStateLeft) {
       {"a saved value", [&] { h.engine.store().set("KEY_SOLVER_TEST", 1); }, false},
       {"a delayed call", [&] { component->invoke(component->methods().front().name, 1.0); }, false},
       {"the started flag", [&] { component->mark_started(!component->started()); }, false},
+      {"a music loop set", [&] { other.set_music(other.music()); }, false},
   };
   StateSet states(h.engine);
   const StateSet::State start = states.take();

@@ -413,12 +413,14 @@ void StateSet::take_into(State& s) {
   s.run.take(engine_);
   last_ = &s;
   store_revision_ = engine_.store().revision();
+  structure_revision_ = SceneObject::structure_revision();
 }
 
 bool StateSet::still_in(const State& s) {
   if (&s != last_ || &engine_.root() != root_) return false;
   if (!log_.objects.empty() || log_.overflowed) return false;
   if (engine_.store().revision() != store_revision_) return false;
+  if (SceneObject::structure_revision() != structure_revision_) return false;
   if (!refs_known_ || refs_revision_ != ObjectRefRevision::now()) return false;
   // The engine's own state.
   const EngineRun& run = s.run;
@@ -500,6 +502,7 @@ bool StateSet::restore(const State& s, const State* now) {
     if (!Store::same_values(now->store, s.store)) engine_.store().restore_values(s.store);
     s.run.put(engine_);
     store_revision_ = engine_.store().revision();
+    structure_revision_ = SceneObject::structure_revision();
     return true;
   }
   restore_changes(int_fields_, base_ints_, s.ints);
@@ -517,6 +520,7 @@ bool StateSet::restore(const State& s, const State* now) {
   engine_.store().restore_values(s.store);
   s.run.put(engine_);
   store_revision_ = engine_.store().revision();
+  structure_revision_ = SceneObject::structure_revision();
   return true;
 }
 

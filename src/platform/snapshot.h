@@ -257,9 +257,12 @@ class StateSet {
   Changes<SceneObject*> refs_now_;
   Changes<std::vector<SceneObject*>> object_lists_now_;
   void refs_are(const State& state);
-  // The state restored or taken last and the store's revision then.
+  // The state restored or taken last, and the store's revision and the
+  // trees' structure revision (objects or components added or removed, a
+  // music loop set) then.
   const State* last_ = nullptr;
   std::uint64_t store_revision_ = 0;
+  std::uint64_t structure_revision_ = 0;
   State probe_;  // room for still_in()
   std::vector<std::uint32_t> touched_;
   std::vector<std::uint32_t> differing_;  // objects that differed at the last take or restore
