@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -483,14 +484,39 @@ TEST_F(Window, OnlyTheVisibleViewOfTheStageIsDrawn) {
   EXPECT_EQ(game->scene_renderer().drawn(), 3);  // parts of two views, one spot
 }
 
+// A frame is drawn only where the tree changed what it shows: a change
+// that draws the same leaves the screen as it is (a view change marks the
+// tree changed again the frame after it, with the same draws).
 TEST_F(Window, AFrameWithoutVisibleChangeIsNotRedrawn) {
   open(720, 1280);
+  SceneObject& button = *game->engine().find("Button");
+  button.set_picture(game->engine().pictures().intern("white"));
   game->redraw(true);
   game->step(1.0f / 60);
   EXPECT_FALSE(game->redraw());
-  game->engine().find("Button")->set_position(10, 300, 0);
-  EXPECT_TRUE(game->redraw());
-  EXPECT_FALSE(game->redraw());
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool drawn;
+  };
+  const Step steps[] = {
+      {"a picture moved", [&] { button.set_position(10, 300, 0); }, true},
+      {"nothing changed", [] {}, false},
+      {"an object without a picture moved", [&] { game->engine().find("Guarded")->set_position(10, -300, 0); }, false},
+      {"a picture moved back", [&] { button.set_position(0, 300, 0); }, true},
+      {"a picture hidden and shown again",
+       [&] {
+         button.hide();
+         button.show();
+       },
+       false},
+      {"a picture hidden", [&] { button.hide(); }, true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(game->redraw(), step.drawn) << step.what;
+  }
+  EXPECT_TRUE(game->redraw(true)) << "a redraw asked for is drawn";
 }
 
 // Near-white pixels (the message's text) inside a canvas rectangle.

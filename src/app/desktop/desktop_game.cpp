@@ -398,6 +398,10 @@ void DesktopGame::fit_density() {
 
 void DesktopGame::render_canvas() {
   scene_renderer_->draw_scene(engine_->root());
+  render_over_scene();
+}
+
+void DesktopGame::render_over_scene() {
   ads_.draw(*scene_renderer_);
   draw_banner();
   draw_messages();
@@ -405,12 +409,22 @@ void DesktopGame::render_canvas() {
 
 bool DesktopGame::redraw(bool force) {
   follow_text_language();  // the menu's language switch may have turned
-  if (!force && !force_redraw_ && drawn_scene_revision_ == SceneObject::visual_revision() &&
-      drawn_ads_revision_ == ads_.revision() && drawn_message_revision_ == message_revision_ &&
-      drawn_banner_revision_ == banner_.revision())
-    return false;
+  const bool only_scene = !force && !force_redraw_ && drawn_ads_revision_ == ads_.revision() &&
+                          drawn_message_revision_ == message_revision_ && drawn_banner_revision_ == banner_.revision();
+  if (only_scene && drawn_scene_revision_ == SceneObject::visual_revision()) return false;
   fit_density();
-  render_canvas();
+  if (only_scene) {
+    // Only the tree changed: where it draws what the screen shows already
+    // (a view change marks the tree changed again the frame after), the
+    // screen is left as it is rather than drawn over again the same.
+    if (!scene_renderer_->draw_scene_if_changed(engine_->root())) {
+      drawn_scene_revision_ = SceneObject::visual_revision();
+      return false;
+    }
+    render_over_scene();
+  } else {
+    render_canvas();
+  }
   // A picture that failed just now gets its message on screen at once.
   if (collect_messages()) render_canvas();
   SDL_RenderPresent(renderer_);

@@ -138,6 +138,8 @@ class DesktopGame {
   void toggle_full_screen();
   void set_background(bool background);
   void render_canvas();
+  // What is drawn over the scene: the adverts, the banner and the messages.
+  void render_over_scene();
   void draw_messages();
   void draw_banner();
   void follow_clock();

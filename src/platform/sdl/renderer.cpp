@@ -101,6 +101,7 @@ void SceneRenderer::forget_still_layers() {
   still_draws_.clear();
   still_stands_in_ = false;
   last_frame_.clear();
+  last_frame_shown_ = false;
 }
 
 std::size_t SceneRenderer::texture_budget() const {
@@ -128,7 +129,11 @@ std::vector<std::string> SceneRenderer::take_errors() {
 
 // ---- The scene ----
 
-void SceneRenderer::draw_scene(const SceneObject& root) {
+void SceneRenderer::draw_scene(const SceneObject& root) { draw_scene_unless_shown(root, false); }
+
+bool SceneRenderer::draw_scene_if_changed(const SceneObject& root) { return draw_scene_unless_shown(root, true); }
+
+bool SceneRenderer::draw_scene_unless_shown(const SceneObject& root, bool unless_shown) {
   drawn_ = 0;
   frame_start_ = use_counter_;
   drawn_until_ = ~std::uint64_t{0};
@@ -138,10 +143,16 @@ void SceneRenderer::draw_scene(const SceneObject& root) {
   set_clip(canvas);
   draw_object(root, 0, 0, canvas);
   collecting_ = false;
-  flush_frame();
+  drop_hidden_draws();
+  const bool shown = unless_shown && last_frame_shown_ && last_frame_density_ == density_ &&
+                     SDL_GetRenderTarget(renderer_) == nullptr && frame_.size() == last_frame_.size() &&
+                     std::equal(frame_.begin(), frame_.end(), last_frame_.begin(),
+                                [](const Draw& a, const Draw& b) { return a.same(b); });
+  if (!shown) flush_frame();
   set_clip(canvas);
   trim_caches();
   drawn_until_ = use_counter_;
+  return !shown;
 }
 
 bool SceneRenderer::Draw::same(const Draw& o) const {
@@ -473,6 +484,8 @@ void SceneRenderer::flush_frame() {
     still_bytes_ = 0;
   }
   last_frame_.swap(frame_);
+  last_frame_shown_ = SDL_GetRenderTarget(renderer_) == nullptr;
+  last_frame_density_ = density_;
 }
 
 void SceneRenderer::set_clip(const Rect& clip) {

@@ -64,6 +64,11 @@ class SceneRenderer {
   // the veil's colour in one pass). Draws under an opaque draw of the whole
   // canvas are left out before any picture is decoded.
   void draw_scene(const SceneObject& root);
+  // As draw_scene, unless the scene's draws are those of the last frame
+  // drawn to the screen, at the same density: the screen shows them
+  // already, so nothing is drawn and false is returned (the tree changed
+  // in a way that does not show, as a view change's second frame).
+  bool draw_scene_if_changed(const SceneObject& root);
 
   void fill_rect(const Rect& rect, Color color);
   void outline_rect(const Rect& rect, Color color, float thickness);
@@ -168,6 +173,7 @@ class SceneRenderer {
   // Performs the draws [from, to) of the frame but those wholly under a
   // later opaque draw of the same range.
   void perform_visible(std::size_t from, std::size_t to);
+  bool draw_scene_unless_shown(const SceneObject& root, bool unless_shown);
   // Whether `d` is a see-through fill over the whole canvas (a fade).
   static bool is_veil(const Draw& d);
   // Whether the first `run` draws of the frame cost enough to keep them
@@ -275,6 +281,10 @@ class SceneRenderer {
   bool still_stands_in_ = false;
   int drawn_from_cache_ = 0;
   int performed_ = 0;
+  // The last frame went to the screen at this density, and nothing was
+  // forgotten since: it is what the screen shows.
+  bool last_frame_shown_ = false;
+  float last_frame_density_ = 0;
   std::vector<std::size_t> covers_;  // the opaque draws of a range being performed
   int decodes_ = 0;
   std::unique_ptr<Sliced> sliced_;  // the picture decoding ahead has under way
