@@ -116,7 +116,8 @@ async function frameGaps(url) {
     // The game's own longest turns of the walk, with where their time went.
     const turns = await page.evaluate(() => (window.Module.longTurns || []).filter((t) => t.at >= window.gapsFrom));
     const longest = turns.sort((x, y) => y.took - x.took).slice(0, 6);
-    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, frames: gaps.length, saves, worst, longest,
+    return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, over20: gaps.filter((g) => g > 20).length,
+      frames: gaps.length, saves, worst, longest,
       leftOut };
   } finally {
     await browser.close();
@@ -176,7 +177,8 @@ async function main() {
     for (let run = 0; run < gapRuns; run++) {
       gaps = await frameGaps(url);
       console.log(`web longest frame gap in play:          ${ms(gaps.max)} (goal at most 50 ms); ` +
-        `${gaps.over50} of ${gaps.frames} frames over 50 ms; ${gaps.leftOut} turns left their redraw out for the GPU to catch up`);
+        `${gaps.over50} of ${gaps.frames} frames over 50 ms, ${gaps.over20} over 20 ms (a screen refresh missed); ` +
+        `${gaps.leftOut} turns left their redraw out for the GPU to catch up`);
       if (gaps.worst.length) {
         console.log('  the longest, with the step they came in: ' +
           gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));

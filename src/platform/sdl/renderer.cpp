@@ -144,7 +144,9 @@ bool SceneRenderer::draw_scene_unless_shown(const SceneObject& root, bool unless
   draw_object(root, 0, 0, canvas);
   collecting_ = false;
   drop_hidden_draws();
-  const bool shown = unless_shown && last_frame_shown_ && last_frame_density_ == density_ &&
+  // Not while still layers are kept: a frame that is nothing but them
+  // draws once more to let them go.
+  const bool shown = unless_shown && still_draws_.empty() && last_frame_shown_ && last_frame_density_ == density_ &&
                      SDL_GetRenderTarget(renderer_) == nullptr && frame_.size() == last_frame_.size() &&
                      std::equal(frame_.begin(), frame_.end(), last_frame_.begin(),
                                 [](const Draw& a, const Draw& b) { return a.same(b); });

@@ -65,7 +65,8 @@ class SceneRenderer {
   // canvas are left out before any picture is decoded.
   void draw_scene(const SceneObject& root);
   // As draw_scene, unless the scene's draws are those of the last frame
-  // drawn to the screen, at the same density: the screen shows them
+  // drawn to the screen, at the same density, and no still layers are
+  // kept: the screen shows them
   // already, so nothing is drawn and false is returned (the tree changed
   // in a way that does not show, as a view change's second frame).
   bool draw_scene_if_changed(const SceneObject& root);
