@@ -210,12 +210,14 @@ TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
 
 // A picture under a later opaque draw of the whole canvas is not drawn, and
 // its file is not even decoded (the game under the ending's full-screen
-// pictures).
+// pictures). One wholly under a smaller opaque draw is decoded (the frame's
+// draws stay the same as it changes) but not drawn.
 struct Cover {
   const char* what;
   const char* picture;  // "white" is one colour, "halves" a picture without see-through pixels
   float x, y, size, alpha;
   bool framed_decoded;  // the picture under the cover
+  int performed;        // draws carried out
 };
 void PrintTo(const Cover& c, std::ostream* os) { *os << c.what; }
 class HiddenDraws : public ::testing::TestWithParam<Cover> {};
@@ -242,18 +244,26 @@ TEST_P(HiddenDraws, AreLeftOutAndTheirPicturesNotDecoded) {
   const std::size_t cover_bytes = std::string(c.picture) == "halves" ? 80 * 40 * 4 : 0;
   const std::size_t framed_bytes = 22 * 22 * 4;
   EXPECT_EQ(r.texture_bytes(), cover_bytes + (c.framed_decoded ? framed_bytes : 0)) << c.what;
+  EXPECT_EQ(r.performed(), c.performed) << c.what;
+  // Where only the cover was drawn, the middle shows it, not the red under it.
+  if (c.performed == 1) {
+    EXPECT_NE(canvas.at(360, 640), (std::array<int, 3>{255, 0, 0})) << c.what;
+  }
   EXPECT_EQ(err.str(), "");
   SDL_Quit();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Covers, HiddenDraws,
-    ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false},
-                      Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true},
-                      Cover{"an opaque picture over the canvas", "halves", 0, 0, 1400, 1, false},
-                      Cover{"an opaque picture over the canvas, see-through", "halves", 0, 0, 1400, 0.5f, true},
-                      Cover{"an opaque picture around it, not the whole canvas", "halves", 0, 0, 100, 1, true},
-                      Cover{"an opaque picture over part of the canvas", "halves", 0, 100, 1400, 1, true}));
+    ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false, 1},
+                      Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true, 2},
+                      Cover{"an opaque picture over the canvas", "halves", 0, 0, 1400, 1, false, 1},
+                      Cover{"an opaque picture over the canvas, see-through", "halves", 0, 0, 1400, 0.5f, true, 2},
+                      Cover{"an opaque picture around it, not the whole canvas", "halves", 0, 0, 100, 1, true, 1},
+                      Cover{"an opaque picture over part of the canvas", "halves", 0, 100, 1400, 1, true, 1},
+                      Cover{"one colour around it, not the whole canvas", "white", 0, 0, 50, 1, true, 1},
+                      Cover{"an opaque picture over all of it but one edge", "halves", 30, 0, 100, 1, true, 2},
+                      Cover{"an opaque picture beside it", "halves", 100, 0, 100, 1, true, 2}));
 
 // A picture stored at 1x, 1.5x or 2x is decoded at its own density on a
 // dense screen and at one pixel per unit otherwise, and looks the same.

@@ -178,6 +178,39 @@ void SceneRenderer::drop_hidden_draws() {
   }
 }
 
+void SceneRenderer::perform_visible(std::size_t from, std::size_t to) {
+  // A draw wholly under a later opaque one of the same range is left out:
+  // its pixels would all be drawn over (the panel behind a view). Wholly
+  // means its rectangle within the other's and its clip within the other's
+  // clip, so it holds for the pixels whatever the scale rounds to. The
+  // frame's list of draws stays as it is, so the kept still layers are
+  // compared as before; only the drawing is saved, which a browser's
+  // software GPU pays for every pixel. Few draws are opaque, so each draw
+  // is checked against the opaque ones after it only.
+  covers_.clear();
+  for (std::size_t i = from; i < to; ++i) {
+    const Draw& d = frame_[i];
+    if (d.rgba[3] == 255 && (d.texture ? d.opaque : !d.source)) covers_.push_back(i);
+  }
+  auto under = [](const Draw& d, const Draw& cover) {
+    const SDL_FRect& a = d.dst;
+    const SDL_FRect& b = cover.dst;
+    const SDL_Rect& p = d.clip;
+    const SDL_Rect& q = cover.clip;
+    return b.x <= a.x && b.y <= a.y && b.x + b.w >= a.x + a.w && b.y + b.h >= a.y + a.h && q.x <= p.x && q.y <= p.y &&
+           q.x + q.w >= p.x + p.w && q.y + q.h >= p.y + p.h;
+  };
+  std::size_t next_cover = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    while (next_cover < covers_.size() && covers_[next_cover] <= i) ++next_cover;
+    bool hidden = false;
+    for (std::size_t c = next_cover; c < covers_.size() && !hidden; ++c) hidden = under(frame_[i], frame_[covers_[c]]);
+    if (hidden) continue;
+    perform(frame_[i]);
+    ++performed_;
+  }
+}
+
 void SceneRenderer::mark_draws(std::size_t under) {
   // What is drawn is used now. Those the kept still layers show are marked
   // so, and may give way to what the frame draws over them.
@@ -277,6 +310,7 @@ bool SceneRenderer::is_veil(const Draw& d) {
 
 void SceneRenderer::flush_frame() {
   drawn_from_cache_ = 0;
+  performed_ = 0;
   drop_hidden_draws();
   auto common = [](const std::vector<Draw>& a, const std::vector<Draw>& b) {
     std::size_t n = 0;
@@ -378,7 +412,7 @@ void SceneRenderer::flush_frame() {
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        for (std::size_t i = 0; i < run; ++i) perform(frame_[i]);
+        perform_visible(0, run);
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
         still_draws_.assign(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(run));
@@ -431,7 +465,7 @@ void SceneRenderer::flush_frame() {
       SDL_RenderCopyF(renderer_, still_, nullptr, &whole);
     }
   }
-  for (std::size_t i = from; i < frame_.size(); ++i) perform(frame_[i]);
+  perform_visible(from, frame_.size());
   // Nothing animates now: the canvas-sized texture is not kept for later.
   if (still_ && still_draws_.empty()) {
     SDL_DestroyTexture(still_);

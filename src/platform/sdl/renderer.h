@@ -87,6 +87,9 @@ class SceneRenderer {
   int drawn() const { return drawn_; }
   // Draws of the last draw_scene served by the kept texture of still layers.
   int drawn_from_cache() const { return drawn_from_cache_; }
+  // Draws the last draw_scene carried out, into the kept layers or onto the
+  // screen: not those wholly under a later opaque draw.
+  int performed() const { return performed_; }
   // Bytes of picture textures loaded now, and the budget they are held to
   // together with the kept still layers (while something animates, the
   // pictures the frame does not draw make room for those).
@@ -162,6 +165,9 @@ class SceneRenderer {
   void emit_layers(const PictureEntry& e, const Rect& rect, Color color);
   void emit(Draw d);
   void perform(const Draw& d);
+  // Performs the draws [from, to) of the frame but those wholly under a
+  // later opaque draw of the same range.
+  void perform_visible(std::size_t from, std::size_t to);
   // Whether `d` is a see-through fill over the whole canvas (a fade).
   static bool is_veil(const Draw& d);
   // Whether the first `run` draws of the frame cost enough to keep them
@@ -273,6 +279,8 @@ class SceneRenderer {
   // A picture the kept layers show was released: they stand in for it.
   bool still_stands_in_ = false;
   int drawn_from_cache_ = 0;
+  int performed_ = 0;
+  std::vector<std::size_t> covers_;  // the opaque draws of a range being performed
   int decodes_ = 0;
   std::unique_ptr<Sliced> sliced_;  // the picture decoding ahead has under way
   std::uint64_t forgotten_ = 0;
