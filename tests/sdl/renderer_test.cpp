@@ -211,13 +211,19 @@ TEST(LayeredPictures, DrawTheirLayersScaledWithTheFrameAndClippedToIt) {
 // A picture under a later opaque draw of the whole canvas is not drawn, and
 // its file is not even decoded (the game under the ending's full-screen
 // pictures). One wholly under a smaller opaque draw is decoded (the frame's
-// draws stay the same as it changes) but not drawn.
+// draws stay the same as it changes) but not drawn; under a masking parent
+// only where its clip is within the cover's too.
 struct Cover {
   const char* what;
   const char* picture;  // "white" is one colour, "halves" a picture without see-through pixels
   float x, y, size, alpha;
   bool framed_decoded;  // the picture under the cover
   int performed;        // draws carried out
+  bool red_beside;      // the red under it still shows 18 units right of the middle
+  // A masking parent at the middle holding the cover, this wide and high
+  // (0: none), and whether the picture under it is in that mask too.
+  float mask = 0;
+  bool under_in_mask = false;
 };
 void PrintTo(const Cover& c, std::ostream* os) { *os << c.what; }
 class HiddenDraws : public ::testing::TestWithParam<Cover> {};
@@ -227,12 +233,21 @@ TEST_P(HiddenDraws, AreLeftOutAndTheirPicturesNotDecoded) {
   const Cover& c = GetParam();
   PictureRegistry pictures;
   SceneObject root("");
+  // The mask comes after the picture under the cover, or holds it.
+  SceneObject* mask = nullptr;
+  auto add_mask = [&] {
+    mask = &root.add_child(std::make_unique<SceneObject>("Mask"));
+    mask->set_mask(true);
+    mask->set_size(Size{c.mask, c.mask});
+  };
+  if (c.mask > 0 && c.under_in_mask) add_mask();
   // "framed" keeps only its 22 x 22 middle, here 44 x 44 units around (0, 0).
-  SceneObject& under = root.add_child(std::make_unique<SceneObject>("Under"));
+  SceneObject& under = (mask ? *mask : root).add_child(std::make_unique<SceneObject>("Under"));
   under.set_picture(pictures.intern("framed"));
   under.set_position(-40, -60, 0);
   under.set_size(Size{200, 200});
-  SceneObject& cover = root.add_child(std::make_unique<SceneObject>("Cover"));
+  if (c.mask > 0 && !mask) add_mask();
+  SceneObject& cover = (mask ? *mask : root).add_child(std::make_unique<SceneObject>("Cover"));
   cover.set_picture(pictures.intern(c.picture));
   cover.set_position(c.x, c.y, 0);
   cover.set_size(Size{c.size, c.size});
@@ -246,24 +261,34 @@ TEST_P(HiddenDraws, AreLeftOutAndTheirPicturesNotDecoded) {
   EXPECT_EQ(r.texture_bytes(), cover_bytes + (c.framed_decoded ? framed_bytes : 0)) << c.what;
   EXPECT_EQ(r.performed(), c.performed) << c.what;
   // Where only the cover was drawn, the middle shows it, not the red under it.
+  const std::array<int, 3> red{255, 0, 0};
   if (c.performed == 1) {
-    EXPECT_NE(canvas.at(360, 640), (std::array<int, 3>{255, 0, 0})) << c.what;
+    EXPECT_NE(canvas.at(360, 640), red) << c.what;
   }
+  EXPECT_EQ(canvas.at(378, 640) == red, c.red_beside) << c.what;
   EXPECT_EQ(err.str(), "");
   SDL_Quit();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Covers, HiddenDraws,
-    ::testing::Values(Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false, 1},
-                      Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true, 2},
-                      Cover{"an opaque picture over the canvas", "halves", 0, 0, 1400, 1, false, 1},
-                      Cover{"an opaque picture over the canvas, see-through", "halves", 0, 0, 1400, 0.5f, true, 2},
-                      Cover{"an opaque picture around it, not the whole canvas", "halves", 0, 0, 100, 1, true, 1},
-                      Cover{"an opaque picture over part of the canvas", "halves", 0, 100, 1400, 1, true, 1},
-                      Cover{"one colour around it, not the whole canvas", "white", 0, 0, 50, 1, true, 1},
-                      Cover{"an opaque picture over all of it but one edge", "halves", 30, 0, 100, 1, true, 2},
-                      Cover{"an opaque picture beside it", "halves", 100, 0, 100, 1, true, 2}));
+    ::testing::Values(
+        Cover{"one colour over the canvas", "white", 0, 0, 1400, 1, false, 1, false},
+        Cover{"one colour, see-through", "white", 0, 0, 1400, 0.5f, true, 2, false},
+        Cover{"an opaque picture over the canvas", "halves", 0, 0, 1400, 1, false, 1, false},
+        Cover{"an opaque picture over the canvas, see-through", "halves", 0, 0, 1400, 0.5f, true, 2, false},
+        Cover{"an opaque picture around it, not the whole canvas", "halves", 0, 0, 100, 1, true, 1, false},
+        Cover{"an opaque picture over part of the canvas", "halves", 0, 100, 1400, 1, true, 1, false},
+        Cover{"one colour around it, not the whole canvas", "white", 0, 0, 50, 1, true, 1, false},
+        Cover{"an opaque picture over all of it but one edge", "halves", 30, 0, 100, 1, true, 2, false},
+        Cover{"an opaque picture beside it", "halves", 100, 0, 100, 1, true, 2, true},
+        // Under a masking parent the cover shows only within the mask.
+        Cover{"an opaque picture around it in a mask narrower than it", "halves", 0, 0, 100, 1, true, 2, true, 30},
+        // Hidden on screen, but drawn: its clip (the canvas) is not within
+        // the mask's, and the rule compares clips, not what they show.
+        Cover{"an opaque picture around it in a mask around it", "halves", 0, 0, 100, 1, true, 2, false, 60},
+        Cover{"an opaque picture around it, both in one narrower mask", "halves", 0, 0, 100, 1, true, 1, false, 30,
+              true}));
 
 // A picture stored at 1x, 1.5x or 2x is decoded at its own density on a
 // dense screen and at one pixel per unit otherwise, and looks the same.
