@@ -72,23 +72,21 @@ int largest_difference(const std::vector<Uint32>& a, const std::vector<Uint32>& 
 }
 
 // A screen the kept layers are drawn for: its size in pixels, the density
-// the game draws texts and picks pictures at there, and the kept layers'
-// size in pixels: the canvas's on the screen, but never under one pixel a
-// canvas unit.
+// the game draws texts and picks pictures at there, and the size in pixels
+// of the canvas on it (the kept layers' size).
 struct Screen {
   const char* what;
   int width, height;
   float density;
-  int layers_width, layers_height;
+  int canvas_width, canvas_height;
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.what; }
 
 class StillLayersOnScreens : public ::testing::TestWithParam<Screen> {};
 
-// The kept layers hold the canvas at the screen's own pixels (at one pixel a
-// unit in a smaller window), so a frame drawn over them is the frame drawn
-// whole, whatever the screen's scale.
+// The kept layers hold the canvas at the screen's own pixels, so a frame
+// drawn over them is the frame drawn whole, whatever the screen's scale.
 TEST_P(StillLayersOnScreens, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
   const Screen& screen = GetParam();
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -125,7 +123,7 @@ TEST_P(StillLayersOnScreens, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
       kept.draw_scene(root);
     }
     EXPECT_EQ(kept.drawn_from_cache(), 3);
-    EXPECT_EQ(kept.still_bytes(), static_cast<std::size_t>(screen.layers_width) * screen.layers_height * 4);
+    EXPECT_EQ(kept.still_bytes(), static_cast<std::size_t>(screen.canvas_width) * screen.canvas_height * 4);
     SceneRenderer fresh(whole.renderer, dir, "", err);
     fresh.set_density(screen.density);
     fresh.draw_scene(root);
@@ -141,7 +139,7 @@ TEST_P(StillLayersOnScreens, AFrameOverTheKeptLayersMatchesTheWholeFrame) {
 INSTANTIATE_TEST_SUITE_P(Screens, StillLayersOnScreens,
                          ::testing::Values(Screen{"the canvas's own size", 720, 1280, 1, 720, 1280},
                                            Screen{"a phone at 1.625, letterboxed", 1170, 2532, 2, 1170, 2080},
-                                           Screen{"half size", 360, 640, 1, 720, 1280}),
+                                           Screen{"half size", 360, 640, 1, 360, 640}),
                          [](const ::testing::TestParamInfo<Screen>& screen) {
                            std::string name = screen.param.what;
                            std::replace_if(

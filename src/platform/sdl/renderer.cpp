@@ -328,12 +328,6 @@ void SceneRenderer::flush_frame() {
   // layers straight to the screen.
   float scale_x = 1, scale_y = 1;
   if (can_keep) SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
-  // Never under one pixel a canvas unit, though: in a window smaller than
-  // the canvas (360 x 640 on the desktop) the layers are 720 x 1280, like
-  // the pictures in them, which then go in unscaled; each frame scales the
-  // layers onto the window in one copy.
-  scale_x = std::max(scale_x, 1.0f);
-  scale_y = std::max(scale_y, 1.0f);
   const int still_w = std::max(1, static_cast<int>(std::lround(2 * kHalfWidth * scale_x)));
   const int still_h = std::max(1, static_cast<int>(std::lround(2 * kHalfHeight * scale_y)));
   auto still_fits = [&] {
