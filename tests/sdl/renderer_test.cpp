@@ -558,6 +558,64 @@ TEST_F(DecodeAhead, NearestFirstWithinTheBudgetAndNeverWhatIsOnScreen) {
   EXPECT_EQ(err.str(), "");
 }
 
+// A picture's decoder holds pixels of its own until it ends: the whole file
+// at four bytes a pixel for a lossless file, its opacity at about two for a
+// lossy one with see-through pixels, a few rows for an opaque lossy one. The
+// decoding ahead counts them, so it leaves a small picture stored in a large
+// file where the file would not fit beside the frame and the views ahead.
+TEST_F(DecodeAhead, WhatTheDecoderHoldsCountsAgainstTheBudget) {
+  constexpr std::size_t kView = 900 * 900 * 4;
+  struct Case {
+    const char* what;
+    int side;  // of the file, pixels; the picture is 100 x 100 units
+    bool lossless, see_through, decoded_ahead;
+  };
+  const Case cases[] = {
+      {"lossless", 1100, true, false, false},            // 4.8 MB beside the 40 kB texture
+      {"lossy, see-through", 1700, false, true, false},  // 5.8 MB
+      {"lossy, opaque", 1700, false, false, true},       // rows only
+  };
+  std::ofstream(dir / "manifest.txt", std::ios::app) << "small 100 100 0 0 100 100 1x\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(c.side) * static_cast<std::size_t>(c.side) * 4, 200);
+    // Opaque, or every other pixel clear.
+    for (std::size_t i = 3; i < bgra.size(); i += 4) bgra[i] = c.see_through && i % 8 == 3 ? 0 : 255;
+    std::uint8_t* out = nullptr;
+    const std::size_t size = c.lossless ? WebPEncodeLosslessBGRA(bgra.data(), c.side, c.side, c.side * 4, &out)
+                                        : WebPEncodeBGRA(bgra.data(), c.side, c.side, c.side * 4, 50, &out);
+    ASSERT_GT(size, 0u);
+    std::ofstream(dir / "small.webp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
+    WebPFree(out);
+
+    SceneObject root("");
+    add(root, "here", 0);
+    SceneObject& a = add(root, "a", 2000);
+    SceneObject& small = add(root, "small", 4000);
+    small.set_size(Size{100, 100});
+    SceneObject& b = add(root, "b", 6000);
+    std::ostringstream err;
+    Canvas canvas;
+    SceneRenderer r(canvas.renderer, dir.string(), "", err);
+    // The frame and two views fit, and so would the small picture's
+    // texture beside them.
+    ASSERT_GE(r.texture_budget(), 3 * kView + 100 * 100 * 4);
+    r.draw_scene(root);
+    EXPECT_TRUE(r.decode_ahead({&a, &small, &b}, std::chrono::seconds(10)));
+    EXPECT_TRUE(r.has_texture("a") && r.has_texture("b"));
+    EXPECT_EQ(r.has_texture("small"), c.decoded_ahead);
+    EXPECT_LE(r.texture_bytes(), r.texture_budget());
+
+    // On screen it is decoded, what it needs taken from the views ahead.
+    small.set_position(0, 0, 0);
+    r.draw_scene(root);
+    EXPECT_TRUE(r.has_texture("small"));
+    EXPECT_LE(r.texture_bytes(), r.texture_budget());
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
 // While a fade runs over the view, the kept still layers (a canvas of
 // memory) count against the picture budget: the pictures decoded ahead make
 // room for them, the view on screen stays, and nothing more is decoded

@@ -683,6 +683,17 @@ void DesktopGame::work_ahead(double used, bool still) {
   ahead_forgotten_ = scene_renderer_->forgotten();
   ahead_done_ = scene_renderer_->decode_ahead(engine_->shown_next(),
                                               std::chrono::nanoseconds(static_cast<std::int64_t>(left * 1e9)));
+  // Once the pictures of a screen are decoded, the room their decoders and
+  // the pictures let go of took is given back to the system (freed memory
+  // otherwise stays with the process, scattered between what is still
+  // held: about a megabyte over a playthrough at 1x). Once a screen that
+  // decoded something: 0.2 ms median, 0.5 ms at most.
+#ifdef __GLIBC__
+  if (ahead_done_ && scene_renderer_->decodes() != trimmed_decodes_) {
+    trimmed_decodes_ = scene_renderer_->decodes();
+    malloc_trim(0);
+  }
+#endif
 }
 
 int DesktopGame::play() {

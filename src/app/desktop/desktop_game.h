@@ -184,6 +184,7 @@ class DesktopGame {
   bool ahead_done_ = false;  // the pictures ahead were decoded at ahead_revision_
   std::uint64_t ahead_revision_ = 0;
   std::uint64_t ahead_forgotten_ = 0;  // the renderer's forgotten() then
+  int trimmed_decodes_ = 0;            // decodes() when memory was last given back
   bool sounds_ahead_done_ = false;     // the sounds ahead were decoded at sounds_revision_
   std::uint64_t sounds_revision_ = 0;
 

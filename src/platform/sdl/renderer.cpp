@@ -695,6 +695,45 @@ SceneRenderer::Texture* SceneRenderer::picture(const std::string& scene_name, bo
 // the next. Each file decodes into pixels of its own, or, on the software
 // renderer, straight into the texture (its pixels in memory, held locked
 // meanwhile), so a large picture is never held twice while it loads.
+namespace {
+
+// What libwebp holds beside the output while it decodes a file (measured
+// with libwebp 1.2): a lossless file is decoded whole, at four bytes a pixel
+// of the file, before it is scaled to the output (an 800 x 1120 frame of the
+// door walk decoded at half size holds 3.5 MiB more than its texture until
+// it ends); a lossy one with see-through pixels holds its opacity whole, at
+// about two bytes a pixel of the file; an opaque lossy one only a few rows.
+std::size_t decoder_scratch(const WebPBitstreamFeatures& file) {
+  const std::size_t pixels = static_cast<std::size_t>(file.width) * static_cast<std::size_t>(file.height);
+  if (file.format == 2) return pixels * 4;  // lossless
+  return file.has_alpha ? pixels * 2 : 0;
+}
+
+}  // namespace
+
+std::size_t SceneRenderer::decode_scratch(const std::string& file) {
+  auto it = scratch_.find(file);
+  if (it != scratch_.end()) return it->second;
+  const PictureEntry* entry = manifest_.find(file);
+  if (!entry || (entry->files != PictureEntry::Files::OneX && entry->files != PictureEntry::Files::TwoX)) return 0;
+  std::vector<std::string> files{file};
+  if (entry->patch) files.push_back(PictureManifest::base_of(file));
+  std::size_t bytes = 0;
+  for (const std::string& name : files) {
+    // The features are in the first bytes of the file.
+    std::ifstream in(picture_dir_ + "/" + name + ".webp", std::ios::binary);
+    std::uint8_t head[64];
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    WebPBitstreamFeatures features;
+    // Not here yet (the browser's later data), or not a WebP file: the
+    // decode says so; asked again later.
+    if (WebPGetFeatures(head, static_cast<std::size_t>(in.gcount()), &features) != VP8_STATUS_OK) return 0;
+    bytes += decoder_scratch(features);
+  }
+  scratch_.emplace(file, bytes);
+  return bytes;
+}
+
 struct SceneRenderer::Sliced {
   struct File {
     std::string path;
@@ -773,6 +812,7 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
   std::vector<std::pair<std::string, const PictureEntry*>> files{{t.file, entry}};
   if (base) files.emplace_back(PictureManifest::base_of(t.file), base);
   int w = 0, h = 0;
+  std::size_t scratch = 0;
   for (const auto& [file, e] : files) {
     auto f = std::make_unique<Sliced::File>();
     f->path = picture_dir_ + "/" + file + ".webp";
@@ -789,6 +829,7 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
       error = "not a WebP picture";
       return nullptr;
     }
+    scratch += decoder_scratch(f->config.input);
     if (f->config.input.width != w || f->config.input.height != h) {
       f->config.options.use_scaling = 1;
       f->config.options.scaled_width = w;
@@ -802,8 +843,8 @@ std::unique_ptr<SceneRenderer::Sliced> SceneRenderer::begin_sliced(Texture& t, s
   }
   // Room first: on a change of scene the new pictures would otherwise load
   // while all of the old ones are still held. `w` x `h` is the texture's size
-  // now (the base's for a patch).
-  sliced->bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  // now (the base's for a patch); the decoders' own pixels count too.
+  sliced->bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 + scratch;
   const std::size_t room = picture_room();
   release_pictures(room > sliced->bytes ? room - sliced->bytes : 0);
 
@@ -1095,8 +1136,11 @@ bool SceneRenderer::decode_ahead(const std::vector<const SceneObject*>& objects,
     if (have && drawn_last(it->second)) continue;
     // One that failed to load already said so.
     if (it != pictures_.end() && !it->second.loaded) continue;
+    // One not yet begun counts what its decoder holds while it decodes.
     const std::size_t bytes = picture_bytes(name);
-    if (held + ahead + bytes > budget) continue;
+    const bool under_way = it != pictures_.end() && sliced_ && sliced_->id == it->second.id;
+    const std::size_t scratch = have || under_way ? 0 : decode_scratch(file_name(name));
+    if (held + ahead + bytes + scratch > budget) continue;
     if (have) {
       it->second.last_used = ++use_counter_;
       ahead += it->second.bytes;

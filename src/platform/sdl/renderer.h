@@ -226,6 +226,10 @@ class SceneRenderer {
   // Bytes a picture takes when loaded at the current density (0 for one
   // that has no texture).
   std::size_t picture_bytes(const std::string& name) const;
+  // Bytes the decoder of the picture file `file` (and of its base, for a
+  // patch) holds beside the texture while it decodes; read once from the
+  // file's first bytes.
+  std::size_t decode_scratch(const std::string& file);
   // Releases the least recently drawn picture textures that the current
   // frame does not draw until at most `keep` bytes are held.
   void release_pictures(std::size_t keep);
@@ -267,7 +271,8 @@ class SceneRenderer {
   std::vector<char> font_bytes_;  // the font file, read once for every size
   PictureManifest manifest_;
   bool manifest_loaded_ = false;
-  float stored_density_ = 1;  // the largest density of the manifest's files
+  std::unordered_map<std::string, std::size_t> scratch_;  // decode_scratch's answers
+  float stored_density_ = 1;                              // the largest density of the manifest's files
   std::uint64_t next_id_ = 0;
   // The frame being collected (while draw_scene runs) and the last one.
   bool collecting_ = false;
