@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/script_runner.h"
@@ -20,30 +18,20 @@
 #endif
 #include "solver/solver.h"
 #include "support/fixture.h"
+#include "support/full_script.h"
 
 namespace {
 
 using karakuri::HintManager;
 using karakuri::testing::Harness;
+using karakuri::testing::run_full_until;
 
 enum Mode { kOff, kFrames, kThread };
-
-// Plays full.sim up to the line that starts with `stop`.
-bool play_until(Harness& h, const std::string& stop) {
-  std::ifstream in(std::string(KARAKURI_TEST_DIR) + "/playthrough/full.sim");
-  std::ostringstream out, err;
-  karakuri::ScriptRunner runner(h.engine, out, err);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line) && line.rfind(stop, 0) != 0)
-    if (runner.run_line(line, ++n, "full.sim") != karakuri::ScriptRunner::Ok) return false;
-  return true;
-}
 
 // The game before stage 12 with the search ahead as `mode` says, its kept
 // search done.
 HintManager* settle(benchmark::State& state, Harness& h, Mode mode) {
-  if (!play_until(h, "# ---- 12.")) {
+  if (!run_full_until(h, "# ---- 12.")) {
     state.SkipWithError("cannot reach the start state");
     return nullptr;
   }
@@ -123,7 +111,7 @@ double heap_in_use() {
 template <class Kept>
 void kept_start(benchmark::State& state, bool (*same)(Kept&)) {
   Harness h{std::string(KARAKURI_CONTENT_DIR)};
-  if (!play_until(h, "# ---- 12.")) return state.SkipWithError("cannot reach the start state");
+  if (!run_full_until(h, "# ---- 12.")) return state.SkipWithError("cannot reach the start state");
   h.engine.frame();
   const karakuri::SolverOptions options = karakuri::hint_search_options(h.engine);
   double heap = 0;

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/script_runner.h"
@@ -17,29 +16,19 @@
 #include "progress/hint_manager.h"
 #include "solver/solver.h"
 #include "support/fixture.h"
+#include "support/full_script.h"
 
 namespace {
 
 using karakuri::testing::Harness;
-
-// Plays full.sim up to the line that starts with `stop` (all of it when empty).
-bool play_until(Harness& h, const std::string& stop) {
-  std::ifstream in(std::string(KARAKURI_TEST_DIR) + "/playthrough/full.sim");
-  std::ostringstream out, err;
-  karakuri::ScriptRunner runner(h.engine, out, err);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line) && (stop.empty() || line.rfind(stop, 0) != 0))
-    if (runner.run_line(line, ++n, "full.sim") != karakuri::ScriptRunner::Ok) return false;
-  return true;
-}
+using karakuri::testing::run_full_until;
 
 void solve_from(benchmark::State& state, const std::string& stop) {
   std::size_t states = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Harness h{std::string(KARAKURI_CONTENT_DIR)};
-    bool ready = stop.empty() ? h.engine.load_scene("GameScene") : play_until(h, stop);
+    bool ready = stop.empty() ? h.engine.load_scene("GameScene") : run_full_until(h, stop);
     if (!ready) {
       state.SkipWithError("cannot reach the start state");
       return;
@@ -66,7 +55,7 @@ BENCHMARK(BM_SolveLateSave)->Unit(benchmark::kSecond)->Iterations(1);
 // steps up to it. `states`: the states the hint's search visits.
 bool reach(Harness& h, const std::string& stop, double& states) {
   if (stop != "lock1") {
-    if (!play_until(h, stop)) return false;
+    if (!run_full_until(h, stop)) return false;
     h.engine.frame();
     karakuri::StepSearch search(h.engine);
     search.run();
@@ -260,7 +249,7 @@ BENCHMARK(BM_SearchMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_PortableState(benchmark::State& state, bool put) {
   Harness h{std::string(KARAKURI_CONTENT_DIR)};
   Harness second{std::string(KARAKURI_CONTENT_DIR)};
-  if (!play_until(h, "# ---- 12.") || !second.engine.load_scene("GameScene")) {
+  if (!run_full_until(h, "# ---- 12.") || !second.engine.load_scene("GameScene")) {
     state.SkipWithError("cannot reach the start state");
     return;
   }
