@@ -324,7 +324,8 @@ bool SceneRenderer::is_veil(const Draw& d) {
 void SceneRenderer::flush_frame() {
   drawn_from_cache_ = 0;
   performed_ = 0;
-  drop_hidden_draws();
+  // The draws under a whole-canvas cover are gone already (draw_scene left
+  // them out before comparing the frame with the one shown).
   auto common = [](const std::vector<Draw>& a, const std::vector<Draw>& b) {
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n].same(b[n])) ++n;
