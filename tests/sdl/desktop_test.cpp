@@ -174,22 +174,27 @@ TEST(Screenshot, TheGameTitleIsNotBlank) {
 // With work ahead on (as the game plays), the title's idle turns build the
 // game scene and decode its first view; off (as in every other test),
 // nothing is decoded that is not drawn.
+// The game itself at 720 x 1280, without sound, adverts or a saved game.
+Options game_options(bool work_ahead) {
+  use_no_screen();
+  Options o = default_options();
+  o.content_dir = KARAKURI_CONTENT_DIR_FOR_TESTS;
+  o.asset_dir = fs::path(KARAKURI_GAME_SOUNDS).parent_path().string();
+  o.store_in_memory = true;
+  o.mute = true;
+  o.ads = false;
+  o.window_width = 720;
+  o.window_height = 1280;
+  o.work_ahead = work_ahead;
+  return o;
+}
+
 TEST(WorkAhead, TheTitleDecodesTheFirstViewOfTheGameOnlyWhenAsked) {
   if (!fs::exists(fs::path(KARAKURI_CONTENT_DIR_FOR_TESTS) / "scenes/TitleScene.json"))
     GTEST_SKIP() << "the game has no TitleScene yet";
   for (bool ahead : {false, true}) {
-    use_no_screen();
-    Options o = default_options();
-    o.content_dir = KARAKURI_CONTENT_DIR_FOR_TESTS;
-    o.asset_dir = fs::path(KARAKURI_GAME_SOUNDS).parent_path().string();
-    o.store_in_memory = true;
-    o.mute = true;
-    o.ads = false;
-    o.window_width = 720;
-    o.window_height = 1280;
-    o.work_ahead = ahead;
     std::ostringstream out, err;
-    DesktopGame game(o, out, err);
+    DesktopGame game(game_options(ahead), out, err);
     ASSERT_EQ(game.open(), 0) << err.str();
     game.redraw(true);
     // A picture decodes in slices of wall time, so a slow machine needs
@@ -200,6 +205,27 @@ TEST(WorkAhead, TheTitleDecodesTheFirstViewOfTheGameOnlyWhenAsked) {
     EXPECT_EQ(game.engine().next_scene_to_prepare(), !ahead);
     EXPECT_LE(game.scene_renderer().texture_bytes(), game.scene_renderer().texture_budget());
   }
+}
+
+// The turn whose frame starts the game scene leaves the screen as it was:
+// the scene's first frame ticks, in the next turn, set what it shows (the
+// first view has no back button, which the scene file shows), and only then
+// is it drawn, once.
+TEST(SceneChange, TheNewSceneIsDrawnOnceItsFirstTicksHaveRun) {
+  if (!fs::exists(fs::path(KARAKURI_CONTENT_DIR_FOR_TESTS) / "scenes/GameScene.json"))
+    GTEST_SKIP() << "the game has no GameScene yet";
+  std::ostringstream out, err;
+  DesktopGame game(game_options(false), out, err);
+  ASSERT_EQ(game.open(), 0) << err.str();
+  game.redraw(true);
+  game.engine().request_scene("GameScene");
+  EXPECT_FALSE(game.turn()) << "the turn that started the scene";
+  EXPECT_EQ(game.engine().scene_name(), "GameScene");
+  EXPECT_FALSE(game.scene_renderer().has_texture("views/SYOMEN"));
+  EXPECT_TRUE(game.turn()) << "the scene's first frame";
+  EXPECT_TRUE(game.scene_renderer().has_texture("views/SYOMEN"));
+  EXPECT_FALSE(game.scene_renderer().has_texture("ui/button_back")) << "the back button was drawn";
+  EXPECT_FALSE(game.turn()) << "the first frame drawn again";
 }
 
 // Bad input is shown on screen and on stderr, and the saved game survives.

@@ -621,13 +621,20 @@ void DesktopGame::follow_clock() {
 void DesktopGame::step(float seconds, bool draw) {
   const double start = seconds_now();
   engine_->set_frame_time(seconds);
+  const SceneObject* root = &engine_->root();
   engine_->frame();
+  // A scene that started at the end of this frame has not had its first
+  // frame ticks yet, which set what it shows (the back button goes where
+  // the first view has none): it is drawn from the next turn on, and the
+  // screen keeps the last scene's frame until then. So its first frame is
+  // drawn once, right, and not in the turn that built it.
+  scene_started_ = &engine_->root() != root;
   if (mixer_) mixer_->refresh();  // voices turned down for a burst come back up
   show_dev_overlay();
   follow_clock();
   collect_messages();
   const double framed = seconds_now();
-  if (!background_ && draw) redraw();
+  if (!background_ && draw && !scene_started_) redraw();
   turn_times_.frame = framed - start;
   turn_times_.draw = seconds_now() - framed;
 }
@@ -647,8 +654,9 @@ bool DesktopGame::turn(bool draw) {
   step(static_cast<float>(std::clamp(start - last_turn_, 0.001, 0.1)), draw);
   last_turn_ = start;
   const double stepped = seconds_now();
-  // A turn that left its redraw out may have had something to show.
-  work_ahead(stepped - start, draw && frames_drawn_ == drawn);
+  // A turn that left its redraw out may have had something to show; one
+  // that started a scene has had its share of work.
+  if (!scene_started_) work_ahead(stepped - start, draw && frames_drawn_ == drawn);
   turn_times_.ahead = seconds_now() - stepped;
   if (scene_renderer_) turn_times_.decodes = scene_renderer_->decodes() - decodes;
   return frames_drawn_ != drawn;

@@ -65,7 +65,8 @@ class DesktopGame {
   int contact_sheet();
 
   // One turn of the game loop: a frame of `seconds`, then (with `draw`) a
-  // redraw if anything visible changed.
+  // redraw if anything visible changed, unless the frame started a scene
+  // (that scene is drawn once its first frame ticks have run).
   void step(float seconds, bool draw = true);
   void show_dev_overlay();
   // Puts the texts into the player's language: --lang (which is kept),
@@ -179,6 +180,7 @@ class DesktopGame {
   Language picture_language_ = Language::Japanese;
   bool pictures_follow_ = false;  // set_picture_language has been called
   bool background_ = false;
+  bool scene_started_ = false;  // the last step's frame started a scene
   bool quit_ = false;
   TurnTimes turn_times_;
   bool ahead_done_ = false;  // the pictures ahead were decoded at ahead_revision_
