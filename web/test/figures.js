@@ -80,6 +80,11 @@ async function frameGaps(url) {
       window.gapsFrom = last;
       window.leftOutBefore = window.Module.redrawsLeftOut | 0;
       const tick = (now) => {
+        // The new game's step is the title's fade and the black hand-over;
+        // from the game scene's start on, the switch into the game.
+        if (window.gapStep === 'new game' && window.Module.ccall('karakuri_query', 'string', ['string'], ['scene']) === 'GameScene') {
+          window.gapStep = 'into the game';
+        }
         window.gaps.push(now - last);
         window.gapSteps.push(window.gapStep);
         last = now;
@@ -112,12 +117,15 @@ async function frameGaps(url) {
     const leftOut = await page.evaluate(() => (window.Module.redrawsLeftOut | 0) - window.leftOutBefore);
     const steps = await page.evaluate(() => window.gapSteps);
     const worst = gaps.map((g, i) => [g, steps[i]]).filter(([g]) => g > 50).sort((x, y) => y[0] - x[0]).slice(0, 8);
+    // The longest gap of each step, in the order of the walk.
+    const byStep = new Map();
+    gaps.forEach((g, i) => byStep.set(steps[i], Math.max(byStep.get(steps[i]) || 0, g)));
     const saves = await page.evaluate(() => ({ times: window.Module.flushTimes, bytes: window.Module.saveBytes }));
     // The game's own longest turns of the walk, with where their time went.
     const turns = await page.evaluate(() => (window.Module.longTurns || []).filter((t) => t.at >= window.gapsFrom));
     const longest = turns.sort((x, y) => y.took - x.took).slice(0, 6);
     return { max: Math.max(...gaps), over50: gaps.filter((g) => g > 50).length, over20: gaps.filter((g) => g > 20).length,
-      frames: gaps.length, saves, worst, longest,
+      frames: gaps.length, saves, worst, longest, byStep: [...byStep],
       leftOut };
   } finally {
     await browser.close();
@@ -184,6 +192,7 @@ async function main() {
           gaps.worst.map(([g, s]) => `${Math.round(g)} ms (${s})`).join(', '));
       }
       const r = (x) => Math.round(x);
+      console.log('  the longest gap of each step: ' + gaps.byStep.map(([s, g]) => `${s} ${r(g)}`).join(', ') + ' ms');
       for (const t of gaps.longest) {
         console.log(`  a turn of ${r(t.took)} ms in ${t.scene}: events ${r(t.events)}, frame ${r(t.frame)}, ` +
           `draw ${r(t.draw)}, ahead ${r(t.ahead)} ms, ${t.decodes} pictures decoded`);
