@@ -95,6 +95,7 @@ async function frameGaps(url) {
     await page.evaluate(() => (window.gapStep = 'new game'));
     await b.tap(page, 'NewGameButton');
     await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
+    await new Promise((r) => setTimeout(r, 400));
     const walk = [
       ['AHidari', 'HIDARI'],
       ['Item1_Ari', null],
