@@ -130,6 +130,8 @@ test('a new game, played by taps, continues after a reload and in a new browser 
     });
     // The canvas is drawn at the phone's own pixels, and the page does not scroll.
     assert.deepStrictEqual(size, { width: 390 * 3, height: 844 * 3, scrollable: false });
+    // The history entry that the back gesture goes back from is there before any touch.
+    assert.strictEqual(await page.evaluate(() => history.state && history.state.karakuri), 1);
   });
 
   await t.test('a finger tap on new game enters the game', async () => {
@@ -148,6 +150,12 @@ test('a new game, played by taps, continues after a reload and in a new browser 
     await b.screenshot(page, path.join(shots, 'play.png'));
     // The page's loading status is gone while the game plays.
     assert.strictEqual(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display), 'none');
+  });
+
+  await t.test("the browser's back steps back in the game and stays on the page", async () => {
+    await page.goBack();
+    await b.waitFor(page, 'MoveManager.wallNo', 'SYOMEN');
+    assert.strictEqual(await page.evaluate(() => history.state && history.state.karakuri), 1);
   });
 
   let before;
